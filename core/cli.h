@@ -1,0 +1,14 @@
+#pragma once
+// What the three tools' command lines share: the program name, --help and --version.
+
+#include <cstdio>
+
+/// A tool's usage text and credits, printed to `to` with `program` for the program name.
+using UsagePrinter = void (*)(std::FILE* to, const char* program);
+
+/// The first command-line word, or `fallback` when the system gave none.
+const char* program_name(int argc, char** argv, const char* fallback);
+
+/// Handles "-h", "--help" and "--version" given as the only argument: prints the usage text on
+/// stdout, or "`tool` 1.0.0", and sets `*status`. False when the command line is something else.
+bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter usage, int* status);

@@ -1,0 +1,117 @@
+#include "command_mode.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "exit_status.h"
+#include "line_io.h"
+#include "serial_link.h"
+#include "stop_signal.h"
+
+std::atomic<int> end{0};
+
+namespace {
+
+std::atomic<bool> lost{false};
+int (*writer_function)() = nullptr;
+pthread_t reader_thread{};
+pthread_t writer_thread{};
+bool reader_started = false;
+bool writer_started = false;
+
+void* run_reader(void* /*unused*/) {
+  read_serial();
+  return nullptr;
+}
+
+void* run_writer(void* /*unused*/) {
+  writer_function();
+  return nullptr;
+}
+
+bool write_line(std::string_view line) {
+  if (lost.load()) return false;
+  const int error = write_all(sd, line);
+  if (error != 0) {
+    report_lost(std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+// Waits `ms`, cut short only when the line is lost, so that a dead run ends at once.
+bool pause_ms(long ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return !lost.load();
+    pollfd stop{stop_fd(), POLLIN, 0};
+    if (poll(&stop, 1, static_cast<int>(left)) > 0) return !lost.load();
+  }
+}
+
+} // namespace
+
+bool start_reader() {
+  if (!open_stop_signal() || pthread_create(&reader_thread, nullptr, run_reader, nullptr) != 0) {
+    std::fputs("Cannot create thread1 , exiting \n ", stdout);
+    return false;
+  }
+  reader_started = true;
+  return true;
+}
+
+bool start_writer(int (*writer)()) {
+  writer_function = writer;
+  if (pthread_create(&writer_thread, nullptr, run_writer, nullptr) != 0) {
+    std::fputs("Cannot create thread2 , exiting \n ", stdout);
+    return false;
+  }
+  writer_started = true;
+  return true;
+}
+
+bool enter_command_mode() {
+  if (!write_line("+++")) return false;
+  show("+++\n");
+  return pause_ms(guard_time_ms);
+}
+
+bool send_command(std::string_view line, std::string_view echo) {
+  if (!write_line(line)) return false;
+  show(echo);
+  return pause_ms(pacing_ms);
+}
+
+bool leave_command_mode() { return write_line("atcn\r\n"); }
+
+void raise_end() {
+  if (end.exchange(1) == 0) signal_stop();
+}
+
+void report_lost(const char* reason) {
+  if (!lost.exchange(true)) {
+    std::fprintf(stderr, "Lost the serial port %s - %s\n", serialPort, reason);
+  }
+  raise_end();
+}
+
+void wait_for_end() {
+  while (end.load() == 0) sleep_ms(end_poll_ms);
+}
+
+int finish_run() {
+  raise_end();
+  if (writer_started) pthread_join(writer_thread, nullptr);
+  if (reader_started) pthread_join(reader_thread, nullptr);
+  writer_started = reader_started = false;
+  return lost.load() ? exit_port_failure : exit_completed;
+}

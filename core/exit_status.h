@@ -1,0 +1,10 @@
+#pragma once
+
+/// The exit statuses of all three tools. The README and the man pages carry the same table.
+enum ExitStatus : int {
+  exit_completed = 0,     ///< the run completed
+  exit_refused = 1,       ///< rfsend: an order was refused
+  exit_usage = 2,         ///< wrong count, unknown port or speed mode, a value too long
+  exit_port_failure = 255 ///< the port could not be opened, was not a serial port, was busy or
+                          ///< was lost, or a thread could not be started
+};

@@ -1,0 +1,49 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command_mode.h"
+#include "serial_link.h"
+#include "stop_signal.h"
+
+namespace {
+
+/// The reader's one-byte receive buffer.
+char c = 0;
+
+// What the transcript shows of the module's bytes: printable ASCII and newlines.
+bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
+
+constexpr short lost_events = POLLHUP | POLLERR | POLLNVAL;
+
+} // namespace
+
+int read_serial() {
+  pollfd watch[2] = {{sd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
+  while (end.load() == 0) {
+    // Blocks until a byte, a hang-up or the end: never spins, whatever VMIN the device has.
+    if (poll(watch, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      report_lost(std::strerror(errno));
+      return 0;
+    }
+    if (watch[1].revents != 0) return 0;
+    if ((watch[0].revents & POLLNVAL) != 0) {
+      report_lost(std::strerror(EBADF));
+      return 0;
+    }
+    const ssize_t got = read(sd, &c, 1);
+    if (got == 1) {
+      if (shown(c)) (void)!write(STDERR_FILENO, &c, 1);
+    } else if (got == 0) {
+      report_lost("the device hung up");
+      return 0;
+    } else if ((errno != EINTR && errno != EAGAIN) || (watch[0].revents & lost_events) != 0) {
+      report_lost(std::strerror(errno));
+      return 0;
+    }
+  }
+  return 0;
+}

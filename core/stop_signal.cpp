@@ -1,0 +1,18 @@
+#include "stop_signal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int pipe_ends[2] = {-1, -1};
+}
+
+bool open_stop_signal() { return pipe_ends[0] >= 0 || pipe2(pipe_ends, O_CLOEXEC) == 0; }
+
+int stop_fd() { return pipe_ends[0]; }
+
+void signal_stop() {
+  // The byte is never read: the pipe stays readable, and every later poll() returns at once.
+  const char byte = 1;
+  if (pipe_ends[1] >= 0) (void)!write(pipe_ends[1], &byte, 1);
+}

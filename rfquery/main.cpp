@@ -1,0 +1,51 @@
+// rfquery: reads nine parameters of an XBee module and shows them, one labelled line each.
+
+#include <cstdio>
+
+#include "cli.h"
+#include "command_mode.h"
+#include "exit_status.h"
+#include "serial_link.h"
+#include "writer.h"
+
+namespace {
+
+void print_usage(std::FILE* to, const char* program) {
+  std::fprintf(to,
+               "Usage: %s port\nOr: %s port speed_mode\nDefault speed_mode is 4\n"
+               "Allowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 1->2400 "
+               "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
+               program, program);
+  std::fputs("rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
+             "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n",
+             to);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const char* program = program_name(argc, argv, "rfquery");
+  if (int status = 0; handle_info_option(argc, argv, "rfquery", print_usage, &status)) {
+    return status;
+  }
+  if (argc != 2 && argc != 3) {
+    print_usage(stderr, program);
+    return exit_usage;
+  }
+  if (argc == 3 && !lookup_speed(argv[2])) {
+    report_unknown_speed(argv[2]);
+    return exit_usage;
+  }
+  if (!lookup_port(argv[1])) {
+    report_unknown_port(argv[1]);
+    return exit_usage;
+  }
+  open_serial_link();
+  if (!start_reader()) return exit_port_failure;
+  if (!start_writer(rfquery)) {
+    finish_run();
+    return exit_port_failure;
+  }
+  wait_for_end();
+  return finish_run();
+}

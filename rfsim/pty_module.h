@@ -1,0 +1,67 @@
+#pragma once
+// The module on a pseudo-terminal: the tools open its slave side as they would a serial port.
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module.h"
+
+namespace rfsim {
+
+/// Bytes that arrived together, when, and the line speed the host had set at that moment.
+struct Chunk {
+  Time at;
+  std::string bytes;
+  int host_rate;
+};
+
+class PtyModule {
+public:
+  explicit PtyModule(const Settings& settings = {});
+  ~PtyModule();
+  PtyModule(const PtyModule&) = delete;
+  PtyModule& operator=(const PtyModule&) = delete;
+
+  /// Creates the pseudo-terminal. False, with `error` saying why, when the system refuses.
+  bool open(std::string& error);
+  /// The path that the tools open, such as /dev/pts/3.
+  const std::string& port() const { return port_; }
+
+  /// Plays the module until stop() or hang_up().
+  void run();
+  /// Ends run(). Safe to call from a signal handler or another thread.
+  void stop();
+  /// Closes the line under the tool, as an adapter that is pulled out, and ends run().
+  void hang_up();
+
+  /// Every chunk received so far.
+  std::vector<Chunk> received() const;
+  /// A parameter as the module would answer a read of it.
+  std::optional<std::string> value(std::string_view command) const;
+  /// The key last written with KY.
+  std::string key() const;
+  /// The speed the module's UART runs at, in bit/s.
+  int line_rate() const;
+
+private:
+  enum Request { none, stop_request, hang_up_request };
+
+  int host_rate() const;
+  int ms_to_next_event(Time now) const;
+  void flush_stale_input() const;
+  void serve(Time now, bool readable, bool listened);
+
+  mutable std::mutex mutex_;
+  Module module_;
+  std::vector<Chunk> chunks_;
+  int master_ = -1;
+  int wake_[2] = {-1, -1};
+  std::atomic<int> request_{none};
+  std::string port_;
+};
+
+} // namespace rfsim
