@@ -1,0 +1,168 @@
+// rfquery's command line and every way the port can fail, each with its status and message.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "emulator.h"
+#include "param_name.h"
+#include "run_program.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+const std::string program = RFQUERY_PATH;
+const std::string usage =
+    "Usage: " + program + " port\nOr: " + program +
+    " port speed_mode\nDefault speed_mode is 4\nAllowed ports: S0 S1 USB0 USB1\n"
+    "Allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 "
+    "7->115200\n"
+    "rfquery 1.0.0 reads an XBee module's settings in AT command mode.\n"
+    "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n";
+const std::string speeds_allowed =
+    " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
+    "6->57600 7->115200\n";
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args; // "{port}" stands for the emulator's port, "{file}" a file
+  int status;
+  std::string err;
+  std::string out;
+};
+
+class RfqueryRefuses : public testing::TestWithParam<Case> {};
+
+TEST_P(RfqueryRefuses, WithItsStatusAndOneClearMessage) {
+  Emulator module;
+  const std::string file = testing::TempDir() + "rfquery-plain-file";
+  std::ofstream(file) << "not a tty\n";
+  std::vector<std::string> argv = {program};
+  for (const std::string& arg : GetParam().args) {
+    argv.push_back(arg == "{port}" ? module.port() : arg == "{file}" ? file : arg);
+  }
+  std::string err = GetParam().err;
+  if (const auto at = err.find("{file}"); at != std::string::npos) err.replace(at, 6, file);
+  const test::RunResult run = run_program(argv);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(module.wire(), "") << "nothing may be sent";
+  EXPECT_LT(run.seconds, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RfqueryRefuses,
+    testing::Values(
+        Case{"NoArguments", {}, 2, usage, ""},
+        Case{"ThreeArguments", {"{port}", "3", "atid"}, 2, usage, ""},
+        Case{"ShortHelp", {"-h"}, 0, "", usage}, Case{"LongHelp", {"--help"}, 0, "", usage},
+        Case{"Version", {"--version"}, 0, "", "rfquery 1.0.0\n"},
+        Case{"LowerCasePort",
+             {"usb0"},
+             2,
+             "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+             ""},
+        Case{"EmptyPort",
+             {"", "3"},
+             2,
+             "Unknown port  - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+             ""},
+        Case{"ModeWithLeadingZero", {"{port}", "04"}, 2, "Unknown speed_mode 04" + speeds_allowed,
+             ""},
+        Case{"ModeWithTrailingBlank", {"{port}", "3 "}, 2,
+             "Unknown speed_mode 3 " + speeds_allowed, ""},
+        Case{"SpeedCheckedBeforePort", {"usb0", "x"}, 2, "Unknown speed_mode x" + speeds_allowed,
+             ""},
+        Case{"FormatTextIsNotAFormat", {"%s%n%x", "3"}, 2,
+             "Unknown port %s%n%x - allowed ports: S0 S1 USB0 USB1, or a device path\n", ""},
+        Case{"MissingDevice",
+             {"/nonexistent/ttyUSB9", "3"},
+             255,
+             "Unable to open the serial port /nonexistent/ttyUSB9 - No such file or directory\n",
+             ""},
+        Case{"DevNull",
+             {"/dev/null", "3"},
+             255,
+             "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
+             ""},
+        Case{"PlainFile",
+             {"{file}"},
+             255,
+             "The device {file} is not a serial port - Inappropriate ioctl for device\n",
+             ""}),
+    test::ByName());
+
+TEST(RfqueryPort, APortLockedByAnotherProgramIsNotTouched) {
+  Emulator module;
+  const int holder = open(module.port().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  const test::RunResult run = run_program({program, module.port(), "3"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "The serial port " + module.port() + " is in use by another program\n");
+  EXPECT_EQ(module.wire(), "");
+}
+
+// Runs as another user need root to switch to them; CI runs as root.
+#define SKIP_UNLESS_ROOT()                                                                     \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user"
+
+TEST(RfqueryPort, APermissionDenialNamesTheGroupToJoin) {
+  SKIP_UNLESS_ROOT();
+  Emulator module;
+  struct stat st {};
+  ASSERT_EQ(stat(module.port().c_str(), &st), 0);
+  ASSERT_EQ(chmod(module.port().c_str(), 0600), 0);
+  test::RunOptions as_user;
+  as_user.uid = 54321;
+  const test::RunResult run = run_program({program, module.port(), "3"}, as_user);
+  EXPECT_EQ(run.status, 255);
+  const std::string first =
+      "Unable to open the serial port " + module.port() + " - Permission denied\n";
+  ASSERT_EQ(run.err.substr(0, first.size()), first);
+  const std::string second = run.err.substr(first.size());
+  EXPECT_NE(second.find("Only members of the group "), std::string::npos) << second;
+  EXPECT_NE(second.find(module.port() + ": join it"), std::string::npos) << second;
+  EXPECT_EQ(second.back(), '\n');
+  EXPECT_EQ(module.wire(), "");
+}
+
+struct ThreadCase {
+  const char* name;
+  uid_t uid;
+  long nproc; // the process itself counts as one
+  std::string out;
+};
+
+class RfqueryThreads : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(RfqueryThreads, AThreadThatCannotStartEndsTheRunWith255) {
+  SKIP_UNLESS_ROOT();
+  Emulator module;
+  ASSERT_EQ(chmod(module.port().c_str(), 0666), 0);
+  test::RunOptions options;
+  options.uid = GetParam().uid;
+  options.nproc_limit = GetParam().nproc;
+  const test::RunResult run = run_program({program, module.port(), "3"}, options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(module.wire(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RfqueryThreads,
+    testing::Values(ThreadCase{"Reader", 54322, 1, "Cannot create thread1 , exiting \n "},
+                    ThreadCase{"Writer", 54323, 2, "Cannot create thread2 , exiting \n "}),
+    test::ByName());
+
+} // namespace

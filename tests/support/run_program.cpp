@@ -1,0 +1,101 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace test {
+
+namespace {
+
+std::string read_back(int fd) {
+  std::string text;
+  char buffer[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+double seconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+} // namespace
+
+Running::Running(const std::vector<std::string>& argv, const RunOptions& options)
+    : out_(memfd_create("stdout", MFD_CLOEXEC)),
+      err_(memfd_create("stderr", MFD_CLOEXEC)),
+      started_(std::chrono::steady_clock::now()),
+      limit_(options.limit) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here to exec: the test process has threads.
+    dup2(out_, STDOUT_FILENO);
+    dup2(err_, STDERR_FILENO);
+    if (options.close_stdin) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(null_in, STDIN_FILENO);
+    }
+    if (options.nproc_limit != 0) {
+      const rlimit nproc{static_cast<rlim_t>(options.nproc_limit),
+                         static_cast<rlim_t>(options.nproc_limit)};
+      setrlimit(RLIMIT_NPROC, &nproc);
+    }
+    if (options.uid != 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)) {
+      _exit(126);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(null_in);
+}
+
+Running::~Running() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(out_);
+  close(err_);
+}
+
+RunResult Running::finish() {
+  RunResult result;
+  int status = 0;
+  rusage usage{};
+  const auto deadline = started_ + limit_;
+  while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timed_out = true;
+      kill(pid_, SIGKILL);
+      wait4(pid_, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  pid_ = -1;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = read_back(out_);
+  result.err = read_back(err_);
+  return result;
+}
+
+} // namespace test

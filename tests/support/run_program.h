@@ -1,0 +1,49 @@
+#pragma once
+// Runs a built program as a user would, capturing what it prints and how it ends.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct RunOptions {
+  bool close_stdin = false; // start it with descriptor 0 closed
+  uid_t uid = 0;            // when not 0, run it as this user (and group), without groups
+  long nproc_limit = 0;     // when not 0, RLIMIT_NPROC for it
+  std::chrono::seconds limit{20};
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error: the transcript
+  double seconds = 0;
+  double cpu_seconds = 0; // user + system
+  bool timed_out = false;
+};
+
+class Running {
+public:
+  Running(const std::vector<std::string>& argv, const RunOptions& options = {});
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running();
+  /// Waits for the end (killing it past the limit) and collects its output.
+  RunResult finish();
+
+private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+};
+
+inline RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options = {}) {
+  return Running(argv, options).finish();
+}
+
+} // namespace test

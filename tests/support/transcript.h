@@ -1,0 +1,42 @@
+#pragma once
+// What the tests expect of a run, shared by the end-to-end tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_module.h"
+
+namespace test {
+
+/// rfquery's transcript of a factory-fresh emulated module.
+inline const std::string factory_transcript =
+    "+++\nOK\natid:3332\natmy:0\natbd:3\natsl:4086D1E5\natsh:13A200\natch:C\natni: \n"
+    "atee:0\natpl:4\n";
+
+/// rfquery's transcript when nothing answers: its own echoes, run together.
+inline const std::string silent_transcript =
+    "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
+
+/// The writer raises the stop flag right after "atcn": the reader may still show one more
+/// byte, the first of the answer to it.
+inline ::testing::AssertionResult transcript_is(const std::string& actual,
+                                                const std::string& expected,
+                                                const std::string& may_follow = "O") {
+  if (actual == expected || actual == expected + may_follow) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "transcript:\n" << actual << "\nexpected:\n" << expected;
+}
+
+/// The gaps between the chunks the module received, in milliseconds.
+inline std::vector<double> gaps_ms(const std::vector<rfsim::Chunk>& chunks) {
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < chunks.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(chunks[i].at - chunks[i - 1].at)
+                       .count());
+  }
+  return gaps;
+}
+
+} // namespace test
