@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "serial_link.h"
 
 const char* program_name(int argc, char** argv, const char* fallback) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
@@ -19,5 +20,17 @@ bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter us
     return false;
   }
   *status = exit_completed;
+  return true;
+}
+
+bool choose_line(const char* port, const char* speed_mode) {
+  if (speed_mode != nullptr && !lookup_speed(speed_mode)) {
+    report_unknown_speed(speed_mode);
+    return false;
+  }
+  if (!lookup_port(port)) {
+    report_unknown_port(port);
+    return false;
+  }
   return true;
 }

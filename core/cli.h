@@ -12,3 +12,7 @@ const char* program_name(int argc, char** argv, const char* fallback);
 /// Handles "-h", "--help" and "--version" given as the only argument: prints the usage text on
 /// stdout, or "`tool` 1.0.0", and sets `*status`. False when the command line is something else.
 bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter usage, int* status);
+
+/// Looks up the speed mode (when `speed_mode` is not null) and then the port, and says which
+/// one is unknown. Returns true when both are known.
+bool choose_line(const char* port, const char* speed_mode);

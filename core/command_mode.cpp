@@ -115,3 +115,13 @@ int finish_run() {
   writer_started = reader_started = false;
   return lost.load() ? exit_port_failure : exit_completed;
 }
+
+int run_with_writer(int (*writer)()) {
+  if (!start_reader()) return exit_port_failure;
+  if (!start_writer(writer)) {
+    finish_run();
+    return exit_port_failure;
+  }
+  wait_for_end();
+  return finish_run();
+}

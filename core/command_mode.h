@@ -33,3 +33,6 @@ void report_lost(const char* reason);
 void wait_for_end();
 /// Raises `end`, joins the threads, and returns the run's exit status.
 int finish_run();
+/// The writer-thread form of a run: starts the reader and `writer`, waits for `end`, and
+/// returns the run's exit status.
+int run_with_writer(int (*writer)());

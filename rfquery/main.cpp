@@ -32,20 +32,7 @@ int main(int argc, char** argv) {
     print_usage(stderr, program);
     return exit_usage;
   }
-  if (argc == 3 && !lookup_speed(argv[2])) {
-    report_unknown_speed(argv[2]);
-    return exit_usage;
-  }
-  if (!lookup_port(argv[1])) {
-    report_unknown_port(argv[1]);
-    return exit_usage;
-  }
+  if (!choose_line(argv[1], argc == 3 ? argv[2] : nullptr)) return exit_usage;
   open_serial_link();
-  if (!start_reader()) return exit_port_failure;
-  if (!start_writer(rfquery)) {
-    finish_run();
-    return exit_port_failure;
-  }
-  wait_for_end();
-  return finish_run();
+  return run_with_writer(rfquery);
 }
