@@ -24,7 +24,8 @@ struct Settings {
   std::string ni = " ";         ///< node identifier
   bool strict_lf = false;       ///< a line feed that starts a line makes it an ERROR
   std::string reply_noise;      ///< bytes sent before every reply (line noise, for tests)
-  std::chrono::milliseconds answer_delay{0}; ///< time between a line's CR and its answer
+  /// Time from a line's CR to its answer: a real module takes a few milliseconds.
+  std::chrono::milliseconds answer_delay{2};
 };
 
 /// The line speed in bit/s of a BD value, 0 when it is out of range.

@@ -15,9 +15,15 @@ using rfsim::Time;
 
 constexpr int factory_rate = 9600;
 
+// A factory module that answers at once, so that each exchange can be read off in one step.
+Settings instant(Settings settings = {}) {
+  settings.answer_delay = 0ms;
+  return settings;
+}
+
 // Drives a module on a simulated clock, as a host at `rate` bit/s would.
 struct Host {
-  explicit Host(const Settings& settings = {}, int line_rate = factory_rate)
+  explicit Host(const Settings& settings = instant(), int line_rate = factory_rate)
       : module(settings), rate(line_rate) {}
 
   std::string send(std::string_view bytes) {
@@ -85,7 +91,7 @@ TEST(ModuleEntry, ABytePastThePlusesOrTooLittleSilenceMakesItData) {
 }
 
 TEST(ModuleEntry, AHostAtAnotherSpeedIsNeverAnswered) {
-  Host host(Settings{}, 19200);
+  Host host(instant(), 19200);
   EXPECT_EQ(host.enter(), "");
   EXPECT_EQ(host.send("atid\r\n"), "");
   EXPECT_FALSE(host.module.in_command_mode());
@@ -131,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{{"atcn5\r"}, "ERROR\r"}));
 
 TEST(ModuleCommands, AStrictModuleRefusesTheLineFeedAfterACarriageReturn) {
-  Settings strict;
+  Settings strict = instant();
   strict.strict_lf = true;
   Host host(strict);
   ASSERT_EQ(host.enter(), "OK\r");

@@ -1,0 +1,120 @@
+// rfsend, the built program, against the emulated module on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "param_name.h"
+#include "run_program.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+const std::string program = RFSEND_PATH;
+const std::string usage =
+    "Usage: " + program +
+    " [port] [speed_mode] [order_1] ... [order_n]\nDefault speed_mode is 4 that represents a "
+    "value of 19200\nAllowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 "
+    "1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n"
+    "rfsend 1.0.0 sends AT command lines to an XBee module; see rfsend(1).\n";
+
+TEST(Rfsend, SendsOrdersVerbatimAndShowsTheAnswerToAtcnInFull) {
+  Emulator module;
+  const test::RunResult run =
+      run_program({program, module.port(), "3", "atid", "ATMY", "ch", "", "%s%n", "atni"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(module.wire(), "+++atid\r\nATMY\r\nch\r\n\r\n%s%n\r\natni\r\natcn\r\n");
+  EXPECT_EQ(run.err,
+            "+++\nOK\natid\r\n3332\nATMY\r\n0\nch\r\nERROR\n\r\nERROR\n%s%n\r\nERROR\n"
+            "atni\r\n \natcn\nOK\n");
+  const std::vector<rfsim::Chunk> chunks = module->received();
+  ASSERT_EQ(chunks.size(), 8U);
+  for (const rfsim::Chunk& chunk : chunks) EXPECT_EQ(chunk.host_rate, 9600);
+  // 2 s + 6 x 50 ms + 50 ms + 500 ms.
+  EXPECT_GE(run.seconds, 2.85);
+  EXPECT_LT(run.seconds, 4.5);
+}
+
+TEST(Rfsend, SendsAnOrderOf511CharactersAndRefusesOneOf512) {
+  Emulator module;
+  const std::string fits = "atni" + std::string(507, 'x');
+  const std::string too_long = "atni" + std::string(508, 'y');
+  const test::RunResult run = run_program({program, module.port(), "3", too_long, fits, "atid"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(module.wire(), "+++" + fits + "\r\natid\r\natcn\r\n");
+  EXPECT_EQ(run.err, "+++\nOK\nToo long order to execute:" + too_long + "\n" + fits +
+                         "\r\nERROR\natid\r\n3332\natcn\nOK\n");
+}
+
+TEST(Rfsend, WithEveryOrderTooLongStillEntersAndLeavesCommandMode) {
+  Emulator module;
+  const std::string too_long(600, 'a');
+  const test::RunResult run = run_program({program, module.port(), "3", too_long, too_long});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(module.wire(), "+++atcn\r\n");
+  const std::string refusal = "Too long order to execute:" + too_long + "\n";
+  EXPECT_EQ(run.err, "+++\nOK\n" + refusal + refusal + "atcn\nOK\n");
+}
+
+TEST(Rfsend, HidesKeysInTheEchoButSendsThemVerbatim) {
+  Emulator module;
+  const test::RunResult run = run_program(
+      {program, module.port(), "3", "atky00112233445566778899AABBCCDDEEFF", "ATnK 1234", "atky"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(module.wire(), "+++atky00112233445566778899AABBCCDDEEFF\r\nATnK 1234\r\natky\r\n"
+                           "atcn\r\n");
+  EXPECT_EQ(run.err, "+++\nOK\natky" + std::string(32, '*') +
+                         "\r\nOK\nATnK*****\r\nERROR\natky\r\nOK\natcn\nOK\n");
+  EXPECT_EQ(module->key(), "00112233445566778899AABBCCDDEEFF");
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args; // "{port}" stands for the emulator's port
+  int status;
+  std::string err;
+  std::string out;
+};
+
+class RfsendRefuses : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RfsendRefuses, WithItsStatusAndMessageAndSendsNothing) {
+  Emulator module;
+  std::vector<std::string> argv = {program};
+  for (const std::string& arg : GetParam().args) {
+    argv.push_back(arg == "{port}" ? module.port() : arg);
+  }
+  const test::RunResult run = run_program(argv);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(module.wire(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RfsendRefuses,
+    testing::Values(
+        RefusalCase{"TwoArguments", {"{port}", "3"}, 2, usage, ""},
+        RefusalCase{"Help", {"-h"}, 0, "", usage},
+        RefusalCase{"Version", {"--version"}, 0, "", "rfsend 1.0.0\n"},
+        RefusalCase{"OrderInTheSpeedPlace",
+                    {"{port}", "atid", "atmy"},
+                    2,
+                    "Unknown speed_mode atid - allowed speed_mode values: 0->1200 1->2400 "
+                    "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
+                    ""},
+        RefusalCase{"UnknownPort",
+                    {"USB", "3", "atid"},
+                    2,
+                    "Unknown port USB - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                    ""},
+        RefusalCase{"NotASerialPort",
+                    {"/dev/null", "3", "atid"},
+                    255,
+                    "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
+                    ""}),
+    test::ByName());
+
+} // namespace
