@@ -50,8 +50,7 @@ bool pause_ms(long ms) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return !lost.load();
     pollfd stop{stop_fd(), POLLIN, 0};
     if (poll(&stop, 1, static_cast<int>(left)) > 0) return !lost.load();
@@ -105,7 +104,8 @@ void report_lost(const char* reason) {
 }
 
 void wait_for_end() {
-  while (end.load() == 0) sleep_ms(end_poll_ms);
+  while (end.load() == 0)
+    sleep_ms(end_poll_ms);
 }
 
 int finish_run() {

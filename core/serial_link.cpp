@@ -30,8 +30,9 @@ void explain_permission(const char* path) {
   struct group* found = nullptr;
   if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found != nullptr) {
-    std::fprintf(stderr, "Only members of the group %s may use %s: join it (sudo usermod -aG %s "
-                         "$USER), then log in again\n",
+    std::fprintf(stderr,
+                 "Only members of the group %s may use %s: join it (sudo usermod -aG %s "
+                 "$USER), then log in again\n",
                  found->gr_name, path, found->gr_name);
   } else {
     std::fprintf(stderr, "Only members of the group %u may use %s: join it, then log in again\n",

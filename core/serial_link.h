@@ -4,9 +4,9 @@
 #include <termios.h>
 
 struct SpeedEntry {
-  const char* mode;  ///< "0" to "7"; null in the row that ends the table
-  speed_t constant;  ///< B1200 ... B115200
-  int rate;          ///< the line speed in bit/s, also accepted in place of the mode
+  const char* mode; ///< "0" to "7"; null in the row that ends the table
+  speed_t constant; ///< B1200 ... B115200
+  int rate;         ///< the line speed in bit/s, also accepted in place of the mode
 };
 
 /// The speed table, ended by a row whose mode is null.

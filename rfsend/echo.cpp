@@ -18,7 +18,8 @@ std::string hide_keys(std::string_view order) {
       (same_letters(order.substr(2), "KY") || same_letters(order.substr(2), "NK"))) {
     const std::size_t end_of_key = order.find_first_of("\r\n");
     const std::size_t key_end = end_of_key == std::string_view::npos ? order.size() : end_of_key;
-    for (std::size_t i = 4; i < key_end; ++i) shown[i] = '*';
+    for (std::size_t i = 4; i < key_end; ++i)
+      shown[i] = '*';
   }
   return shown;
 }

@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 1) {
-    std::fprintf(stderr, "Usage: %s\nPlays an XBee module on a pseudo-terminal and prints its "
-                         "path; stop it with Ctrl-C.\n",
+    std::fprintf(stderr,
+                 "Usage: %s\nPlays an XBee module on a pseudo-terminal and prints its "
+                 "path; stop it with Ctrl-C.\n",
                  argc > 0 ? argv[0] : "rfsim");
     return argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)
                ? 0

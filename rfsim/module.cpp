@@ -18,7 +18,8 @@ constexpr std::size_t ni_limit = 20;
 
 std::string upper(std::string_view text) {
   std::string result(text);
-  for (char& ch : result) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (char& ch : result)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return result;
 }
 
@@ -43,7 +44,8 @@ std::optional<std::uint32_t> parse_hex(std::string_view text) {
 }
 
 std::string_view trim_leading_spaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
   return text;
 }
 
@@ -75,10 +77,7 @@ Module::Module(const Settings& settings)
           {"CT", settings.ct, 2, 0xFFFF, true},
           {"CC", '+', 0, 0xFF, true},
       },
-      factory_(parameters_),
-      saved_(parameters_),
-      ni_(settings.ni),
-      saved_ni_(settings.ni),
+      factory_(parameters_), saved_(parameters_), ni_(settings.ni), saved_ni_(settings.ni),
       active_bd_(static_cast<std::uint32_t>(settings.bd)) {}
 
 const Module::Parameter* Module::find(std::string_view command) const {
@@ -231,7 +230,8 @@ void Module::send(std::string text, Time at, int host_rate) {
   std::string bytes = settings_.reply_noise + std::move(text) + '\r';
   // A host at another speed receives garbage; make it bytes that are plainly not text.
   if (host_rate != 0 && host_rate != line_rate()) {
-    for (char& byte : bytes) byte = static_cast<char>(static_cast<unsigned char>(byte) | 0x80U);
+    for (char& byte : bytes)
+      byte = static_cast<char>(static_cast<unsigned char>(byte) | 0x80U);
   }
   outbox_.emplace_back(at, std::move(bytes));
 }

@@ -18,12 +18,12 @@ using Time = Clock::time_point;
 
 /// How the module behaves; the defaults are a factory-fresh module.
 struct Settings {
-  int bd = 3;                   ///< interface speed, 0..7 (3: 9600 bit/s)
-  std::uint32_t gt_ms = 0x3E8;  ///< guard time, ms
-  std::uint32_t ct = 0x64;      ///< command-mode timeout, 100 ms units
-  std::string ni = " ";         ///< node identifier
-  bool strict_lf = false;       ///< a line feed that starts a line makes it an ERROR
-  std::string reply_noise;      ///< bytes sent before every reply (line noise, for tests)
+  int bd = 3;                  ///< interface speed, 0..7 (3: 9600 bit/s)
+  std::uint32_t gt_ms = 0x3E8; ///< guard time, ms
+  std::uint32_t ct = 0x64;     ///< command-mode timeout, 100 ms units
+  std::string ni = " ";        ///< node identifier
+  bool strict_lf = false;      ///< a line feed that starts a line makes it an ERROR
+  std::string reply_noise;     ///< bytes sent before every reply (line noise, for tests)
   /// Time from a line's CR to its answer: a real module takes a few milliseconds.
   std::chrono::milliseconds answer_delay{2};
 };

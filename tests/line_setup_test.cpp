@@ -1,7 +1,7 @@
 // The line setup on a real pseudo-terminal: which flags change, which stay as read.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "emulator.h"
@@ -73,9 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     From, LineSetup,
     testing::Values(Start{"AllClear", 0, 0, CS5, 0, 1, 0},
                     Start{"AllSet", all, all, all & ~tcflag_t{CBAUD | CIBAUD | CBAUDEX}, all, 0, 5},
-                    Start{"LinuxDefault", ICRNL | IXON | IUTF8, OPOST | ONLCR,
-                          CS8 | CREAD | HUPCL, ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN, 1,
-                          0}),
+                    Start{"LinuxDefault", ICRNL | IXON | IUTF8, OPOST | ONLCR, CS8 | CREAD | HUPCL,
+                          ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN, 1, 0}),
     test::ByName());
 
 } // namespace

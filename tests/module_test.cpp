@@ -108,7 +108,8 @@ TEST_P(ModuleCommands, AnswerAsTheModuleDoes) {
   Host host;
   ASSERT_EQ(host.enter(), "OK\r");
   std::string answers;
-  for (const std::string& line : GetParam().lines) answers += host.send(line);
+  for (const std::string& line : GetParam().lines)
+    answers += host.send(line);
   EXPECT_EQ(answers, GetParam().answers);
 }
 
@@ -124,9 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{{"atid1a2b\r\n", "atid\r\n", "atmy 00FF\r\n", "atmy\r\n"}, "OK\r1A2B\rOK\rFF\r"},
         Exchange{{"atdlFFFFFFFF\r", "atdl\r", "atdl100000000\r"}, "OK\rFFFFFFFF\rERROR\r"},
         Exchange{{"atch1A\r", "atch1B\r", "atchA\r", "atch\r"}, "OK\rERROR\rERROR\r1A\r"},
-        Exchange{{"atid10000\r", "atidxyz\r", "atpl5\r", "atee2\r"}, "ERROR\rERROR\rERROR\rERROR\r"},
+        Exchange{{"atid10000\r", "atidxyz\r", "atpl5\r", "atee2\r"},
+                 "ERROR\rERROR\rERROR\rERROR\r"},
         // Unknown commands, read-only ones, lines without "AT".
-        Exchange{{"atzz\r", "atsh1\r", "atsl0\r", "id\r", "a\r"}, "ERROR\rERROR\rERROR\rERROR\rERROR\r"},
+        Exchange{{"atzz\r", "atsh1\r", "atsl0\r", "id\r", "a\r"},
+                 "ERROR\rERROR\rERROR\rERROR\rERROR\r"},
         // NI is text: at most 20 printable characters, not starting with a space.
         Exchange{{"atniRoof \"sensor\"\\1\r", "atni\r"}, "OK\rRoof \"sensor\"\\1\r"},
         Exchange{{"atni123456789012345678901\r", "atni\r"}, "ERROR\r \r"},
@@ -181,7 +184,8 @@ TEST(ModuleOutput, NoiseAndAnswerDelayAreApplied) {
   EXPECT_EQ(host.send("atid\r"), "");
   ASSERT_TRUE(host.module.next_event().has_value());
   EXPECT_EQ(*host.module.next_event(), host.now + 30ms);
-  EXPECT_EQ(host.wait(30ms), "\x01\xff" "3332\r");
+  EXPECT_EQ(host.wait(30ms), "\x01\xff"
+                             "3332\r");
 }
 
 } // namespace

@@ -21,17 +21,17 @@ TEST(NamedPort, Usb0OpensDevTtyUsb0) {
   const std::string slave_copy = testing::TempDir() + "rfquery-usb0-" + std::to_string(getpid());
   // Inside the namespace: keep the pty reachable, hide the real /dev behind a tmpfs, and bind
   // the pty where /dev/ttyUSB0 would be.
-  const std::string script = "set -e; touch '" + slave_copy + "'; mount --bind '" +
-                             module.port() + "' '" + slave_copy +
+  const std::string script = "set -e; touch '" + slave_copy + "'; mount --bind '" + module.port() +
+                             "' '" + slave_copy +
                              "'; mount -t tmpfs none /dev; touch /dev/ttyUSB0; mount --bind '" +
                              slave_copy + "' /dev/ttyUSB0; exec \"$0\" USB0 3";
-  const test::RunResult run = test::run_program(
-      {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script,
-       RFQUERY_PATH});
+  const test::RunResult run = test::run_program({"/usr/bin/unshare", "--mount", "--propagation",
+                                                 "private", "/bin/sh", "-c", script, RFQUERY_PATH});
   unlink(slave_copy.c_str());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(test::transcript_is(run.err, test::factory_transcript));
-  for (const rfsim::Chunk& chunk : module->received()) EXPECT_EQ(chunk.host_rate, 9600);
+  for (const rfsim::Chunk& chunk : module->received())
+    EXPECT_EQ(chunk.host_rate, 9600);
 }
 
 } // namespace

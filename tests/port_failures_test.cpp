@@ -1,7 +1,7 @@
 // rfquery's command line and every way the port can fail, each with its status and message.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include "emulator.h"
 #include "param_name.h"
+#include "refusal.h"
 #include "run_program.h"
 
 namespace {
@@ -30,74 +31,71 @@ const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";
 
-struct Case {
-  const char* name;
-  std::vector<std::string> args; // "{port}" stands for the emulator's port, "{file}" a file
-  int status;
-  std::string err;
-  std::string out;
-};
+const std::string plain_file = testing::TempDir() + "rfquery-plain-file";
 
-class RfqueryRefuses : public testing::TestWithParam<Case> {};
+class RfqueryRefuses : public testing::TestWithParam<test::Refusal> {};
 
-TEST_P(RfqueryRefuses, WithItsStatusAndOneClearMessage) {
-  Emulator module;
-  const std::string file = testing::TempDir() + "rfquery-plain-file";
-  std::ofstream(file) << "not a tty\n";
-  std::vector<std::string> argv = {program};
-  for (const std::string& arg : GetParam().args) {
-    argv.push_back(arg == "{port}" ? module.port() : arg == "{file}" ? file : arg);
-  }
-  std::string err = GetParam().err;
-  if (const auto at = err.find("{file}"); at != std::string::npos) err.replace(at, 6, file);
-  const test::RunResult run = run_program(argv);
-  EXPECT_EQ(run.status, GetParam().status);
-  EXPECT_EQ(run.err, err);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(module.wire(), "") << "nothing may be sent";
-  EXPECT_LT(run.seconds, 1.0);
+TEST_P(RfqueryRefuses, WithItsStatusAndOneClearMessageAndSendNothing) {
+  std::ofstream(plain_file) << "not a tty\n";
+  test::expect_refusal(program, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RfqueryRefuses,
     testing::Values(
-        Case{"NoArguments", {}, 2, usage, ""},
-        Case{"ThreeArguments", {"{port}", "3", "atid"}, 2, usage, ""},
-        Case{"ShortHelp", {"-h"}, 0, "", usage}, Case{"LongHelp", {"--help"}, 0, "", usage},
-        Case{"Version", {"--version"}, 0, "", "rfquery 1.0.0\n"},
-        Case{"LowerCasePort",
-             {"usb0"},
-             2,
-             "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a device path\n",
-             ""},
-        Case{"EmptyPort",
-             {"", "3"},
-             2,
-             "Unknown port  - allowed ports: S0 S1 USB0 USB1, or a device path\n",
-             ""},
-        Case{"ModeWithLeadingZero", {"{port}", "04"}, 2, "Unknown speed_mode 04" + speeds_allowed,
-             ""},
-        Case{"ModeWithTrailingBlank", {"{port}", "3 "}, 2,
-             "Unknown speed_mode 3 " + speeds_allowed, ""},
-        Case{"SpeedCheckedBeforePort", {"usb0", "x"}, 2, "Unknown speed_mode x" + speeds_allowed,
-             ""},
-        Case{"FormatTextIsNotAFormat", {"%s%n%x", "3"}, 2,
-             "Unknown port %s%n%x - allowed ports: S0 S1 USB0 USB1, or a device path\n", ""},
-        Case{"MissingDevice",
-             {"/nonexistent/ttyUSB9", "3"},
-             255,
-             "Unable to open the serial port /nonexistent/ttyUSB9 - No such file or directory\n",
-             ""},
-        Case{"DevNull",
-             {"/dev/null", "3"},
-             255,
-             "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
-             ""},
-        Case{"PlainFile",
-             {"{file}"},
-             255,
-             "The device {file} is not a serial port - Inappropriate ioctl for device\n",
-             ""}),
+        test::Refusal{"NoArguments", {}, 2, usage, ""},
+        test::Refusal{"ThreeArguments", {"{port}", "3", "atid"}, 2, usage, ""},
+        test::Refusal{"ShortHelp", {"-h"}, 0, "", usage},
+        test::Refusal{"LongHelp", {"--help"}, 0, "", usage},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfquery 1.0.0\n"},
+        test::Refusal{"LowerCasePort",
+                      {"usb0"},
+                      2,
+                      "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                      ""},
+        test::Refusal{"EmptyPort",
+                      {"", "3"},
+                      2,
+                      "Unknown port  - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                      ""},
+        test::Refusal{"ModeWithLeadingZero",
+                      {"{port}", "04"},
+                      2,
+                      "Unknown speed_mode 04" + speeds_allowed,
+                      ""},
+        test::Refusal{"ModeWithTrailingBlank",
+                      {"{port}", "3 "},
+                      2,
+                      "Unknown speed_mode 3 " + speeds_allowed,
+                      ""},
+        test::Refusal{"SpeedCheckedBeforePort",
+                      {"usb0", "x"},
+                      2,
+                      "Unknown speed_mode x" + speeds_allowed,
+                      ""},
+        test::Refusal{"FormatTextIsNotAFormat",
+                      {"%s%n%x", "3"},
+                      2,
+                      "Unknown port %s%n%x - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                      ""},
+        test::Refusal{
+            "MissingDevice",
+            {"/nonexistent/ttyUSB9", "3"},
+            255,
+            "Unable to open the serial port /nonexistent/ttyUSB9 - No such file or directory\n",
+            ""},
+        test::Refusal{
+            "DevNull",
+            {"/dev/null", "3"},
+            255,
+            "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
+            ""},
+        test::Refusal{"PlainFile",
+                      {plain_file},
+                      255,
+                      "The device " + plain_file +
+                          " is not a serial port - Inappropriate ioctl for device\n",
+                      ""}),
     test::ByName());
 
 TEST(RfqueryPort, APortLockedByAnotherProgramIsNotTouched) {
@@ -113,7 +111,7 @@ TEST(RfqueryPort, APortLockedByAnotherProgramIsNotTouched) {
 }
 
 // Runs as another user need root to switch to them; CI runs as root.
-#define SKIP_UNLESS_ROOT()                                                                     \
+#define SKIP_UNLESS_ROOT()                                                                         \
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user"
 
 TEST(RfqueryPort, APermissionDenialNamesTheGroupToJoin) {

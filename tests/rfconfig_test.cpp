@@ -4,6 +4,7 @@
 
 #include "emulator.h"
 #include "param_name.h"
+#include "refusal.h"
 #include "run_program.h"
 #include "transcript.h"
 
@@ -31,15 +32,17 @@ TEST(Rfconfig, SetsTheFourParametersAndRfqueryReadsThemBack) {
   const test::RunResult run = run_program({program, module.port(), "1234", "5", "FFFF", "7", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(transcript_is(
-      run.err, "+++\nOK\natid1234\r\nOK\natmy5\r\nOK\natdlFFFF\r\nOK\natbd7\r\nOK\n"));
+  EXPECT_TRUE(transcript_is(run.err,
+                            "+++\nOK\natid1234\r\nOK\natmy5\r\nOK\natdlFFFF\r\nOK\natbd7\r\nOK\n"));
   EXPECT_EQ(module.wire(), "+++atid1234\r\natmy5\r\natdlFFFF\r\natbd7\r\natcn\r\n");
   const std::vector<rfsim::Chunk> chunks = module->received();
   ASSERT_EQ(chunks.size(), 6U);
   const std::vector<double> gaps = test::gaps_ms(chunks);
   EXPECT_GE(gaps.front(), 1995.0);
-  for (std::size_t i = 1; i < gaps.size(); ++i) EXPECT_GE(gaps[i], 47.0);
-  for (const rfsim::Chunk& chunk : chunks) EXPECT_EQ(chunk.host_rate, 9600);
+  for (std::size_t i = 1; i < gaps.size(); ++i)
+    EXPECT_GE(gaps[i], 47.0);
+  for (const rfsim::Chunk& chunk : chunks)
+    EXPECT_EQ(chunk.host_rate, 9600);
 
   EXPECT_EQ(module->value("ID"), "1234");
   EXPECT_EQ(module->value("MY"), "5");
@@ -60,13 +63,14 @@ TEST(Rfconfig, AnEmptyValueSendsTheBareCommandAndShowsTheAnswer) {
   Emulator module;
   const test::RunResult run = run_program({program, module.port(), "1", "2", "", "3", "9600"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(transcript_is(run.err, "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl\r\n0\natbd3\r\nOK\n"));
+  EXPECT_TRUE(
+      transcript_is(run.err, "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl\r\n0\natbd3\r\nOK\n"));
   EXPECT_EQ(module.wire(), "+++atid1\r\natmy2\r\natdl\r\natbd3\r\natcn\r\n");
 }
 
 struct LengthCase {
   const char* name;
-  int place;         // 0..3: id, my, dl, bd
+  int place; // 0..3: id, my, dl, bd
   std::size_t length;
 };
 
@@ -94,33 +98,17 @@ TEST_P(RfconfigLength, FortyCharactersPassAndFortyOneStopTheTool) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, RfconfigLength,
-    testing::Values(LengthCase{"Id40", 0, 40}, LengthCase{"Id41", 0, 41},
-                    LengthCase{"My40", 1, 40}, LengthCase{"My41", 1, 41},
-                    LengthCase{"Dl40", 2, 40}, LengthCase{"Dl41", 2, 41},
-                    LengthCase{"Bd40", 3, 40}, LengthCase{"Bd41", 3, 41}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Places, RfconfigLength,
+                         testing::Values(LengthCase{"Id40", 0, 40}, LengthCase{"Id41", 0, 41},
+                                         LengthCase{"My40", 1, 40}, LengthCase{"My41", 1, 41},
+                                         LengthCase{"Dl40", 2, 40}, LengthCase{"Dl41", 2, 41},
+                                         LengthCase{"Bd40", 3, 40}, LengthCase{"Bd41", 3, 41}),
+                         test::ByName());
 
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string> args; // "{port}" stands for the emulator's port
-  int status;
-  std::string err;
-  std::string out;
-};
+class RfconfigRefuses : public testing::TestWithParam<test::Refusal> {};
 
-class RfconfigRefuses : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(RfconfigRefuses, WithItsStatusAndMessage) {
-  Emulator module;
-  std::vector<std::string> argv = {program};
-  for (const std::string& arg : GetParam().args) argv.push_back(arg == "{port}" ? module.port() : arg);
-  const test::RunResult run = run_program(argv);
-  EXPECT_EQ(run.status, GetParam().status);
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(module.wire(), "");
+TEST_P(RfconfigRefuses, WithItsStatusAndMessageAndSendNothing) {
+  test::expect_refusal(program, GetParam());
 }
 
 const std::string long_value(41, '9');
@@ -128,27 +116,27 @@ const std::string long_value(41, '9');
 INSTANTIATE_TEST_SUITE_P(
     Cases, RfconfigRefuses,
     testing::Values(
-        RefusalCase{"FourArguments", {"{port}", "1", "2", "3"}, 2, usage, ""},
-        RefusalCase{"SevenArguments", {"{port}", "1", "2", "3", "3", "3", "x"}, 2, usage, ""},
-        RefusalCase{"Help", {"--help"}, 0, "", usage},
-        RefusalCase{"Version", {"--version"}, 0, "", "rfconfig 1.0.0\n"},
-        RefusalCase{"UnknownSpeedMode",
-                    {"{port}", "1", "2", "3", "3", "8"},
-                    2,
-                    "Unknown speed_mode 8 - allowed speed_mode values: 0->1200 1->2400 2->4800 "
-                    "3->9600 4->19200 5->38400 6->57600 7->115200\n",
-                    ""},
-        RefusalCase{"UnknownPortBeforeLength",
-                    {"usb0", long_value, "2", "3", "3"},
-                    2,
-                    "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a device path\n",
-                    ""},
-        RefusalCase{"OpenFailureBeforeLength",
-                    {"/nonexistent/ttyUSB9", long_value, "2", "3", "3"},
-                    255,
-                    "Unable to open the serial port /nonexistent/ttyUSB9 - No such file or "
-                    "directory\n",
-                    ""}),
+        test::Refusal{"FourArguments", {"{port}", "1", "2", "3"}, 2, usage, ""},
+        test::Refusal{"SevenArguments", {"{port}", "1", "2", "3", "3", "3", "x"}, 2, usage, ""},
+        test::Refusal{"Help", {"--help"}, 0, "", usage},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfconfig 1.0.0\n"},
+        test::Refusal{"UnknownSpeedMode",
+                      {"{port}", "1", "2", "3", "3", "8"},
+                      2,
+                      "Unknown speed_mode 8 - allowed speed_mode values: 0->1200 1->2400 2->4800 "
+                      "3->9600 4->19200 5->38400 6->57600 7->115200\n",
+                      ""},
+        test::Refusal{"UnknownPortBeforeLength",
+                      {"usb0", long_value, "2", "3", "3"},
+                      2,
+                      "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                      ""},
+        test::Refusal{"OpenFailureBeforeLength",
+                      {"/nonexistent/ttyUSB9", long_value, "2", "3", "3"},
+                      255,
+                      "Unable to open the serial port /nonexistent/ttyUSB9 - No such file or "
+                      "directory\n",
+                      ""}),
     test::ByName());
 
 } // namespace

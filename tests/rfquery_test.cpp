@@ -1,7 +1,7 @@
 // rfquery, the built program, against the emulated module on a pseudo-terminal.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,7 +31,8 @@ TEST(Rfquery, ReadsTheNineParametersAtMode3) {
   ASSERT_EQ(chunks.size(), 11U) << module.wire();
   EXPECT_EQ(chunks.front().bytes, "+++");
   EXPECT_EQ(chunks.back().bytes, "atcn\r\n");
-  for (const rfsim::Chunk& chunk : chunks) EXPECT_EQ(chunk.host_rate, 9600);
+  for (const rfsim::Chunk& chunk : chunks)
+    EXPECT_EQ(chunk.host_rate, 9600);
   const std::vector<double> gaps = test::gaps_ms(chunks);
   EXPECT_GE(gaps.front(), 1995.0) << "guard time";
   EXPECT_LT(gaps.front(), 2200.0) << "guard time";
@@ -65,15 +66,17 @@ TEST_P(RfquerySpeed, RunsTheLineAtTheChosenSpeed) {
   std::string expected = test::factory_transcript;
   expected.replace(expected.find("atbd:3"), 6, "atbd:" + bd);
   EXPECT_TRUE(transcript_is(run.err, expected));
-  for (const rfsim::Chunk& chunk : module->received()) EXPECT_EQ(chunk.host_rate, GetParam().rate);
+  for (const rfsim::Chunk& chunk : module->received())
+    EXPECT_EQ(chunk.host_rate, GetParam().rate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RfquerySpeed,
-    testing::Values(SpeedCase{"Default", {}, 4, 19200}, SpeedCase{"Mode0", {"0"}, 0, 1200},
-                    SpeedCase{"Mode7", {"7"}, 7, 115200}, SpeedCase{"Text9600", {"9600"}, 3, 9600},
-                    SpeedCase{"Text57600", {"57600"}, 6, 57600}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Modes, RfquerySpeed,
+                         testing::Values(SpeedCase{"Default", {}, 4, 19200},
+                                         SpeedCase{"Mode0", {"0"}, 0, 1200},
+                                         SpeedCase{"Mode7", {"7"}, 7, 115200},
+                                         SpeedCase{"Text9600", {"9600"}, 3, 9600},
+                                         SpeedCase{"Text57600", {"57600"}, 6, 57600}),
+                         test::ByName());
 
 TEST(Rfquery, AModuleAtAnotherSpeedLeavesOnlyTheEchoes) {
   Emulator module; // 9600 bit/s, while the tool runs at its default 19200
@@ -81,7 +84,8 @@ TEST(Rfquery, AModuleAtAnotherSpeedLeavesOnlyTheEchoes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, test::silent_transcript);
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
-  for (const rfsim::Chunk& chunk : module->received()) EXPECT_EQ(chunk.host_rate, 19200);
+  for (const rfsim::Chunk& chunk : module->received())
+    EXPECT_EQ(chunk.host_rate, 19200);
   EXPECT_LT(run.seconds, 4.0);
 }
 

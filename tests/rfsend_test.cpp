@@ -4,6 +4,7 @@
 
 #include "emulator.h"
 #include "param_name.h"
+#include "refusal.h"
 #include "run_program.h"
 
 namespace {
@@ -26,12 +27,12 @@ TEST(Rfsend, SendsOrdersVerbatimAndShowsTheAnswerToAtcnInFull) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(module.wire(), "+++atid\r\nATMY\r\nch\r\n\r\n%s%n\r\natni\r\natcn\r\n");
-  EXPECT_EQ(run.err,
-            "+++\nOK\natid\r\n3332\nATMY\r\n0\nch\r\nERROR\n\r\nERROR\n%s%n\r\nERROR\n"
-            "atni\r\n \natcn\nOK\n");
+  EXPECT_EQ(run.err, "+++\nOK\natid\r\n3332\nATMY\r\n0\nch\r\nERROR\n\r\nERROR\n%s%n\r\nERROR\n"
+                     "atni\r\n \natcn\nOK\n");
   const std::vector<rfsim::Chunk> chunks = module->received();
   ASSERT_EQ(chunks.size(), 8U);
-  for (const rfsim::Chunk& chunk : chunks) EXPECT_EQ(chunk.host_rate, 9600);
+  for (const rfsim::Chunk& chunk : chunks)
+    EXPECT_EQ(chunk.host_rate, 9600);
   // 2 s + 6 x 50 ms + 50 ms + 500 ms.
   EXPECT_GE(run.seconds, 2.85);
   EXPECT_LT(run.seconds, 4.5);
@@ -70,51 +71,35 @@ TEST(Rfsend, HidesKeysInTheEchoButSendsThemVerbatim) {
   EXPECT_EQ(module->key(), "00112233445566778899AABBCCDDEEFF");
 }
 
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string> args; // "{port}" stands for the emulator's port
-  int status;
-  std::string err;
-  std::string out;
-};
+class RfsendRefuses : public testing::TestWithParam<test::Refusal> {};
 
-class RfsendRefuses : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(RfsendRefuses, WithItsStatusAndMessageAndSendsNothing) {
-  Emulator module;
-  std::vector<std::string> argv = {program};
-  for (const std::string& arg : GetParam().args) {
-    argv.push_back(arg == "{port}" ? module.port() : arg);
-  }
-  const test::RunResult run = run_program(argv);
-  EXPECT_EQ(run.status, GetParam().status);
-  EXPECT_EQ(run.err, GetParam().err);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(module.wire(), "");
+TEST_P(RfsendRefuses, WithItsStatusAndMessageAndSendNothing) {
+  test::expect_refusal(program, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RfsendRefuses,
     testing::Values(
-        RefusalCase{"TwoArguments", {"{port}", "3"}, 2, usage, ""},
-        RefusalCase{"Help", {"-h"}, 0, "", usage},
-        RefusalCase{"Version", {"--version"}, 0, "", "rfsend 1.0.0\n"},
-        RefusalCase{"OrderInTheSpeedPlace",
-                    {"{port}", "atid", "atmy"},
-                    2,
-                    "Unknown speed_mode atid - allowed speed_mode values: 0->1200 1->2400 "
-                    "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
-                    ""},
-        RefusalCase{"UnknownPort",
-                    {"USB", "3", "atid"},
-                    2,
-                    "Unknown port USB - allowed ports: S0 S1 USB0 USB1, or a device path\n",
-                    ""},
-        RefusalCase{"NotASerialPort",
-                    {"/dev/null", "3", "atid"},
-                    255,
-                    "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
-                    ""}),
+        test::Refusal{"TwoArguments", {"{port}", "3"}, 2, usage, ""},
+        test::Refusal{"Help", {"-h"}, 0, "", usage},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfsend 1.0.0\n"},
+        test::Refusal{"OrderInTheSpeedPlace",
+                      {"{port}", "atid", "atmy"},
+                      2,
+                      "Unknown speed_mode atid - allowed speed_mode values: 0->1200 1->2400 "
+                      "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
+                      ""},
+        test::Refusal{"UnknownPort",
+                      {"USB", "3", "atid"},
+                      2,
+                      "Unknown port USB - allowed ports: S0 S1 USB0 USB1, or a device path\n",
+                      ""},
+        test::Refusal{
+            "NotASerialPort",
+            {"/dev/null", "3", "atid"},
+            255,
+            "The device /dev/null is not a serial port - Inappropriate ioctl for device\n",
+            ""}),
     test::ByName());
 
 } // namespace

@@ -30,7 +30,8 @@ public:
   /// Every byte received so far, in order.
   std::string wire() const {
     std::string bytes;
-    for (const rfsim::Chunk& chunk : module_.received()) bytes += chunk.bytes;
+    for (const rfsim::Chunk& chunk : module_.received())
+      bytes += chunk.bytes;
     return bytes;
   }
 

@@ -8,8 +8,7 @@ namespace test {
 
 /// Names each case of a parameterized test after its `name` field.
 struct ByName {
-  template <class Case>
-  std::string operator()(const testing::TestParamInfo<Case>& param) const {
+  template <class Case> std::string operator()(const testing::TestParamInfo<Case>& param) const {
     return param.param.name;
   }
 };

@@ -32,12 +32,11 @@ double seconds_of(const timeval& time) {
 } // namespace
 
 Running::Running(const std::vector<std::string>& argv, const RunOptions& options)
-    : out_(memfd_create("stdout", MFD_CLOEXEC)),
-      err_(memfd_create("stderr", MFD_CLOEXEC)),
-      started_(std::chrono::steady_clock::now()),
-      limit_(options.limit) {
+    : out_(memfd_create("stdout", MFD_CLOEXEC)), err_(memfd_create("stderr", MFD_CLOEXEC)),
+      started_(std::chrono::steady_clock::now()), limit_(options.limit) {
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_ = fork();

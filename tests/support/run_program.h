@@ -17,9 +17,9 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out;  // standard output
-  std::string err;  // standard error: the transcript
+  int status = -1; // exit status, or -1 when it did not exit normally
+  std::string out; // standard output
+  std::string err; // standard error: the transcript
   double seconds = 0;
   double cpu_seconds = 0; // user + system
   bool timed_out = false;

@@ -15,8 +15,7 @@ inline const std::string factory_transcript =
     "atee:0\natpl:4\n";
 
 /// rfquery's transcript when nothing answers: its own echoes, run together.
-inline const std::string silent_transcript =
-    "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
+inline const std::string silent_transcript = "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
 
 /// The writer raises the stop flag right after "atcn": the reader may still show one more
 /// byte, the first of the answer to it.
@@ -33,8 +32,8 @@ inline ::testing::AssertionResult transcript_is(const std::string& actual,
 inline std::vector<double> gaps_ms(const std::vector<rfsim::Chunk>& chunks) {
   std::vector<double> gaps;
   for (std::size_t i = 1; i < chunks.size(); ++i) {
-    gaps.push_back(std::chrono::duration<double, std::milli>(chunks[i].at - chunks[i - 1].at)
-                       .count());
+    gaps.push_back(
+        std::chrono::duration<double, std::milli>(chunks[i].at - chunks[i - 1].at).count());
   }
   return gaps;
 }
