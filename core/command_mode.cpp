@@ -50,10 +50,12 @@ bool pause_ms(long ms) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return !lost.load();
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
+    if (left.count() <= 0) return !lost.load();
+    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                           static_cast<long>(left.count() % 1'000'000'000)};
     pollfd stop{stop_fd(), POLLIN, 0};
-    if (poll(&stop, 1, static_cast<int>(left)) > 0) return !lost.load();
+    if (ppoll(&stop, 1, &timeout, nullptr) > 0) return !lost.load();
   }
 }
 

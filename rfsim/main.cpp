@@ -1,13 +1,22 @@
 // rfsim: an XBee module in AT command mode on a pseudo-terminal, for trying the tools
-// without hardware. Prints the port's path, then plays the module until interrupted.
+// without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "options.h"
 #include "pty_module.h"
 
 namespace {
+
+// Exit statuses of rfsim.
+constexpr int exit_ok = 0;
+constexpr int exit_failure = 1; // no pseudo-terminal, link or log file
+constexpr int exit_usage = 2;
 
 rfsim::PtyModule* playing = nullptr;
 
@@ -15,28 +24,44 @@ extern "C" void on_signal(int /*signal*/) {
   if (playing != nullptr) playing->stop();
 }
 
+int fail(const char* what, const std::string& name) {
+  std::fprintf(stderr, "rfsim: %s %s - %s\n", what, name.c_str(), std::strerror(errno));
+  return exit_failure;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("rfsim %s\n", RFTOOLS_VERSION);
-    return 0;
-  }
-  if (argc != 1) {
-    std::fprintf(stderr,
-                 "Usage: %s\nPlays an XBee module on a pseudo-terminal and prints its "
-                 "path; stop it with Ctrl-C.\n",
-                 argc > 0 ? argv[0] : "rfsim");
-    return argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)
-               ? 0
-               : 2;
-  }
-  rfsim::PtyModule module;
+  rfsim::Options options;
   std::string error;
+  if (!rfsim::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "rfsim: %s\n", error.c_str());
+    return exit_usage;
+  }
+  if (options.help) {
+    std::fputs(rfsim::usage_text, stdout);
+    return exit_ok;
+  }
+  if (options.version) {
+    std::printf("rfsim %s\n", RFTOOLS_VERSION);
+    return exit_ok;
+  }
+
+  rfsim::PtyModule module(options.settings);
   if (!module.open(error)) {
     std::fprintf(stderr, "rfsim: cannot create a pseudo-terminal - %s\n", error.c_str());
-    return 1;
+    return exit_failure;
   }
+  std::FILE* log = nullptr;
+  if (!options.log.empty()) {
+    log = std::fopen(options.log.c_str(), "w");
+    if (log == nullptr) return fail("cannot write the log", options.log);
+    module.log_to(log);
+  }
+  if (!options.link.empty() && symlink(module.port().c_str(), options.link.c_str()) != 0) {
+    return fail("cannot make the link", options.link);
+  }
+
   playing = &module;
   struct sigaction action {};
   action.sa_handler = on_signal;
@@ -44,6 +69,10 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   std::printf("%s\n", module.port().c_str());
   std::fflush(stdout);
+
   module.run();
-  return 0;
+
+  if (!options.link.empty()) unlink(options.link.c_str());
+  if (log != nullptr) std::fclose(log);
+  return exit_ok;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,7 +16,8 @@ namespace rfsim {
 namespace {
 
 // With nobody on the port the master side reports a hang-up without pause, so the loop then
-// looks for a new opener at this interval instead.
+// waits for the port to be opened (inotify), or, where that is not to be had, looks again at
+// this interval.
 constexpr int idle_check_ms = 20;
 
 int rate_of_speed(speed_t constant) {
@@ -48,7 +50,7 @@ void write_all(int fd, std::string_view bytes) {
 PtyModule::PtyModule(const Settings& settings) : module_(settings) {}
 
 PtyModule::~PtyModule() {
-  for (const int fd : {master_, wake_[0], wake_[1]}) {
+  for (const int fd : {master_, wake_[0], wake_[1], opened_}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -66,6 +68,11 @@ bool PtyModule::open(std::string& error) {
     return false;
   }
   port_ = name;
+  opened_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (opened_ >= 0 && inotify_add_watch(opened_, name, IN_OPEN) < 0) {
+    close(opened_);
+    opened_ = -1;
+  }
   return true;
 }
 
@@ -105,6 +112,30 @@ void PtyModule::flush_stale_input() const {
   close(slave);
 }
 
+void PtyModule::log_chunk(const Chunk& chunk) const {
+  if (log_ == nullptr) return;
+  std::string text;
+  for (const char byte : chunk.bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\\') {
+      text += "\\\\";
+    } else if (code >= 0x20 && code <= 0x7e) {
+      text += byte;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      text += escaped;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(chunk.at - started_).count();
+  std::fprintf(log_, "%.6f %s\n", seconds, text.c_str());
+  std::fflush(log_);
+}
+
 void PtyModule::serve(Time now, bool readable, bool listened) {
   if (readable) {
     char buffer[4096];
@@ -115,6 +146,7 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
       std::string bytes(buffer, static_cast<std::size_t>(count));
       module_.receive(bytes, now, rate);
       chunks_.push_back({now, std::move(bytes), rate});
+      log_chunk(chunks_.back());
     }
   }
   std::string out;
@@ -127,12 +159,14 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
 
 void PtyModule::run() {
   bool listened = true; // somebody may have the port open
-  bool idle_wait = false;
+  bool idle = false;    // nobody has: wait for an opener instead of watching the master side
   for (;;) {
     int timeout = ms_to_next_event(Clock::now());
-    if (idle_wait) timeout = timeout < 0 ? idle_check_ms : std::min(timeout, idle_check_ms);
-    pollfd watch[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
-    if (poll(watch, idle_wait ? 1 : 2, timeout) < 0 && errno != EINTR) return;
+    pollfd watch[2] = {{wake_[0], POLLIN, 0}, {idle ? opened_ : master_, POLLIN, 0}};
+    if (idle && opened_ < 0) {
+      timeout = timeout < 0 ? idle_check_ms : std::min(timeout, idle_check_ms);
+    }
+    if (poll(watch, 2, timeout) < 0 && errno != EINTR) return;
     if (watch[0].revents != 0) {
       if (request_.load() == hang_up_request) {
         close(master_);
@@ -140,8 +174,12 @@ void PtyModule::run() {
       }
       return;
     }
-    if (idle_wait) {
-      idle_wait = false;
+    if (idle) {
+      // Drain the open events before looking at the master side, so that none is missed.
+      char events[4096];
+      while (opened_ >= 0 && read(opened_, events, sizeof events) > 0) {
+      }
+      idle = false;
       serve(Clock::now(), false, false);
       continue;
     }
@@ -150,7 +188,7 @@ void PtyModule::run() {
     serve(Clock::now(), (events & POLLIN) != 0, open_now);
     if (listened && !open_now) flush_stale_input();
     listened = open_now;
-    idle_wait = !open_now;
+    idle = !open_now;
   }
 }
 

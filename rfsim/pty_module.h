@@ -2,6 +2,7 @@
 // The module on a pseudo-terminal: the tools open its slave side as they would a serial port.
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ public:
   /// The path that the tools open, such as /dev/pts/3.
   const std::string& port() const { return port_; }
 
+  /// Writes each chunk received to `file` from now on, one line each: the seconds since this
+  /// object was made, a blank, and the bytes with C escapes for all but printable ASCII.
+  void log_to(std::FILE* file) { log_ = file; }
+
   /// Plays the module until stop() or hang_up().
   void run();
   /// Ends run(). Safe to call from a signal handler or another thread.
@@ -54,14 +59,18 @@ private:
   int ms_to_next_event(Time now) const;
   void flush_stale_input() const;
   void serve(Time now, bool readable, bool listened);
+  void log_chunk(const Chunk& chunk) const;
 
   mutable std::mutex mutex_;
   Module module_;
   std::vector<Chunk> chunks_;
   int master_ = -1;
   int wake_[2] = {-1, -1};
+  int opened_ = -1; // inotify: the port was opened
   std::atomic<int> request_{none};
   std::string port_;
+  std::FILE* log_ = nullptr;
+  Time started_ = Clock::now();
 };
 
 } // namespace rfsim

@@ -1,0 +1,101 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace rfsim {
+
+const char* const usage_text =
+    "Usage: rfsim [--bd MODE] [--gt MS] [--ct DS] [--ni TEXT] [--strict-lf] [--link PATH]\n"
+    "             [--log FILE]\n"
+    "Plays an XBee module in AT command mode on a pseudo-terminal, prints the port's path,\n"
+    "and answers the rftools (or any serial program) until interrupted.\n"
+    "  --bd MODE     interface speed, 0..7 (1200..115200 bit/s); default 3, 9600 bit/s\n"
+    "  --gt MS       guard time in ms, 2..3300; default 1000\n"
+    "  --ct DS       command-mode timeout in tenths of a second, 2..65535; default 100\n"
+    "  --ni TEXT     node identifier, up to 20 printable characters; default a space\n"
+    "  --strict-lf   answer ERROR to a line that starts with a line feed\n"
+    "  --link PATH   also make a symlink PATH to the port (removed at exit)\n"
+    "  --log FILE    write each chunk received, with its time in seconds since the start\n"
+    "  --help, --version\n";
+
+namespace {
+
+bool number(std::string_view text, unsigned long min, unsigned long max, unsigned long& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= min && value <= max;
+}
+
+bool valid_ni(std::string_view text) {
+  if (text.empty() || text.size() > 20 || text.front() == ' ') return false;
+  for (const char ch : text) {
+    if (ch < 0x20 || ch > 0x7e) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool parse_options(int argc, char** argv, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (option == "--version") {
+      options.version = true;
+      continue;
+    }
+    if (option == "--strict-lf") {
+      options.settings.strict_lf = true;
+      continue;
+    }
+    const bool takes_value = option == "--bd" || option == "--gt" || option == "--ct" ||
+                             option == "--ni" || option == "--link" || option == "--log";
+    if (!takes_value) {
+      error = "unknown option " + std::string(option) + " (see rfsim --help)";
+      return false;
+    }
+    if (i + 1 == argc) {
+      error = std::string(option) + " needs a value";
+      return false;
+    }
+    const std::string_view value = argv[++i];
+    unsigned long parsed = 0;
+    if (option == "--bd") {
+      if (!number(value, 0, 7, parsed)) {
+        error = "--bd takes a speed mode from 0 to 7, not '" + std::string(value) + "'";
+        return false;
+      }
+      options.settings.bd = static_cast<int>(parsed);
+    } else if (option == "--gt") {
+      if (!number(value, 2, 0xCE4, parsed)) {
+        error = "--gt takes a guard time from 2 to 3300 ms, not '" + std::string(value) + "'";
+        return false;
+      }
+      options.settings.gt_ms = static_cast<std::uint32_t>(parsed);
+    } else if (option == "--ct") {
+      if (!number(value, 2, 0xFFFF, parsed)) {
+        error = "--ct takes a timeout from 2 to 65535 tenths of a second, not '" +
+                std::string(value) + "'";
+        return false;
+      }
+      options.settings.ct = static_cast<std::uint32_t>(parsed);
+    } else if (option == "--ni") {
+      if (!valid_ni(value)) {
+        error = "--ni takes 1 to 20 printable characters, not starting with a space";
+        return false;
+      }
+      options.settings.ni = std::string(value);
+    } else if (option == "--link") {
+      options.link = std::string(value);
+    } else {
+      options.log = std::string(value);
+    }
+  }
+  return true;
+}
+
+} // namespace rfsim
