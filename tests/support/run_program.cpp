@@ -73,6 +73,10 @@ Running::~Running() {
   close(err_);
 }
 
+void Running::signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 RunResult Running::finish() {
   RunResult result;
   int status = 0;

@@ -31,6 +31,8 @@ public:
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
   ~Running();
+  /// Sends `signal` to the program.
+  void signal(int signal);
   /// Waits for the end (killing it past the limit) and collects its output.
   RunResult finish();
 

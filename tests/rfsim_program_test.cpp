@@ -1,0 +1,84 @@
+// rfsim as a user runs it: options, the link, the log, and a clean end on SIGTERM.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "param_name.h"
+#include "run_program.h"
+#include "transcript.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
+  const std::string link = testing::TempDir() + "rfsim-link-" + std::to_string(getpid());
+  const std::string log = link + ".log";
+  test::Running sim({RFSIM_PATH, "--bd", "7", "--ni", "Roof", "--link", link, "--log", log});
+  struct stat st {};
+  for (int i = 0; i < 200 && lstat(link.c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(S_ISLNK(st.st_mode)) << "no link at " << link;
+
+  const test::RunResult run = test::run_program({RFQUERY_PATH, link, "7"});
+  EXPECT_EQ(run.status, 0);
+  std::string expected = test::factory_transcript;
+  expected.replace(expected.find("atbd:3"), 6, "atbd:7");
+  expected.replace(expected.find("atni: "), 6, "atni:Roof");
+  EXPECT_TRUE(test::transcript_is(run.err, expected));
+
+  sim.signal(SIGTERM);
+  const test::RunResult ended = sim.finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out.rfind("/dev/pts/", 0), 0U) << ended.out;
+  EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link must be removed at exit";
+
+  std::ifstream lines(log);
+  std::vector<std::string> logged;
+  for (std::string line; std::getline(lines, line);)
+    logged.push_back(line);
+  ASSERT_EQ(logged.size(), 11U);
+  EXPECT_NE(logged.front().find(" +++"), std::string::npos) << logged.front();
+  EXPECT_NE(logged.back().find(" atcn\\r\\n"), std::string::npos) << logged.back();
+  unlink(log.c_str());
+}
+
+struct BadOption {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+class RfsimRefuses : public testing::TestWithParam<BadOption> {};
+
+TEST_P(RfsimRefuses, ABadOptionWithStatus2AndWhatIsWrong) {
+  std::vector<std::string> argv = {RFSIM_PATH};
+  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+  const test::RunResult run = test::run_program(argv);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RfsimRefuses,
+    testing::Values(
+        BadOption{"Bd", {"--bd", "8"}, "rfsim: --bd takes a speed mode from 0 to 7, not '8'\n"},
+        BadOption{
+            "Gt", {"--gt", "1s"}, "rfsim: --gt takes a guard time from 2 to 3300 ms, not '1s'\n"},
+        BadOption{"Ct",
+                  {"--ct", "1"},
+                  "rfsim: --ct takes a timeout from 2 to 65535 tenths of a second, not '1'\n"},
+        BadOption{"Ni",
+                  {"--ni", " lead"},
+                  "rfsim: --ni takes 1 to 20 printable characters, not starting with a space\n"},
+        BadOption{"Missing", {"--log"}, "rfsim: --log needs a value\n"},
+        BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"}),
+    test::ByName());
+
+} // namespace
