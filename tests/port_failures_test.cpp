@@ -141,6 +141,13 @@ struct ThreadCase {
   std::string out;
 };
 
+// ThreadSanitizer's runtime runs a thread of its own in every program it instruments.
+#if defined(__SANITIZE_THREAD__)
+constexpr long sanitizer_threads = 1;
+#else
+constexpr long sanitizer_threads = 0;
+#endif
+
 class RfqueryThreads : public testing::TestWithParam<ThreadCase> {};
 
 TEST_P(RfqueryThreads, AThreadThatCannotStartEndsTheRunWith255) {
@@ -149,7 +156,11 @@ TEST_P(RfqueryThreads, AThreadThatCannotStartEndsTheRunWith255) {
   ASSERT_EQ(chmod(module.port().c_str(), 0666), 0);
   test::RunOptions options;
   options.uid = GetParam().uid;
-  options.nproc_limit = GetParam().nproc;
+  options.nproc_limit = GetParam().nproc + sanitizer_threads;
+  // LeakSanitizer needs a thread of its own at exit, which the limit denies. The first entry
+  // of a name wins, and the last option within it: the test's other options stay.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
   const test::RunResult run = run_program({program, module.port(), "3"}, options);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, GetParam().out);
