@@ -39,7 +39,7 @@ bool write_line(std::string_view line) {
   if (lost.load()) return false;
   const int error = write_all(sd, line);
   if (error != 0) {
-    report_lost(std::strerror(error));
+    report_lost(error_text(error));
     return false;
   }
   return true;

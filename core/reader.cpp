@@ -2,9 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "command_mode.h"
+#include "line_io.h"
 #include "serial_link.h"
 #include "stop_signal.h"
 
@@ -26,22 +27,22 @@ int read_serial() {
     // Blocks until a byte, a hang-up or the end: never spins, whatever VMIN the device has.
     if (poll(watch, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      report_lost(std::strerror(errno));
+      report_lost(error_text(errno));
       return 0;
     }
     if (watch[1].revents != 0) return 0;
     if ((watch[0].revents & POLLNVAL) != 0) {
-      report_lost(std::strerror(EBADF));
+      report_lost(error_text(EBADF));
       return 0;
     }
     const ssize_t got = read(sd, &c, 1);
     if (got == 1) {
-      if (shown(c)) (void)!write(STDERR_FILENO, &c, 1);
+      if (shown(c)) show(std::string_view(&c, 1));
     } else if (got == 0) {
       report_lost("the device hung up");
       return 0;
     } else if ((errno != EINTR && errno != EAGAIN) || (watch[0].revents & lost_events) != 0) {
-      report_lost(std::strerror(errno));
+      report_lost(error_text(errno));
       return 0;
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "line_io.h"
 
 int sd = -1;
 struct termios opciones {};
@@ -41,10 +42,9 @@ void explain_permission(const char* path) {
 }
 
 [[noreturn]] void fail_open(int error) {
-  std::fprintf(stderr, "Unable to open the serial port %s - %s\n", serialPort,
-               std::strerror(error));
+  std::fprintf(stderr, "Unable to open the serial port %s - %s\n", serialPort, error_text(error));
   if (error == EACCES || error == EPERM) explain_permission(serialPort);
-  std::exit(exit_port_failure);
+  std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
 }
 
 } // namespace
@@ -78,14 +78,14 @@ void open_serial_link() {
   }
   if (tcgetattr(sd, &opciones) != 0) {
     std::fprintf(stderr, "The device %s is not a serial port - %s\n", serialPort,
-                 std::strerror(errno));
-    std::exit(exit_port_failure);
+                 error_text(errno));
+    std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
   }
   // Two programs on one module interleave their lines and corrupt its settings; serial
   // terminal programs take the same lock, so they and we keep out of each other's way.
   if (flock(sd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     std::fprintf(stderr, "The serial port %s is in use by another program\n", serialPort);
-    std::exit(exit_port_failure);
+    std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
   }
   // Blocking reads and writes from here on; the reader waits in poll().
   fcntl(sd, F_SETFL, 0);

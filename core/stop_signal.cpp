@@ -14,5 +14,8 @@ int stop_fd() { return pipe_ends[0]; }
 void signal_stop() {
   // The byte is never read: the pipe stays readable, and every later poll() returns at once.
   const char byte = 1;
-  if (pipe_ends[1] >= 0) (void)!write(pipe_ends[1], &byte, 1);
+  if (pipe_ends[1] < 0) return;
+  // A full pipe is readable already: the one failure that can happen needs nothing done.
+  const ssize_t written = write(pipe_ends[1], &byte, 1);
+  (void)written;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "error_text.h"
 #include "options.h"
 #include "pty_module.h"
 
@@ -25,7 +26,7 @@ extern "C" void on_signal(int /*signal*/) {
 }
 
 int fail(const char* what, const std::string& name) {
-  std::fprintf(stderr, "rfsim: %s %s - %s\n", what, name.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "rfsim: %s %s - %s\n", what, name.c_str(), rfsim::error_text(errno));
   return exit_failure;
 }
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     return fail("cannot make the link", options.link);
   }
 
+  // cppcheck-suppress danglingLifetime ; reset below, before `module` ends
   playing = &module;
   struct sigaction action {};
   action.sa_handler = on_signal;
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   module.run();
+  playing = nullptr;
 
   if (!options.link.empty()) unlink(options.link.c_str());
   if (log != nullptr) std::fclose(log);

@@ -81,10 +81,9 @@ Module::Module(const Settings& settings)
       active_bd_(static_cast<std::uint32_t>(settings.bd)) {}
 
 const Module::Parameter* Module::find(std::string_view command) const {
-  for (const Parameter& parameter : parameters_) {
-    if (command == parameter.name) return &parameter;
-  }
-  return nullptr;
+  const auto found = std::find_if(parameters_.begin(), parameters_.end(),
+                                  [command](const Parameter& row) { return command == row.name; });
+  return found == parameters_.end() ? nullptr : &*found;
 }
 
 Module::Parameter* Module::find(std::string_view command) {
@@ -176,16 +175,14 @@ void Module::execute(const std::string& line, Time now, int host_rate) {
 }
 
 Module::Answer Module::answer(std::string_view line) {
-  const Answer error{"ERROR", false};
-  const Answer ok{"OK", true};
-  if (line.size() < 2 || upper(line.substr(0, 2)) != "AT") return error;
-  if (line.size() == 2) return ok;
-  if (line.size() < 4) return error;
+  if (line.size() < 2 || upper(line.substr(0, 2)) != "AT") return error();
+  if (line.size() == 2) return ok();
+  if (line.size() < 4) return error();
   const std::string command = upper(line.substr(2, 2));
   const std::string_view parameter = line.substr(4);
 
   if (command == "CN" || command == "WR" || command == "AC" || command == "RE") {
-    if (!parameter.empty()) return error;
+    if (!parameter.empty()) return error();
     if (command == "CN") leaving_ = true;
     if (command == "WR") {
       saved_ = parameters_;
@@ -196,34 +193,33 @@ Module::Answer Module::answer(std::string_view line) {
       parameters_ = factory_;
       ni_ = settings_.ni;
     }
-    return ok;
+    return ok();
   }
   if (command == "KY") {
     // Write-only: a read never shows the key.
     if (!parameter.empty()) key_ = std::string(parameter);
-    return ok;
+    return ok();
   }
   if (command == "NI") {
     if (parameter.empty()) return {ni_, true};
     const std::string_view text = trim_leading_spaces(parameter);
-    if (text.empty() || text.size() > ni_limit || !printable(text)) return error;
+    if (text.empty() || text.size() > ni_limit || !printable(text)) return error();
     ni_ = std::string(text);
-    return ok;
+    return ok();
   }
   return set_or_read(command, parameter);
 }
 
 Module::Answer Module::set_or_read(std::string_view command, std::string_view parameter) {
-  const Answer error{"ERROR", false};
   Parameter* target = find(command);
-  if (target == nullptr) return error;
+  if (target == nullptr) return error();
   const std::string_view text = trim_leading_spaces(parameter);
   if (text.empty()) return {hex(target->value), true};
-  if (!target->writable) return error;
+  if (!target->writable) return error();
   const std::optional<std::uint32_t> number = parse_hex(text);
-  if (!number || *number < target->min || *number > target->max) return error;
+  if (!number || *number < target->min || *number > target->max) return error();
   target->value = *number;
-  return {"OK", true};
+  return ok();
 }
 
 void Module::send(std::string text, Time at, int host_rate) {

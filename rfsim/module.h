@@ -64,6 +64,9 @@ private:
     bool valid;       // a valid command restarts the command-mode timeout
   };
 
+  static Answer ok() { return {"OK", true}; }
+  static Answer error() { return {"ERROR", false}; }
+
   void advance(Time now);
   void take(char byte, Time now, int host_rate);
   void execute(const std::string& line, Time now, int host_rate);

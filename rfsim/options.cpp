@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -28,11 +29,8 @@ bool number(std::string_view text, unsigned long min, unsigned long max, unsigne
 }
 
 bool valid_ni(std::string_view text) {
-  if (text.empty() || text.size() > 20 || text.front() == ' ') return false;
-  for (const char ch : text) {
-    if (ch < 0x20 || ch > 0x7e) return false;
-  }
-  return true;
+  return !text.empty() && text.size() <= 20 && text.front() != ' ' &&
+         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7e; });
 }
 
 } // namespace

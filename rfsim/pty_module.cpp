@@ -1,5 +1,7 @@
 #include "pty_module.h"
 
+#include "error_text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -59,12 +61,12 @@ bool PtyModule::open(std::string& error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
       pipe2(wake_, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
+    error = error_text(errno);
     return false;
   }
   char name[128];
   if (ptsname_r(master_, name, sizeof name) != 0) {
-    error = std::strerror(errno);
+    error = error_text(errno);
     return false;
   }
   port_ = name;
@@ -76,16 +78,16 @@ bool PtyModule::open(std::string& error) {
   return true;
 }
 
-void PtyModule::stop() {
-  request_.store(stop_request);
-  const char byte = 1;
-  (void)!write(wake_[1], &byte, 1);
-}
+void PtyModule::stop() { request(stop_request); }
 
-void PtyModule::hang_up() {
-  request_.store(hang_up_request);
+void PtyModule::hang_up() { request(hang_up_request); }
+
+void PtyModule::request(Request what) {
+  request_.store(what);
   const char byte = 1;
-  (void)!write(wake_[1], &byte, 1);
+  // Only async-signal-safe calls here: stop() runs in signal handlers.
+  const ssize_t written = write(wake_[1], &byte, 1);
+  (void)written;
 }
 
 int PtyModule::host_rate() const {

@@ -55,6 +55,7 @@ public:
 private:
   enum Request { none, stop_request, hang_up_request };
 
+  void request(Request what);
   int host_rate() const;
   int ms_to_next_event(Time now) const;
   void flush_stale_input() const;

@@ -39,9 +39,11 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   std::vector<std::string> environment(options.env);
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    environment.emplace_back(*entry);
   std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
   envp.push_back(nullptr);
   const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_ = fork();

@@ -10,9 +10,9 @@
 namespace test {
 
 struct RunOptions {
-  bool close_stdin = false; // start it with descriptor 0 closed
-  uid_t uid = 0;            // when not 0, run it as this user (and group), without groups
-  long nproc_limit = 0;     // when not 0, RLIMIT_NPROC for it
+  bool close_stdin = false;     // start it with descriptor 0 closed
+  uid_t uid = 0;                // when not 0, run it as this user (and group), without groups
+  long nproc_limit = 0;         // when not 0, RLIMIT_NPROC for it
   std::vector<std::string> env; // NAME=value entries that it gets besides the test's own
   std::chrono::seconds limit{20};
 };
