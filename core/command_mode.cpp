@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -45,12 +46,16 @@ bool write_line(std::string_view line) {
   return true;
 }
 
+// The kernel lets a poll timeout run late by 0.1 % of its length (2 ms of the guard time);
+// waits of at most this much keep every pause within some 50 us.
+constexpr std::chrono::nanoseconds longest_wait = std::chrono::milliseconds(40);
+
 // Waits `ms`, cut short only when the line is lost, so that a dead run ends at once.
 bool pause_ms(long ms) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
+    const auto left = std::min<std::chrono::nanoseconds>(until - Clock::now(), longest_wait);
     if (left.count() <= 0) return !lost.load();
     const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
                            static_cast<long>(left.count() % 1'000'000'000)};

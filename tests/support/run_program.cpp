@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,20 +90,31 @@ RunResult Running::finish() {
   RunResult result;
   int status = 0;
   rusage usage{};
+  // A pidfd wakes us the moment the program ends, so the wall time is exact.
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   const auto deadline = started_ + limit_;
   while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
       result.timed_out = true;
       kill(pid_, SIGKILL);
       wait4(pid_, &status, 0, &usage);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (exited >= 0) {
+      pollfd end{exited, POLLIN, 0};
+      poll(&end, 1, static_cast<int>(left.count()));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
+  if (exited >= 0) close(exited);
   pid_ = -1;
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = read_back(out_);
   result.err = read_back(err_);

@@ -22,7 +22,8 @@ struct RunResult {
   std::string out; // standard output
   std::string err; // standard error: the transcript
   double seconds = 0;
-  double cpu_seconds = 0; // user + system
+  double cpu_seconds = 0; // user + system, with the children it waited for
+  long max_rss_kib = 0;   // peak resident set of it and its children
   bool timed_out = false;
 };
 

@@ -1,0 +1,157 @@
+// rfbench: rfquery and two peers that do the same job, measured side by side in one run
+// against the same emulated module. Prints Markdown tables and the ratios against rfquery.
+// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER [RUNS]
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <string>
+
+#include "measure.h"
+
+namespace {
+
+using bench::Program;
+using bench::Sample;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Deviation {
+  double mean = 0;
+  double worst = 0;
+};
+
+Deviation deviation(const std::vector<double>& values, double target) {
+  Deviation result;
+  for (const double value : values) {
+    const double off = std::abs(value - target);
+    result.mean += off / static_cast<double>(values.size());
+    result.worst = std::max(result.worst, off);
+  }
+  return result;
+}
+
+struct Summary {
+  std::string name;
+  int failed = 0;
+  double wall_s, cpu_ms, rss_mib;
+  Deviation guard, pacing;
+};
+
+Summary summarize(const std::string& name, const std::vector<Sample>& samples) {
+  Summary summary{name, 0, 0, 0, 0, {}, {}};
+  std::vector<double> wall, cpu, rss, guard, pacing;
+  for (const Sample& sample : samples) {
+    if (!sample.ok) ++summary.failed;
+    wall.push_back(sample.wall_s);
+    cpu.push_back(sample.cpu_ms);
+    rss.push_back(sample.rss_mib);
+    guard.push_back(sample.guard_ms);
+    pacing.insert(pacing.end(), sample.pacing_ms.begin(), sample.pacing_ms.end());
+  }
+  summary.wall_s = median(wall);
+  summary.cpu_ms = median(cpu);
+  summary.rss_mib = median(rss);
+  summary.guard = deviation(guard, 2000);
+  summary.pacing = deviation(pacing, 50);
+  return summary;
+}
+
+std::string machine() {
+  std::string model = "unknown processor";
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  utsname system{};
+  uname(&system);
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, Linux " +
+         system.release;
+}
+
+const char* verdict(bool met) { return met ? "met" : "missed"; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const int runs = argc > 4 ? std::max(5, std::atoi(argv[4])) : 7;
+  const std::vector<Program> programs = {
+      {"rfquery", {argv[1], "{port}", "3"}, {}},
+      {"shell peer", {"/bin/sh", argv[2], "{port}", "9600"}, {}},
+      {"python peer", {"/usr/bin/python3", argv[3], "{port}", "9600"}, {}},
+  };
+
+  // Side by side: each round runs every program once, so that they share the machine's state.
+  std::vector<std::vector<Sample>> samples(programs.size());
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      samples[i].push_back(bench::measure(programs[i]));
+    }
+  }
+  std::vector<Summary> summaries;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    summaries.push_back(summarize(programs[i].name, samples[i]));
+  }
+
+  std::printf("Machine: %s. Medians of %d runs each, side by side.\n\n", machine().c_str(), runs);
+  std::printf("| program | wall (s) | CPU (ms) | peak RSS (MiB) | guard off 2 s, mean / worst "
+              "(ms) | pacing off 50 ms, mean / worst (ms) | failed runs |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Summary& s : summaries) {
+    std::printf("| %s | %.3f | %.2f | %.2f | %.2f / %.2f | %.2f / %.2f | %d |\n", s.name.c_str(),
+                s.wall_s, s.cpu_ms, s.rss_mib, s.guard.mean, s.guard.worst, s.pacing.mean,
+                s.pacing.worst, s.failed);
+  }
+  const Summary& ours = summaries.front();
+  std::printf("\nRatios against rfquery (peer / rfquery):\n\n| program | wall | CPU | peak RSS |\n"
+              "|---|---|---|---|\n");
+  for (std::size_t i = 1; i < summaries.size(); ++i) {
+    const Summary& s = summaries[i];
+    std::printf("| %s | %.3f | %.1f | %.1f |\n", s.name.c_str(), s.wall_s / ours.wall_s,
+                s.cpu_ms / ours.cpu_ms, s.rss_mib / ours.rss_mib);
+  }
+
+  std::printf("\nModules at once (each program with its own module):\n\n| program | modules | "
+              "wall (s) | total CPU (ms) | failed |\n|---|---|---|---|---|\n");
+  double ours_at_64 = 0;
+  for (const Program& program : programs) {
+    for (const int count : {1, 16, 64}) {
+      const Sample sample = bench::measure_at_once(program, count);
+      if (&program == &programs.front() && count == 64) ours_at_64 = sample.wall_s;
+      std::printf("| %s | %d | %.3f | %.1f | %s |\n", program.name.c_str(), count, sample.wall_s,
+                  sample.cpu_ms, sample.ok ? "no" : "yes");
+    }
+  }
+
+  // 2 s of guard time, 9 x 50 ms of pacing, and main's 500 ms look at the stop flag.
+  constexpr double floor_s = 2.5;
+  std::printf("\nTargets for rfquery:\n\n");
+  std::printf("- wall within 3 %% of %.1f s: %.3f s, %s\n", floor_s, ours.wall_s,
+              verdict(ours.wall_s <= floor_s * 1.03));
+  std::printf("- CPU under 5 ms: %.2f ms, %s\n", ours.cpu_ms, verdict(ours.cpu_ms < 5));
+  std::printf("- peak RSS under 4 MiB: %.2f MiB, %s\n", ours.rss_mib, verdict(ours.rss_mib < 4));
+  std::printf("- guard and pacing within 2 ms, worst case: %.2f / %.2f ms, %s\n", ours.guard.worst,
+              ours.pacing.worst, verdict(ours.guard.worst <= 2 && ours.pacing.worst <= 2));
+  std::printf("- 64 modules at once under 3.5 s: %.3f s, %s\n", ours_at_64,
+              verdict(ours_at_64 < 3.5));
+  const bool failed = std::any_of(summaries.begin(), summaries.end(),
+                                  [](const Summary& s) { return s.failed > 0; });
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,112 @@
+#include "measure.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "run_program.h"
+
+namespace bench {
+
+namespace {
+
+// An emulated module played by a thread of its own.
+class Module {
+public:
+  explicit Module(const rfsim::Settings& settings) : module_(settings) {
+    std::string error;
+    ok_ = module_.open(error);
+    if (ok_) thread_ = std::thread([this] { module_.run(); });
+  }
+  ~Module() {
+    if (!ok_) return;
+    module_.stop();
+    thread_.join();
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  bool ok() const { return ok_; }
+  const rfsim::PtyModule& get() const { return module_; }
+
+private:
+  rfsim::PtyModule module_;
+  std::thread thread_;
+  bool ok_ = false;
+};
+
+std::vector<std::string> command_line(const Program& program, const std::string& port) {
+  std::vector<std::string> argv = program.argv;
+  for (std::string& arg : argv) {
+    if (arg == "{port}") arg = port;
+  }
+  return argv;
+}
+
+double ms_between(rfsim::Time from, rfsim::Time to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+std::vector<rfsim::Time> line_starts(const std::vector<rfsim::Chunk>& chunks) {
+  std::vector<rfsim::Time> starts;
+  std::size_t seen = 0;      // bytes so far
+  bool at_line_start = true; // the next byte begins a line
+  for (const rfsim::Chunk& chunk : chunks) {
+    for (const char byte : chunk.bytes) {
+      if (at_line_start) starts.push_back(chunk.at);
+      ++seen;
+      // "+++" has no line end of its own.
+      at_line_start = byte == '\n' || seen == 3;
+    }
+  }
+  return starts;
+}
+
+Sample measure(const Program& program) {
+  Sample sample;
+  const Module module(program.module);
+  if (!module.ok()) return sample;
+  test::RunOptions options;
+  options.limit = std::chrono::seconds(20);
+  const test::RunResult run =
+      test::run_program(command_line(program, module.get().port()), options);
+  sample.wall_s = run.seconds;
+  sample.cpu_ms = run.cpu_seconds * 1000;
+  sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
+  sample.ok = run.status == 0 && run.err.find("atpl:4") != std::string::npos;
+  const std::vector<rfsim::Time> starts = line_starts(module.get().received());
+  if (starts.size() >= 2) sample.guard_ms = ms_between(starts[0], starts[1]);
+  for (std::size_t i = 2; i < starts.size(); ++i) {
+    sample.pacing_ms.push_back(ms_between(starts[i - 1], starts[i]));
+  }
+  return sample;
+}
+
+Sample measure_at_once(const Program& program, int count) {
+  Sample sample;
+  std::vector<std::unique_ptr<Module>> modules;
+  for (int i = 0; i < count; ++i) {
+    modules.push_back(std::make_unique<Module>(program.module));
+    if (!modules.back()->ok()) return sample;
+  }
+  test::RunOptions options;
+  options.limit = std::chrono::seconds(60);
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<test::Running>> runs;
+  for (const auto& module : modules) {
+    runs.push_back(std::make_unique<test::Running>(command_line(program, module->get().port()),
+                                                   options));
+  }
+  sample.ok = true;
+  for (const auto& run : runs) {
+    const test::RunResult result = run->finish();
+    sample.cpu_ms += result.cpu_seconds * 1000;
+    sample.ok = sample.ok && result.status == 0 && result.err.find("atpl:4") != std::string::npos;
+  }
+  sample.wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return sample;
+}
+
+} // namespace bench

@@ -1,0 +1,38 @@
+#pragma once
+// One measured run of a program against an emulated module, and what the module saw.
+
+#include <string>
+#include <vector>
+
+#include "pty_module.h"
+
+namespace bench {
+
+/// A program under test: its name in the tables and its command line, "{port}" standing for
+/// the emulated module's port.
+struct Program {
+  std::string name;
+  std::vector<std::string> argv;
+  rfsim::Settings module; ///< how its module behaves
+};
+
+struct Sample {
+  bool ok = false;     ///< it ended with status 0 and showed the module's last answer
+  double wall_s = 0;   ///< from start to exit
+  double cpu_ms = 0;   ///< user + system, its whole process tree
+  double rss_mib = 0;  ///< peak resident set
+  double guard_ms = 0; ///< from "+++" to the first line, on the module's side
+  std::vector<double> pacing_ms; ///< between the starts of the following lines
+};
+
+/// Runs `program` once against a fresh emulated module.
+Sample measure(const Program& program);
+
+/// Runs `count` copies of `program` at once, each against a module of its own. Returns the
+/// wall time until the last ended, and their CPU time added up, in `wall_s` and `cpu_ms`.
+Sample measure_at_once(const Program& program, int count);
+
+/// The arrival time of the start of each line: "+++", then each line ended by LF.
+std::vector<rfsim::Time> line_starts(const std::vector<rfsim::Chunk>& chunks);
+
+} // namespace bench
