@@ -2,11 +2,12 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -46,22 +47,37 @@ bool write_line(std::string_view line) {
   return true;
 }
 
-// The kernel lets a poll timeout run late by 0.1 % of its length (2 ms of the guard time);
-// waits of at most this much keep every pause within some 50 us.
-constexpr std::chrono::nanoseconds longest_wait = std::chrono::milliseconds(40);
+// The kernel lets a poll timeout run late by 0.1 % of its length, 2 ms of the guard time; a
+// timer descriptor runs late by the thread's timer slack (50 us) only, and wakes it just once.
+int pause_timer() {
+  static const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  return timer;
+}
 
 // Waits `ms`, cut short only when the line is lost, so that a dead run ends at once.
 bool pause_ms(long ms) {
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left = std::min<std::chrono::nanoseconds>(until - Clock::now(), longest_wait);
-    if (left.count() <= 0) return !lost.load();
-    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
-                           static_cast<long>(left.count() % 1'000'000'000)};
-    pollfd stop{stop_fd(), POLLIN, 0};
-    if (ppoll(&stop, 1, &timeout, nullptr) > 0) return !lost.load();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long until_ns = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec +
+                             static_cast<long long>(ms) * 1'000'000;
+  const itimerspec deadline{{0, 0},
+                            {static_cast<time_t>(until_ns / 1'000'000'000),
+                             static_cast<long>(until_ns % 1'000'000'000)}};
+  const int timer = pause_timer();
+  pollfd watch[2] = {{stop_fd(), POLLIN, 0}, {timer, POLLIN, 0}};
+  if (timer < 0 || timerfd_settime(timer, TFD_TIMER_ABSTIME, &deadline, nullptr) != 0) {
+    // No timer to be had: a plain poll, a little late on long waits.
+    const int stopped = poll(watch, 1, static_cast<int>(ms));
+    return stopped <= 0 && !lost.load();
   }
+  while (poll(watch, 2, -1) < 0 && errno == EINTR) {
+  }
+  std::uint64_t expirations = 0;
+  if ((watch[1].revents & POLLIN) != 0) {
+    const ssize_t got = read(timer, &expirations, sizeof expirations);
+    (void)got;
+  }
+  return !lost.load();
 }
 
 } // namespace
