@@ -130,11 +130,11 @@ int main(int argc, char** argv) {
 
   std::printf("\nModules at once (each program with its own module):\n\n| program | modules | "
               "wall (s) | total CPU (ms) | failed |\n|---|---|---|---|---|\n");
-  double ours_at_64 = 0;
+  std::vector<double> wall_at_64;
   for (const Program& program : programs) {
     for (const int count : {1, 16, 64}) {
       const Sample sample = bench::measure_at_once(program, count);
-      if (&program == &programs.front() && count == 64) ours_at_64 = sample.wall_s;
+      if (count == 64) wall_at_64.push_back(sample.wall_s);
       std::printf("| %s | %d | %.3f | %.1f | %s |\n", program.name.c_str(), count, sample.wall_s,
                   sample.cpu_ms, sample.ok ? "no" : "yes");
     }
@@ -142,15 +142,44 @@ int main(int argc, char** argv) {
 
   // 2 s of guard time, 9 x 50 ms of pacing, and main's 500 ms look at the stop flag.
   constexpr double floor_s = 2.5;
-  std::printf("\nTargets for rfquery:\n\n");
-  std::printf("- wall within 3 %% of %.1f s: %.3f s, %s\n", floor_s, ours.wall_s,
-              verdict(ours.wall_s <= floor_s * 1.03));
-  std::printf("- CPU under 5 ms: %.2f ms, %s\n", ours.cpu_ms, verdict(ours.cpu_ms < 5));
-  std::printf("- peak RSS under 4 MiB: %.2f MiB, %s\n", ours.rss_mib, verdict(ours.rss_mib < 4));
-  std::printf("- guard and pacing within 2 ms, worst case: %.2f / %.2f ms, %s\n", ours.guard.worst,
-              ours.pacing.worst, verdict(ours.guard.worst <= 2 && ours.pacing.worst <= 2));
-  std::printf("- 64 modules at once under 3.5 s: %.3f s, %s\n", ours_at_64,
-              verdict(ours_at_64 < 3.5));
+  std::printf("\nTargets (set for rfquery; the peers for comparison):\n\n| target |");
+  for (const Summary& s : summaries)
+    std::printf(" %s |", s.name.c_str());
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < summaries.size(); ++i)
+    std::printf("---|");
+  const auto row = [&summaries](const char* target, auto value, auto met) {
+    std::printf("\n| %s |", target);
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+      std::printf(" %s, %s |", value(i).c_str(), verdict(met(i)));
+    }
+  };
+  const auto fixed = [](double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f %s", value, unit);
+    return std::string(text);
+  };
+  row(
+      "wall within 3 % of 2.5 s", [&](std::size_t i) { return fixed(summaries[i].wall_s, "s"); },
+      [&](std::size_t i) { return summaries[i].wall_s <= floor_s * 1.03; });
+  row(
+      "CPU under 5 ms", [&](std::size_t i) { return fixed(summaries[i].cpu_ms, "ms"); },
+      [&](std::size_t i) { return summaries[i].cpu_ms < 5; });
+  row(
+      "peak RSS under 4 MiB", [&](std::size_t i) { return fixed(summaries[i].rss_mib, "MiB"); },
+      [&](std::size_t i) { return summaries[i].rss_mib < 4; });
+  row(
+      "guard and pacing within 2 ms, worst",
+      [&](std::size_t i) {
+        return fixed(std::max(summaries[i].guard.worst, summaries[i].pacing.worst), "ms");
+      },
+      [&](std::size_t i) {
+        return summaries[i].guard.worst <= 2 && summaries[i].pacing.worst <= 2;
+      });
+  row(
+      "64 modules at once under 3.5 s", [&](std::size_t i) { return fixed(wall_at_64[i], "s"); },
+      [&](std::size_t i) { return wall_at_64[i] < 3.5; });
+  std::printf("\n");
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed ? 1 : 0;

@@ -95,8 +95,8 @@ Sample measure_at_once(const Program& program, int count) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<test::Running>> runs;
   for (const auto& module : modules) {
-    runs.push_back(std::make_unique<test::Running>(command_line(program, module->get().port()),
-                                                   options));
+    runs.push_back(
+        std::make_unique<test::Running>(command_line(program, module->get().port()), options));
   }
   sample.ok = true;
   for (const auto& run : runs) {
@@ -104,8 +104,7 @@ Sample measure_at_once(const Program& program, int count) {
     sample.cpu_ms += result.cpu_seconds * 1000;
     sample.ok = sample.ok && result.status == 0 && result.err.find("atpl:4") != std::string::npos;
   }
-  sample.wall_s =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  sample.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return sample;
 }
 

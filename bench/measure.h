@@ -17,11 +17,11 @@ struct Program {
 };
 
 struct Sample {
-  bool ok = false;     ///< it ended with status 0 and showed the module's last answer
-  double wall_s = 0;   ///< from start to exit
-  double cpu_ms = 0;   ///< user + system, its whole process tree
-  double rss_mib = 0;  ///< peak resident set
-  double guard_ms = 0; ///< from "+++" to the first line, on the module's side
+  bool ok = false;               ///< it ended with status 0 and showed the module's last answer
+  double wall_s = 0;             ///< from start to exit
+  double cpu_ms = 0;             ///< user + system, its whole process tree
+  double rss_mib = 0;            ///< peak resident set
+  double guard_ms = 0;           ///< from "+++" to the first line, on the module's side
   std::vector<double> pacing_ms; ///< between the starts of the following lines
 };
 

@@ -13,6 +13,17 @@ const char* program_name(int argc, char** argv, const char* fallback);
 /// stdout, or "`tool` 1.0.0", and sets `*status`. False when the command line is something else.
 bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter usage, int* status);
 
-/// Looks up the speed mode (when `speed_mode` is not null) and then the port, and says which
-/// one is unknown. Returns true when both are known.
+/// --json: print the answers on stdout as JSON (implies --wait).
+extern bool json_output;
+
+/// The usage line that names the options, shared by every tool's usage text.
+extern const char* const options_usage;
+
+/// Takes the options before the port (-w, --wait, --timeout MS, --json) into the run's
+/// settings. Returns the index of the first other argument, or -1 after printing what is
+/// wrong.
+int parse_options(int argc, char** argv);
+
+/// Looks up the speed mode (when `speed_mode` is not null; "auto" searches for the module's
+/// speed) and then the port, and says which one is unknown. Returns true when both are known.
 bool choose_line(const char* port, const char* speed_mode);

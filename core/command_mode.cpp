@@ -6,21 +6,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 
+#include "answers.h"
 #include "exit_status.h"
 #include "line_io.h"
+#include "sequence.h"
 #include "serial_link.h"
 #include "stop_signal.h"
 
 std::atomic<int> end{0};
+bool auto_speed = false;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<bool> lost{false};
+std::atomic<bool> error_answer{false}; // the module answered ERROR to a line
+std::atomic<bool> silent{false};       // an answer did not come within the timeout
+bool no_module = false;                // speed mode auto found no module
+Clock::time_point last_write{};
+bool written = false;
+
 int (*writer_function)() = nullptr;
 pthread_t reader_thread{};
 pthread_t writer_thread{};
@@ -37,16 +48,6 @@ void* run_writer(void* /*unused*/) {
   return nullptr;
 }
 
-bool write_line(std::string_view line) {
-  if (lost.load()) return false;
-  const int error = write_all(sd, line);
-  if (error != 0) {
-    report_lost(error_text(error));
-    return false;
-  }
-  return true;
-}
-
 // The kernel lets a poll timeout run late by 0.1 % of its length, 2 ms of the guard time; a
 // timer descriptor runs late by the thread's timer slack (50 us) only, and wakes it just once.
 int pause_timer() {
@@ -54,7 +55,37 @@ int pause_timer() {
   return timer;
 }
 
-// Waits `ms`, cut short only when the line is lost, so that a dead run ends at once.
+// Waits for the answer to the line just sent; an ERROR is noted and the run goes on.
+bool await_reply(std::string* reply) {
+  std::string line;
+  if (!await_answer(line, answer_timeout_ms)) {
+    if (!lost.load()) silent.store(true);
+    return false;
+  }
+  if (line == "ERROR") error_answer.store(true);
+  if (reply != nullptr) *reply = std::move(line);
+  return true;
+}
+
+void report_silence() {
+  std::fprintf(stderr, "No answer from the module on %s at %d bit/s\n", serialPort,
+               rate_of(speed));
+}
+
+} // namespace
+
+bool write_line(std::string_view line) {
+  if (lost.load()) return false;
+  const int error = write_all(sd, line);
+  last_write = Clock::now();
+  written = true;
+  if (error != 0) {
+    report_lost(error_text(error));
+    return false;
+  }
+  return true;
+}
+
 bool pause_ms(long ms) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -80,7 +111,25 @@ bool pause_ms(long ms) {
   return !lost.load();
 }
 
-} // namespace
+bool await_ok() {
+  const auto until = Clock::now() + std::chrono::milliseconds(answer_timeout_ms);
+  std::string line;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0 || !await_answer(line, left)) break;
+    if (line == "OK") return true;
+  }
+  if (!lost.load()) silent.store(true);
+  return false;
+}
+
+long ms_since_last_write() {
+  if (!written) return 1'000'000;
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_write).count());
+}
+
+void note_no_module() { no_module = true; }
 
 bool start_reader() {
   if (!open_stop_signal() || pthread_create(&reader_thread, nullptr, run_reader, nullptr) != 0) {
@@ -102,21 +151,42 @@ bool start_writer(int (*writer)()) {
 }
 
 bool enter_command_mode() {
+  if (auto_speed) return find_module_speed();
+  drop_answers();
   if (!write_line("+++")) return false;
   show("+++\n");
-  return pause_ms(guard_time_ms);
+  return wait_for_answers ? await_ok() : pause_ms(guard_time_ms);
 }
 
-bool send_command(std::string_view line, std::string_view echo) {
+bool send_command(std::string_view line, std::string_view echo, std::string* reply) {
+  if (wait_for_answers) drop_answers();
   if (!write_line(line)) return false;
   show(echo);
-  return pause_ms(pacing_ms);
+  return wait_for_answers ? await_reply(reply) : pause_ms(pacing_ms);
 }
 
-bool leave_command_mode() { return write_line("atcn\r\n"); }
+bool leave_command_mode(std::string_view echo) {
+  // Never in command mode, and nothing to leave.
+  if (no_module) return false;
+  if (wait_for_answers) drop_answers();
+  if (!write_line("atcn\r\n")) return false;
+  show(echo);
+  if (silent.load()) {
+    report_silence();
+    return false;
+  }
+  if (wait_for_answers && !await_ok()) {
+    report_silence();
+    return false;
+  }
+  return true;
+}
 
 void raise_end() {
-  if (end.exchange(1) == 0) signal_stop();
+  if (end.exchange(1) == 0) {
+    signal_stop();
+    wake_answer_waiter();
+  }
 }
 
 void report_lost(const char* reason) {
@@ -127,8 +197,13 @@ void report_lost(const char* reason) {
 }
 
 void wait_for_end() {
-  while (end.load() == 0)
-    sleep_ms(end_poll_ms);
+  if (wait_for_answers) {
+    // Answer-driven runs end the moment the writer is done.
+    pollfd stop{stop_fd(), POLLIN, 0};
+    while (end.load() == 0) poll(&stop, 1, -1);
+    return;
+  }
+  while (end.load() == 0) sleep_ms(end_poll_ms);
 }
 
 int finish_run() {
@@ -136,7 +211,9 @@ int finish_run() {
   if (writer_started) pthread_join(writer_thread, nullptr);
   if (reader_started) pthread_join(reader_thread, nullptr);
   writer_started = reader_started = false;
-  return lost.load() ? exit_port_failure : exit_completed;
+  if (lost.load()) return exit_port_failure;
+  if (silent.load() || no_module) return exit_no_answer;
+  return error_answer.load() ? exit_error_answer : exit_completed;
 }
 
 int run_with_writer(int (*writer)()) {

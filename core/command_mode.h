@@ -2,10 +2,13 @@
 // The reader thread, the command-mode sequence and the end of a run.
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 /// The stop flag: raised once, when the last line has gone out or the line was lost.
 extern std::atomic<int> end;
+/// Speed mode auto: find the module's speed before the tool's lines.
+extern bool auto_speed;
 
 inline constexpr long guard_time_ms = 2000; ///< after "+++", before the first line
 inline constexpr long pacing_ms = 50;       ///< after each line and its echo
@@ -18,12 +21,16 @@ bool start_reader();
 /// Starts `writer` as the writer thread. False, after printing why on stdout, if it could not.
 bool start_writer(int (*writer)());
 
-/// Writes "+++", shows it, and waits the guard time. False once the line is lost.
+/// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK"
+/// (speed mode auto: tries each speed in turn). False once the line is lost or the module
+/// stayed silent.
 bool enter_command_mode();
-/// Writes `line`, shows `echo`, and waits the pacing delay. False once the line is lost.
-bool send_command(std::string_view line, std::string_view echo);
-/// Writes "atcn\r\n". False once the line is lost.
-bool leave_command_mode();
+/// Writes `line`, shows `echo`, and waits the pacing delay, or with --wait for the answer,
+/// which goes to `reply`. False once the line is lost or the module stayed silent.
+bool send_command(std::string_view line, std::string_view echo, std::string* reply = nullptr);
+/// Writes "atcn\r\n" and shows `echo`; with --wait, waits for the "OK". Reports a module
+/// that stayed silent. False when the line is lost or there was no answer.
+bool leave_command_mode(std::string_view echo = "");
 
 /// Raises `end` and wakes every wait on it; later calls do nothing.
 void raise_end();

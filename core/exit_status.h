@@ -4,7 +4,9 @@
 enum ExitStatus : int {
   exit_completed = 0,     ///< the run completed
   exit_refused = 1,       ///< rfsend: an order was refused
-  exit_usage = 2,         ///< wrong count, unknown port or speed mode, a value too long
+  exit_usage = 2,         ///< wrong count, unknown port, speed mode or option, a value too long
+  exit_error_answer = 3,  ///< --wait: the module answered ERROR to a line
+  exit_no_answer = 4,     ///< --wait: no answer within the timeout; auto: no module found
   exit_port_failure = 255 ///< the port could not be opened, was not a serial port, was busy or
                           ///< was lost, or a thread could not be started
 };

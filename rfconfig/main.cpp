@@ -18,6 +18,7 @@ void print_usage(std::FILE* to, const char* program) {
                "Allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
                "6->57600 7->115200\n",
                program, program);
+  std::fputs(options_usage, to);
   std::fputs("rfconfig " RFTOOLS_VERSION " sets an XBee module's id, my, dl and bd in AT command "
              "mode.\nPart of rftools; see rfconfig(1) for the transcript and the exit statuses.\n",
              to);
@@ -39,22 +40,30 @@ int main(int argc, char** argv) {
   if (int status = 0; handle_info_option(argc, argv, "rfconfig", print_usage, &status)) {
     return status;
   }
-  if (argc != 6 && argc != 7) {
+  const int first = parse_options(argc, argv);
+  if (first < 0) return exit_usage;
+  const int count = argc - first;
+  char** const args = argv + first;
+  if (count != 5 && count != 6) {
     print_usage(stderr, program);
     return exit_usage;
   }
-  if (!choose_line(argv[1], argc == 7 ? argv[6] : nullptr)) return exit_usage;
+  if (!choose_line(args[0], count == 6 ? args[5] : nullptr)) return exit_usage;
   open_serial_link();
   // The values are checked only now, so that a port that fails is reported first.
-  for (int place = 2; place <= 5; ++place) {
-    if (std::strlen(argv[place]) > value_limit) {
+  for (int place = 1; place <= 4; ++place) {
+    if (std::strlen(args[place]) > value_limit) {
       print_oversized(program);
       return exit_usage;
     }
   }
-  std::snprintf(atid, sizeof atid, "atid%s\r\n", argv[2]);
-  std::snprintf(atmy, sizeof atmy, "atmy%s\r\n", argv[3]);
-  std::snprintf(atdl, sizeof atdl, "atdl%s\r\n", argv[4]);
-  std::snprintf(atbd, sizeof atbd, "atbd%s\r\n", argv[5]);
-  return run_with_writer(rfconfig);
+  std::snprintf(atid, sizeof atid, "atid%s\r\n", args[1]);
+  std::snprintf(atmy, sizeof atmy, "atmy%s\r\n", args[2]);
+  std::snprintf(atdl, sizeof atdl, "atdl%s\r\n", args[3]);
+  std::snprintf(atbd, sizeof atbd, "atbd%s\r\n", args[4]);
+  const int status = run_with_writer(rfconfig);
+  if (json_output && (status == exit_completed || status == exit_error_answer)) {
+    std::fputs(answers_as_json().c_str(), stdout);
+  }
+  return status;
 }

@@ -1,19 +1,50 @@
 #include "writer.h"
 
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "command_mode.h"
+#include "json.h"
 
 char atid[55];
 char atmy[55];
 char atdl[55];
 char atbd[55];
 
+namespace {
+
+struct Setting {
+  const char* line; // one of the four buffers
+  const char* key;  // its name in the JSON output
+};
+
+const Setting settings[] = {{atid, "id"}, {atmy, "my"}, {atdl, "dl"}, {atbd, "bd"}};
+
+// With --wait, what the module answered to each line; an empty optional where it did not.
+std::optional<std::string> replies[std::size(settings)];
+
+} // namespace
+
 int rfconfig() {
   if (enter_command_mode()) {
-    for (const char* line : {atid, atmy, atdl, atbd}) {
-      if (!send_command(line, line)) break;
+    for (std::size_t i = 0; i < std::size(settings); ++i) {
+      std::string reply;
+      if (!send_command(settings[i].line, settings[i].line, &reply)) break;
+      replies[i] = std::move(reply);
     }
-    leave_command_mode();
   }
+  leave_command_mode();
   raise_end();
   return 0;
+}
+
+std::string answers_as_json() {
+  std::string json = "{";
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    if (i > 0) json += ',';
+    json += json_string(settings[i].key) + ':';
+    json += replies[i] ? json_string(*replies[i]) : "null";
+  }
+  return json + "}\n";
 }

@@ -11,5 +11,10 @@ extern char atmy[55];
 extern char atdl[55];
 extern char atbd[55];
 
+#include <string>
+
 /// The writer thread: enters command mode, sends the four lines with their echoes, leaves.
 int rfconfig();
+
+/// With --json: the module's answers to the four lines, "id" to "bd", as one JSON object.
+std::string answers_as_json();

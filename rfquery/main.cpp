@@ -16,6 +16,7 @@ void print_usage(std::FILE* to, const char* program) {
                "Allowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 1->2400 "
                "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
                program, program);
+  std::fputs(options_usage, to);
   std::fputs("rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
              "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n",
              to);
@@ -28,11 +29,19 @@ int main(int argc, char** argv) {
   if (int status = 0; handle_info_option(argc, argv, "rfquery", print_usage, &status)) {
     return status;
   }
-  if (argc != 2 && argc != 3) {
+  const int first = parse_options(argc, argv);
+  if (first < 0) return exit_usage;
+  const int count = argc - first;
+  char** const args = argv + first;
+  if (count != 1 && count != 2) {
     print_usage(stderr, program);
     return exit_usage;
   }
-  if (!choose_line(argv[1], argc == 3 ? argv[2] : nullptr)) return exit_usage;
+  if (!choose_line(args[0], count == 2 ? args[1] : nullptr)) return exit_usage;
   open_serial_link();
-  return run_with_writer(rfquery);
+  const int status = run_with_writer(rfquery);
+  if (json_output && (status == exit_completed || status == exit_error_answer)) {
+    std::fputs(answers_as_json().c_str(), stdout);
+  }
+  return status;
 }

@@ -1,29 +1,52 @@
 #include "writer.h"
 
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "command_mode.h"
+#include "json.h"
 
 namespace {
 
 struct Query {
   const char* line;  // sent on the line
   const char* label; // shown in its place; the module's answer completes the label's line
+  const char* key;   // its name in the JSON output
 };
 
 constexpr Query queries[] = {
-    {"atid\r\n", "atid:"}, {"atmy\r\n", "atmy:"}, {"atbd\r\n", "atbd:"},
-    {"atsl\r\n", "atsl:"}, {"atsh\r\n", "atsh:"}, {"atch\r\n", "atch:"},
-    {"atni\r\n", "atni:"}, {"atee\r\n", "atee:"}, {"atpl\r\n", "atpl:"},
+    {"atid\r\n", "atid:", "id"}, {"atmy\r\n", "atmy:", "my"}, {"atbd\r\n", "atbd:", "bd"},
+    {"atsl\r\n", "atsl:", "sl"}, {"atsh\r\n", "atsh:", "sh"}, {"atch\r\n", "atch:", "ch"},
+    {"atni\r\n", "atni:", "ni"}, {"atee\r\n", "atee:", "ee"}, {"atpl\r\n", "atpl:", "pl"},
 };
+
+constexpr std::size_t query_count = std::size(queries);
+
+// With --wait, what the module answered to each query; an empty optional where it did not.
+std::optional<std::string> replies[query_count];
 
 } // namespace
 
 int rfquery() {
   if (enter_command_mode()) {
-    for (const Query& query : queries) {
-      if (!send_command(query.line, query.label)) break;
+    for (std::size_t i = 0; i < query_count; ++i) {
+      std::string reply;
+      if (!send_command(queries[i].line, queries[i].label, &reply)) break;
+      replies[i] = std::move(reply);
     }
-    leave_command_mode();
   }
+  leave_command_mode();
   raise_end();
   return 0;
+}
+
+std::string answers_as_json() {
+  std::string json = "{";
+  for (std::size_t i = 0; i < query_count; ++i) {
+    if (i > 0) json += ',';
+    json += json_string(queries[i].key) + ':';
+    json += replies[i] && *replies[i] != "ERROR" ? json_string(*replies[i]) : "null";
+  }
+  return json + "}\n";
 }

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli.h"
+#include "answers.h"
 #include "command_mode.h"
 #include "echo.h"
 #include "exit_status.h"
+#include "json.h"
 #include "line_io.h"
 #include "serial_link.h"
 
@@ -25,9 +28,21 @@ void print_usage(std::FILE* to, const char* program) {
                "speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 "
                "7->115200\n",
                program);
+  std::fputs(options_usage, to);
   std::fputs("rfsend " RFTOOLS_VERSION " sends AT command lines to an XBee module; see "
              "rfsend(1).\n",
              to);
+}
+
+// With --json, each order as shown and what the module answered to it (null: not sent or
+// not answered).
+std::string json = "[";
+
+void add_to_json(const std::string& shown, const std::string* reply) {
+  if (json.size() > 1) json += ',';
+  json += "{\"order\":" + json_string(shown) + ",\"reply\":";
+  json += reply != nullptr ? json_string(*reply) : "null";
+  json += '}';
 }
 
 // Sends each order in turn; an order that is too long is refused and the rest still go.
@@ -36,14 +51,18 @@ bool send_orders(int count, char** orders) {
   bool all_sent = true;
   for (int i = 0; i < count; ++i) {
     const char* text = orders[i];
+    const std::string shown = hide_keys(text);
     if (std::strlen(text) > order_limit) {
-      const std::string shown = hide_keys(text);
       std::fprintf(stderr, "Too long order to execute:%s\n", shown.c_str());
+      add_to_json(shown, nullptr);
       all_sent = false;
       continue;
     }
     std::snprintf(order, sizeof order, "%s\r\n", text);
-    if (!send_command(order, hide_keys(order))) break;
+    std::string reply;
+    const bool answered = send_command(order, hide_keys(order), &reply);
+    add_to_json(shown, answered && wait_for_answers ? &reply : nullptr);
+    if (!answered) break;
   }
   return all_sent;
 }
@@ -55,26 +74,28 @@ int main(int argc, char** argv) {
   if (int status = 0; handle_info_option(argc, argv, "rfsend", print_usage, &status)) {
     return status;
   }
-  if (argc < 4) {
+  const int first = parse_options(argc, argv);
+  if (first < 0) return exit_usage;
+  const int count = argc - first;
+  char** const args = argv + first;
+  if (count < 3) {
     print_usage(stderr, program);
     return exit_usage;
   }
   // The speed mode always stands second: an order there is refused, not taken as a speed.
-  if (!choose_line(argv[1], argv[2])) return exit_usage;
+  if (!choose_line(args[0], args[1])) return exit_usage;
   open_serial_link();
   if (!start_reader()) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   bool all_sent = true;
-  if (enter_command_mode()) {
-    all_sent = send_orders(argc - 3, argv + 3);
-    if (leave_command_mode()) {
-      show("atcn\n");
-      sleep_ms(pacing_ms);
-    }
-  }
+  if (enter_command_mode()) all_sent = send_orders(count - 2, args + 2);
+  if (leave_command_mode("atcn\n") && !wait_for_answers) sleep_ms(pacing_ms);
   raise_end();
-  const int status = finish_run();
-  if (status != exit_completed) return status;
-  sleep_ms(end_poll_ms);
-  return all_sent ? exit_completed : exit_refused;
+  int status = finish_run();
+  if (status == exit_completed && !wait_for_answers) sleep_ms(end_poll_ms);
+  if (status == exit_completed && !all_sent) status = exit_refused;
+  if (json_output && status != exit_port_failure && status != exit_no_answer) {
+    std::fputs((json + "]\n").c_str(), stdout);
+  }
+  return status;
 }

@@ -163,6 +163,9 @@ void Module::take(char byte, Time now, int host_rate) {
 }
 
 void Module::execute(const std::string& line, Time now, int host_rate) {
+  // A module that has hung takes no more lines at all.
+  if (settings_.answer_limit >= 0 && lines_answered_ >= settings_.answer_limit) return;
+  ++lines_answered_;
   const Answer reply = answer(line);
   send(reply.text, now + settings_.answer_delay, host_rate);
   if (reply.valid) timeout_at_ = now + milliseconds{100 * get("CT")};
@@ -180,6 +183,7 @@ Module::Answer Module::answer(std::string_view line) {
   if (line.size() < 4) return error();
   const std::string command = upper(line.substr(2, 2));
   const std::string_view parameter = line.substr(4);
+  if (command == upper(settings_.error_command)) return error();
 
   if (command == "CN" || command == "WR" || command == "AC" || command == "RE") {
     if (!parameter.empty()) return error();

@@ -26,6 +26,8 @@ struct Settings {
   std::string reply_noise;     ///< bytes sent before every reply (line noise, for tests)
   /// Time from a line's CR to its answer: a real module takes a few milliseconds.
   std::chrono::milliseconds answer_delay{2};
+  std::string error_command; ///< a command (such as "MY") that always answers ERROR
+  int answer_limit = -1;     ///< when not negative: lines answered before it falls silent
 };
 
 /// The line speed in bit/s of a BD value, 0 when it is out of range.
@@ -94,6 +96,7 @@ private:
   Time timeout_at_{};
   std::string line_;
   bool leaving_ = false;
+  int lines_answered_ = 0;
   std::deque<std::pair<Time, std::string>> outbox_;
 };
 

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -9,7 +10,7 @@ namespace rfsim {
 
 const char* const usage_text =
     "Usage: rfsim [--bd MODE] [--gt MS] [--ct DS] [--ni TEXT] [--strict-lf] [--link PATH]\n"
-    "             [--log FILE]\n"
+    "             [--log FILE] [--answer-delay MS] [--error-on CMD] [--silent-after N]\n"
     "Plays an XBee module in AT command mode on a pseudo-terminal, prints the port's path,\n"
     "and answers the rftools (or any serial program) until interrupted.\n"
     "  --bd MODE     interface speed, 0..7 (1200..115200 bit/s); default 3, 9600 bit/s\n"
@@ -19,6 +20,9 @@ const char* const usage_text =
     "  --strict-lf   answer ERROR to a line that starts with a line feed\n"
     "  --link PATH   also make a symlink PATH to the port (removed at exit)\n"
     "  --log FILE    write each chunk received, with its time in seconds since the start\n"
+    "  --answer-delay MS  time from a line's CR to its answer, 0..10000; default 2\n"
+    "  --error-on CMD     answer ERROR to every line of the two-letter command CMD\n"
+    "  --silent-after N   answer N lines, then fall silent, as a module that hangs\n"
     "  --help, --version\n";
 
 namespace {
@@ -51,7 +55,9 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       continue;
     }
     const bool takes_value = option == "--bd" || option == "--gt" || option == "--ct" ||
-                             option == "--ni" || option == "--link" || option == "--log";
+                             option == "--ni" || option == "--link" || option == "--log" ||
+                             option == "--answer-delay" || option == "--error-on" ||
+                             option == "--silent-after";
     if (!takes_value) {
       error = "unknown option " + std::string(option) + " (see rfsim --help)";
       return false;
@@ -87,6 +93,26 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
         return false;
       }
       options.settings.ni = std::string(value);
+    } else if (option == "--answer-delay") {
+      if (!number(value, 0, 10000, parsed)) {
+        error = "--answer-delay takes 0 to 10000 ms, not '" + std::string(value) + "'";
+        return false;
+      }
+      options.settings.answer_delay = std::chrono::milliseconds(parsed);
+    } else if (option == "--error-on") {
+      if (value.size() != 2 || std::isalpha(static_cast<unsigned char>(value[0])) == 0 ||
+          std::isalpha(static_cast<unsigned char>(value[1])) == 0) {
+        error = "--error-on takes a two-letter command such as MY, not '" + std::string(value) +
+                "'";
+        return false;
+      }
+      options.settings.error_command = std::string(value);
+    } else if (option == "--silent-after") {
+      if (!number(value, 0, 1000000, parsed)) {
+        error = "--silent-after takes a number of lines, not '" + std::string(value) + "'";
+        return false;
+      }
+      options.settings.answer_limit = static_cast<int>(parsed);
     } else if (option == "--link") {
       options.link = std::string(value);
     } else {
