@@ -29,8 +29,8 @@ std::atomic<bool> lost{false};
 std::atomic<bool> error_answer{false}; // the module answered ERROR to a line
 std::atomic<bool> silent{false};       // an answer did not come within the timeout
 bool no_module = false;                // speed mode auto found no module
-Clock::time_point last_write{};
-bool written = false;
+// The last write to the port; until the first, when the run started.
+Clock::time_point last_write = Clock::now();
 
 int (*writer_function)() = nullptr;
 pthread_t reader_thread{};
@@ -78,7 +78,6 @@ bool write_line(std::string_view line) {
   if (lost.load()) return false;
   const int error = write_all(sd, line);
   last_write = Clock::now();
-  written = true;
   if (error != 0) {
     report_lost(error_text(error));
     return false;
@@ -111,7 +110,7 @@ bool pause_ms(long ms) {
   return !lost.load();
 }
 
-bool await_ok() {
+bool await_ok(bool is_a_try) {
   const auto until = Clock::now() + std::chrono::milliseconds(answer_timeout_ms);
   std::string line;
   for (;;) {
@@ -119,12 +118,11 @@ bool await_ok() {
     if (left <= 0 || !await_answer(line, left)) break;
     if (line == "OK") return true;
   }
-  if (!lost.load()) silent.store(true);
+  if (!lost.load() && !is_a_try) silent.store(true);
   return false;
 }
 
 long ms_since_last_write() {
-  if (!written) return 1'000'000;
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_write).count());
 }

@@ -32,7 +32,7 @@ bool find_module_speed() {
     if (quiet > 0 && !pause_ms(quiet)) return false;
     if (!write_line("+++")) return false;
     show("+++\n");
-    if (await_ok()) {
+    if (await_ok(true)) {
       std::fprintf(stderr, "Found the module at %d bit/s (speed_mode %s)\n", rate_of(speed),
                    mode_of(speed));
       return true;

@@ -209,6 +209,11 @@ std::string PtyModule::key() const {
   return module_.key();
 }
 
+bool PtyModule::in_command_mode() const {
+  const std::lock_guard lock(mutex_);
+  return module_.in_command_mode();
+}
+
 int PtyModule::line_rate() const {
   const std::lock_guard lock(mutex_);
   return module_.line_rate();

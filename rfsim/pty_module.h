@@ -49,6 +49,8 @@ public:
   std::optional<std::string> value(std::string_view command) const;
   /// The key last written with KY.
   std::string key() const;
+  /// Whether the module is in command mode now.
+  bool in_command_mode() const;
   /// The speed the module's UART runs at, in bit/s.
   int line_rate() const;
 

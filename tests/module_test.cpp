@@ -175,6 +175,19 @@ TEST(ModuleSpeed, ANewBdTakesEffectAfterTheOkToCn) {
   EXPECT_EQ(host.send("atbd\r"), "7\r");
 }
 
+TEST(ModuleFaults, OneCommandAnswersErrorAndAHungModuleAnswersNothing) {
+  Settings settings = instant();
+  settings.error_command = "my";
+  settings.answer_limit = 2;
+  Host host(settings);
+  ASSERT_EQ(host.enter(), "OK\r");
+  EXPECT_EQ(host.send("atmy1\r"), "ERROR\r");
+  EXPECT_EQ(host.send("atid\r"), "3332\r");
+  EXPECT_EQ(host.send("atid\r"), "");
+  EXPECT_EQ(host.send("atcn\r"), "");
+  EXPECT_TRUE(host.module.in_command_mode());
+}
+
 TEST(ModuleOutput, NoiseAndAnswerDelayAreApplied) {
   Settings settings;
   settings.reply_noise = "\x01\xff";

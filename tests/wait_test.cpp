@@ -1,0 +1,195 @@
+// Answer-driven runs of the built tools: --wait, --json and the speed mode auto.
+
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "json_reader.h"
+#include "param_name.h"
+#include "run_program.h"
+#include "transcript.h"
+
+namespace {
+
+using test::Emulator;
+using test::Json;
+using test::run_program;
+
+std::vector<std::string> with_port(std::vector<std::string> argv, const std::string& port) {
+  for (std::string& arg : argv) {
+    if (arg == "{port}") arg = port;
+  }
+  return argv;
+}
+
+struct WaitCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string transcript;
+  std::string wire;
+};
+
+class WaitRun : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitRun, FollowsTheAnswersAndEndsAsSoonAsTheModuleIsDone) {
+  Emulator module; // guard time 1 s
+  const test::RunResult run = run_program(with_port(GetParam().argv, module.port()));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, GetParam().transcript);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(module.wire(), GetParam().wire);
+  EXPECT_FALSE(module->in_command_mode());
+  // The module's guard time and a few ms per answer, against 2.5 s of fixed delays.
+  EXPECT_GE(run.seconds, 1.0);
+  EXPECT_LT(run.seconds, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, WaitRun,
+    testing::Values(
+        WaitCase{"Rfquery",
+                 {RFQUERY_PATH, "--wait", "{port}", "3"},
+                 test::factory_transcript + "OK\n",
+                 "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\n"
+                 "atcn\r\n"},
+        WaitCase{"Rfconfig",
+                 {RFCONFIG_PATH, "-w", "{port}", "1", "2", "3", "3", "3"},
+                 "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl3\r\nOK\natbd3\r\nOK\nOK\n",
+                 "+++atid1\r\natmy2\r\natdl3\r\natbd3\r\natcn\r\n"},
+        WaitCase{"Rfsend",
+                 {RFSEND_PATH, "-w", "--timeout", "1500", "{port}", "3", "atid", "atnione"},
+                 "+++\nOK\natid\r\n3332\natnione\r\nOK\natcn\nOK\n",
+                 "+++atid\r\natnione\r\natcn\r\n"}),
+    test::ByName());
+
+TEST(Wait, AnErrorAnswerEndsWithStatus3AfterLeavingCommandMode) {
+  rfsim::Settings settings;
+  settings.error_command = "MY";
+  Emulator module(settings);
+  const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("atmy:ERROR\natbd:3\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.size() >= 3 && run.err.substr(run.err.size() - 3) == "OK\n");
+  EXPECT_EQ(module.wire().substr(module.wire().size() - 6), "atcn\r\n");
+  EXPECT_FALSE(module->in_command_mode());
+}
+
+TEST(Wait, AModuleThatFallsSilentEndsWithStatus4AfterAtcn) {
+  rfsim::Settings settings;
+  settings.answer_limit = 2;
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--wait", "--timeout", "1200", module.port(), "3"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:No answer from the module on " +
+                         module.port() + " at 9600 bit/s\n");
+  EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_LT(run.seconds, 3.5);
+}
+
+TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
+  Emulator module; // 9600 bit/s; the tool runs at its default 19200
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--json", "--timeout", "400", module.port(), "4", "atid"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err,
+            "+++\natcn\nNo answer from the module on " + module.port() + " at 19200 bit/s\n");
+  EXPECT_EQ(module.wire(), "+++atcn\r\n");
+  EXPECT_EQ(run.out, "") << "no JSON for a run the module did not answer";
+}
+
+struct AutoCase {
+  const char* name;
+  int bd;
+  std::string found;
+};
+
+class AutoSpeed : public testing::TestWithParam<AutoCase> {};
+
+TEST_P(AutoSpeed, FindsTheModuleAndRunsAtItsSpeed) {
+  rfsim::Settings settings;
+  settings.bd = GetParam().bd;
+  Emulator module(settings);
+  const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "auto"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find(GetParam().found + "\natid:3332\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("atbd:" + std::to_string(GetParam().bd) + "\n"), std::string::npos);
+  const std::vector<rfsim::Chunk> chunks = module->received();
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks.back().bytes, "atcn\r\n");
+  EXPECT_EQ(chunks.back().host_rate, rfsim::rate_of_bd(static_cast<std::uint32_t>(settings.bd)));
+  // Each try that failed waited out its answer: the guard time before the next "+++" held.
+  const std::vector<double> gaps = test::gaps_ms(chunks);
+  for (std::size_t i = 0; i + 1 < chunks.size() && chunks[i + 1].bytes == "+++"; ++i) {
+    EXPECT_GE(gaps[i], 1990.0) << "before try " << i + 2;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, AutoSpeed,
+    testing::Values(AutoCase{"At115200", 7, "Found the module at 115200 bit/s (speed_mode 7)"},
+                    AutoCase{"At1200", 0, "Found the module at 1200 bit/s (speed_mode 0)"}),
+    test::ByName());
+
+TEST(AutoSpeed, NoModuleAtAnySpeedEndsWithStatus4WithoutAtcn) {
+  rfsim::Settings settings;
+  settings.gt_ms = 3300; // longer than the tool's silences: it never takes "+++"
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--timeout", "200", module.port(), "auto"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("No module answered on " + module.port() + " at any speed\n"),
+            std::string::npos)
+      << run.err;
+  std::string tries;
+  for (int i = 0; i < 8; ++i)
+    tries += "+++";
+  EXPECT_EQ(module.wire(), tries);
+}
+
+TEST(Json, RfqueryPrintsTheNineAnswersWithErrorsAsNull) {
+  rfsim::Settings settings;
+  settings.ni = "Roof \"A\"\\1";
+  settings.error_command = "EE";
+  Emulator module(settings);
+  const test::RunResult run = run_program({RFQUERY_PATH, "--json", module.port(), "3"});
+  EXPECT_EQ(run.status, 3);
+  const std::optional<Json> json = test::JsonReader::parse(run.out);
+  ASSERT_TRUE(json.has_value()) << run.out;
+  ASSERT_EQ(json->kind, Json::Kind::object);
+  const std::map<std::string, std::string> expected = {
+      {"id", "3332"},          {"my", "0"},      {"bd", "3"},
+      {"sl", "4086D1E5"},      {"sh", "13A200"}, {"ch", "C"},
+      {"ni", "Roof \"A\"\\1"}, {"pl", "4"}};
+  EXPECT_EQ(json->members.size(), 9U);
+  for (const auto& [key, value] : expected) {
+    ASSERT_EQ(json->members.count(key), 1U) << key;
+    EXPECT_EQ(json->members.at(key).text, value) << key;
+  }
+  EXPECT_EQ(json->members.at("ee").kind, Json::Kind::null);
+  EXPECT_NE(run.err.find("atni:Roof \"A\"\\1\n"), std::string::npos) << "the transcript stays";
+}
+
+TEST(Json, RfsendPrintsEachOrderWithItsReplyAndKeysHidden) {
+  Emulator module;
+  const std::string too_long(600, 'x');
+  const test::RunResult run = run_program(
+      {RFSEND_PATH, "--json", module.port(), "3", "atky0011", too_long, "at\"q\\", "atid"});
+  EXPECT_EQ(run.status, 3) << "an ERROR answer outranks a refused order";
+  const std::optional<Json> json = test::JsonReader::parse(run.out);
+  ASSERT_TRUE(json.has_value()) << run.out;
+  ASSERT_EQ(json->kind, Json::Kind::array);
+  ASSERT_EQ(json->items.size(), 4U);
+  const auto order = [&json](std::size_t i) { return json->items[i].members.at("order"); };
+  const auto reply = [&json](std::size_t i) { return json->items[i].members.at("reply"); };
+  EXPECT_EQ(order(0).text, "atky****");
+  EXPECT_EQ(reply(0).text, "OK");
+  EXPECT_EQ(order(1).text, too_long);
+  EXPECT_EQ(reply(1).kind, Json::Kind::null) << "refused, not sent";
+  EXPECT_EQ(order(2).text, "at\"q\\");
+  EXPECT_EQ(reply(2).text, "ERROR");
+  EXPECT_EQ(reply(3).text, "3332");
+  EXPECT_EQ(run.out.find("0011"), std::string::npos) << "the key must not show";
+}
+
+} // namespace
