@@ -43,13 +43,14 @@ Deviation deviation(const std::vector<double>& values, double target) {
 
 struct Summary {
   std::string name;
+  bool fixed_delays;
   int failed = 0;
   double wall_s, cpu_ms, rss_mib;
   Deviation guard, pacing;
 };
 
-Summary summarize(const std::string& name, const std::vector<Sample>& samples) {
-  Summary summary{name, 0, 0, 0, 0, {}, {}};
+Summary summarize(const Program& program, const std::vector<Sample>& samples) {
+  Summary summary{program.name, program.fixed_delays, 0, 0, 0, 0, {}, {}};
   std::vector<double> wall, cpu, rss, guard, pacing;
   for (const Sample& sample : samples) {
     if (!sample.ok) ++summary.failed;
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
       {"rfquery", {argv[1], "{port}", "3"}, {}},
       {"shell peer", {"/bin/sh", argv[2], "{port}", "9600"}, {}},
       {"python peer", {"/usr/bin/python3", argv[3], "{port}", "9600"}, {}},
+      {"rfquery --wait", {argv[1], "--wait", "{port}", "3"}, {}, false},
   };
 
   // Side by side: each round runs every program once, so that they share the machine's state.
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Summary> summaries;
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    summaries.push_back(summarize(programs[i].name, samples[i]));
+    summaries.push_back(summarize(programs[i], samples[i]));
   }
 
   std::printf("Machine: %s. Medians of %d runs each, side by side.\n\n", machine().c_str(), runs);
@@ -115,9 +117,13 @@ int main(int argc, char** argv) {
               "(ms) | pacing off 50 ms, mean / worst (ms) | failed runs |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   for (const Summary& s : summaries) {
-    std::printf("| %s | %.3f | %.2f | %.2f | %.2f / %.2f | %.2f / %.2f | %d |\n", s.name.c_str(),
-                s.wall_s, s.cpu_ms, s.rss_mib, s.guard.mean, s.guard.worst, s.pacing.mean,
-                s.pacing.worst, s.failed);
+    char timing[96] = "paced by the answers | paced by the answers";
+    if (s.fixed_delays) {
+      std::snprintf(timing, sizeof timing, "%.2f / %.2f | %.2f / %.2f", s.guard.mean, s.guard.worst,
+                    s.pacing.mean, s.pacing.worst);
+    }
+    std::printf("| %s | %.3f | %.2f | %.2f | %s | %d |\n", s.name.c_str(), s.wall_s, s.cpu_ms,
+                s.rss_mib, timing, s.failed);
   }
   const Summary& ours = summaries.front();
   std::printf("\nRatios against rfquery (peer / rfquery):\n\n| program | wall | CPU | peak RSS |\n"
@@ -179,7 +185,11 @@ int main(int argc, char** argv) {
   row(
       "64 modules at once under 3.5 s", [&](std::size_t i) { return fixed(wall_at_64[i], "s"); },
       [&](std::size_t i) { return wall_at_64[i] < 3.5; });
-  std::printf("\n");
+  const Summary& waiting = summaries.back();
+  std::printf("\n\nrfquery --wait with the module's guard time at 1 s: %.3f s, %.3f times the "
+              "guard time (target 1.05), %s; rfquery without it: %.3f s\n",
+              waiting.wall_s, waiting.wall_s / 1.0, verdict(waiting.wall_s <= 1.05),
+              summaries.front().wall_s);
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed ? 1 : 0;

@@ -13,7 +13,8 @@ namespace bench {
 struct Program {
   std::string name;
   std::vector<std::string> argv;
-  rfsim::Settings module; ///< how its module behaves
+  rfsim::Settings module;   ///< how its module behaves
+  bool fixed_delays = true; ///< paced by the 2 s and 50 ms delays (not by the answers)
 };
 
 struct Sample {
