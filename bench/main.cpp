@@ -148,15 +148,17 @@ int main(int argc, char** argv) {
 
   // 2 s of guard time, 9 x 50 ms of pacing, and main's 500 ms look at the stop flag.
   constexpr double floor_s = 2.5;
+  // The fixed-delay programs against the targets; the answer-driven run has its own below.
+  const std::size_t fixed_count = 3;
   std::printf("\nTargets (set for rfquery; the peers for comparison):\n\n| target |");
-  for (const Summary& s : summaries)
-    std::printf(" %s |", s.name.c_str());
+  for (std::size_t i = 0; i < fixed_count; ++i)
+    std::printf(" %s |", summaries[i].name.c_str());
   std::printf("\n|---|");
-  for (std::size_t i = 0; i < summaries.size(); ++i)
+  for (std::size_t i = 0; i < fixed_count; ++i)
     std::printf("---|");
-  const auto row = [&summaries](const char* target, auto value, auto met) {
+  const auto row = [fixed_count](const char* target, auto value, auto met) {
     std::printf("\n| %s |", target);
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
+    for (std::size_t i = 0; i < fixed_count; ++i) {
       std::printf(" %s, %s |", value(i).c_str(), verdict(met(i)));
     }
   };
