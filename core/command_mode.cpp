@@ -68,8 +68,7 @@ bool await_reply(std::string* reply) {
 }
 
 void report_silence() {
-  std::fprintf(stderr, "No answer from the module on %s at %d bit/s\n", serialPort,
-               rate_of(speed));
+  std::fprintf(stderr, "No answer from the module on %s at %d bit/s\n", serialPort, rate_of(speed));
 }
 
 } // namespace
@@ -90,9 +89,9 @@ bool pause_ms(long ms) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long until_ns = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec +
                              static_cast<long long>(ms) * 1'000'000;
-  const itimerspec deadline{{0, 0},
-                            {static_cast<time_t>(until_ns / 1'000'000'000),
-                             static_cast<long>(until_ns % 1'000'000'000)}};
+  const itimerspec deadline{
+      {0, 0},
+      {static_cast<time_t>(until_ns / 1'000'000'000), static_cast<long>(until_ns % 1'000'000'000)}};
   const int timer = pause_timer();
   pollfd watch[2] = {{stop_fd(), POLLIN, 0}, {timer, POLLIN, 0}};
   if (timer < 0 || timerfd_settime(timer, TFD_TIMER_ABSTIME, &deadline, nullptr) != 0) {
@@ -198,10 +197,12 @@ void wait_for_end() {
   if (wait_for_answers) {
     // Answer-driven runs end the moment the writer is done.
     pollfd stop{stop_fd(), POLLIN, 0};
-    while (end.load() == 0) poll(&stop, 1, -1);
+    while (end.load() == 0)
+      poll(&stop, 1, -1);
     return;
   }
-  while (end.load() == 0) sleep_ms(end_poll_ms);
+  while (end.load() == 0)
+    sleep_ms(end_poll_ms);
 }
 
 int finish_run() {

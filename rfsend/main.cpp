@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli.h"
 #include "answers.h"
+#include "cli.h"
 #include "command_mode.h"
 #include "echo.h"
 #include "exit_status.h"
@@ -34,11 +34,9 @@ void print_usage(std::FILE* to, const char* program) {
              to);
 }
 
-// With --json, each order as shown and what the module answered to it (null: not sent or
-// not answered).
-std::string json = "[";
-
-void add_to_json(const std::string& shown, const std::string* reply) {
+// With --json: each order as shown and what the module answered to it (null: not sent or
+// not answered), added to the array in `json`.
+void add_to_json(std::string& json, const std::string& shown, const std::string* reply) {
   if (json.size() > 1) json += ',';
   json += "{\"order\":" + json_string(shown) + ",\"reply\":";
   json += reply != nullptr ? json_string(*reply) : "null";
@@ -47,21 +45,21 @@ void add_to_json(const std::string& shown, const std::string* reply) {
 
 // Sends each order in turn; an order that is too long is refused and the rest still go.
 // Returns false if any was refused.
-bool send_orders(int count, char** orders) {
+bool send_orders(int count, char** orders, std::string& json) {
   bool all_sent = true;
   for (int i = 0; i < count; ++i) {
     const char* text = orders[i];
     const std::string shown = hide_keys(text);
     if (std::strlen(text) > order_limit) {
       std::fprintf(stderr, "Too long order to execute:%s\n", shown.c_str());
-      add_to_json(shown, nullptr);
+      add_to_json(json, shown, nullptr);
       all_sent = false;
       continue;
     }
     std::snprintf(order, sizeof order, "%s\r\n", text);
     std::string reply;
     const bool answered = send_command(order, hide_keys(order), &reply);
-    add_to_json(shown, answered && wait_for_answers ? &reply : nullptr);
+    add_to_json(json, shown, answered && wait_for_answers ? &reply : nullptr);
     if (!answered) break;
   }
   return all_sent;
@@ -88,7 +86,8 @@ int main(int argc, char** argv) {
   if (!start_reader()) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   bool all_sent = true;
-  if (enter_command_mode()) all_sent = send_orders(count - 2, args + 2);
+  std::string json = "[";
+  if (enter_command_mode()) all_sent = send_orders(count - 2, args + 2, json);
   if (leave_command_mode("atcn\n") && !wait_for_answers) sleep_ms(pacing_ms);
   raise_end();
   int status = finish_run();

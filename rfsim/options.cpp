@@ -102,8 +102,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
     } else if (option == "--error-on") {
       if (value.size() != 2 || std::isalpha(static_cast<unsigned char>(value[0])) == 0 ||
           std::isalpha(static_cast<unsigned char>(value[1])) == 0) {
-        error = "--error-on takes a two-letter command such as MY, not '" + std::string(value) +
-                "'";
+        error =
+            "--error-on takes a two-letter command such as MY, not '" + std::string(value) + "'";
         return false;
       }
       options.settings.error_command = std::string(value);
