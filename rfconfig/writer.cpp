@@ -40,11 +40,8 @@ int rfconfig() {
 }
 
 std::string answers_as_json() {
-  std::string json = "{";
-  for (std::size_t i = 0; i < std::size(settings); ++i) {
-    if (i > 0) json += ',';
-    json += json_string(settings[i].key) + ':';
-    json += replies[i] ? json_string(*replies[i]) : "null";
-  }
-  return json + "}\n";
+  const char* keys[std::size(settings)];
+  for (std::size_t i = 0; i < std::size(settings); ++i)
+    keys[i] = settings[i].key;
+  return json_object(keys, replies, std::size(settings));
 }

@@ -42,11 +42,12 @@ int rfquery() {
 }
 
 std::string answers_as_json() {
-  std::string json = "{";
+  const char* keys[query_count];
+  std::optional<std::string> values[query_count];
   for (std::size_t i = 0; i < query_count; ++i) {
-    if (i > 0) json += ',';
-    json += json_string(queries[i].key) + ':';
-    json += replies[i] && *replies[i] != "ERROR" ? json_string(*replies[i]) : "null";
+    keys[i] = queries[i].key;
+    // A parameter that answered ERROR has no value to show.
+    if (replies[i] != "ERROR") values[i] = replies[i];
   }
-  return json + "}\n";
+  return json_object(keys, values, query_count);
 }
