@@ -75,6 +75,7 @@ Sample measure(const Program& program) {
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
   sample.ok = run.status == 0 && run.err.find("atpl:4") != std::string::npos;
+  module.get().settle();
   const std::vector<rfsim::Time> starts = line_starts(module.get().received());
   if (starts.size() >= 2) sample.guard_ms = ms_between(starts[0], starts[1]);
   for (std::size_t i = 2; i < starts.size(); ++i) {

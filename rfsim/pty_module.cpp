@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace rfsim {
 
@@ -141,10 +143,11 @@ void PtyModule::log_chunk(const Chunk& chunk) const {
 void PtyModule::serve(Time now, bool readable, bool listened) {
   if (readable) {
     char buffer[4096];
+    // Read and take the bytes under the lock, so that settle() never sees them in between.
+    const std::lock_guard lock(mutex_);
     const ssize_t count = read(master_, buffer, sizeof buffer);
     if (count > 0) {
       const int rate = host_rate();
-      const std::lock_guard lock(mutex_);
       std::string bytes(buffer, static_cast<std::size_t>(count));
       module_.receive(bytes, now, rate);
       chunks_.push_back({now, std::move(bytes), rate});
@@ -171,6 +174,7 @@ void PtyModule::run() {
     if (poll(watch, 2, timeout) < 0 && errno != EINTR) return;
     if (watch[0].revents != 0) {
       if (request_.load() == hang_up_request) {
+        const std::lock_guard lock(mutex_);
         close(master_);
         master_ = -1;
       }
@@ -191,6 +195,26 @@ void PtyModule::run() {
     if (listened && !open_now) flush_stale_input();
     listened = open_now;
     idle = !open_now;
+  }
+}
+
+void PtyModule::settle(std::chrono::milliseconds limit) const {
+  // Bytes written to the port reach the master side a little later, through the kernel's
+  // buffer work: settled means nothing waiting, and no new chunk, across a quiet spell.
+  constexpr auto quiet = std::chrono::milliseconds(20);
+  const Time until = Clock::now() + limit;
+  std::size_t seen = static_cast<std::size_t>(-1);
+  for (;;) {
+    std::size_t taken = 0;
+    int pending = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (master_ < 0 || ioctl(master_, FIONREAD, &pending) != 0) return;
+      taken = chunks_.size();
+    }
+    if ((pending == 0 && taken == seen) || Clock::now() > until) return;
+    seen = pending == 0 ? taken : static_cast<std::size_t>(-1);
+    std::this_thread::sleep_for(quiet);
   }
 }
 

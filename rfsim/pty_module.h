@@ -45,6 +45,8 @@ public:
 
   /// Every chunk received so far.
   std::vector<Chunk> received() const;
+  /// Waits, up to `limit`, until the module has taken every byte written to the port so far.
+  void settle(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) const;
   /// A parameter as the module would answer a read of it.
   std::optional<std::string> value(std::string_view command) const;
   /// The key last written with KY.

@@ -30,7 +30,7 @@ TEST(NamedPort, Usb0OpensDevTtyUsb0) {
   unlink(slave_copy.c_str());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(test::transcript_is(run.err, test::factory_transcript));
-  for (const rfsim::Chunk& chunk : module->received())
+  for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, 9600);
 }
 

@@ -37,12 +37,12 @@ TEST(Rfconfig, SetsTheFourParametersAndRfqueryReadsThemBack) {
   EXPECT_TRUE(transcript_is(run.err,
                             "+++\nOK\natid1234\r\nOK\natmy5\r\nOK\natdlFFFF\r\nOK\natbd7\r\nOK\n"));
   EXPECT_EQ(module.wire(), "+++atid1234\r\natmy5\r\natdlFFFF\r\natbd7\r\natcn\r\n");
-  const std::vector<rfsim::Chunk> chunks = module->received();
+  const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_EQ(chunks.size(), 6U);
   const std::vector<double> gaps = test::gaps_ms(chunks);
-  EXPECT_GE(gaps.front(), 1995.0);
+  EXPECT_GE(gaps.front(), test::min_guard_ms);
   for (std::size_t i = 1; i < gaps.size(); ++i)
-    EXPECT_GE(gaps[i], 47.0);
+    EXPECT_GE(gaps[i], test::min_pacing_ms);
   for (const rfsim::Chunk& chunk : chunks)
     EXPECT_EQ(chunk.host_rate, 9600);
 

@@ -27,17 +27,17 @@ TEST(Rfquery, ReadsTheNineParametersAtMode3) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
 
-  const std::vector<rfsim::Chunk> chunks = module->received();
+  const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_EQ(chunks.size(), 11U) << module.wire();
   EXPECT_EQ(chunks.front().bytes, "+++");
   EXPECT_EQ(chunks.back().bytes, "atcn\r\n");
   for (const rfsim::Chunk& chunk : chunks)
     EXPECT_EQ(chunk.host_rate, 9600);
   const std::vector<double> gaps = test::gaps_ms(chunks);
-  EXPECT_GE(gaps.front(), 1995.0) << "guard time";
+  EXPECT_GE(gaps.front(), test::min_guard_ms) << "guard time";
   EXPECT_LT(gaps.front(), 2200.0) << "guard time";
   for (std::size_t i = 1; i < gaps.size(); ++i) {
-    EXPECT_GE(gaps[i], 47.0) << "pacing before line " << i + 1;
+    EXPECT_GE(gaps[i], test::min_pacing_ms) << "pacing before line " << i + 1;
     EXPECT_LT(gaps[i], 150.0) << "pacing before line " << i + 1;
   }
   // 2 s + 9 x 50 ms, and up to 500 ms until main sees the end.
@@ -66,7 +66,7 @@ TEST_P(RfquerySpeed, RunsTheLineAtTheChosenSpeed) {
   std::string expected = test::factory_transcript;
   expected.replace(expected.find("atbd:3"), 6, "atbd:" + bd);
   EXPECT_TRUE(transcript_is(run.err, expected));
-  for (const rfsim::Chunk& chunk : module->received())
+  for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, GetParam().rate);
 }
 
@@ -84,7 +84,7 @@ TEST(Rfquery, AModuleAtAnotherSpeedLeavesOnlyTheEchoes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, test::silent_transcript);
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
-  for (const rfsim::Chunk& chunk : module->received())
+  for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, 19200);
   EXPECT_LT(run.seconds, 4.0);
 }

@@ -31,7 +31,7 @@ TEST(Rfsend, SendsOrdersVerbatimAndShowsTheAnswerToAtcnInFull) {
   EXPECT_EQ(module.wire(), "+++atid\r\nATMY\r\nch\r\n\r\n%s%n\r\natni\r\natcn\r\n");
   EXPECT_EQ(run.err, "+++\nOK\natid\r\n3332\nATMY\r\n0\nch\r\nERROR\n\r\nERROR\n%s%n\r\nERROR\n"
                      "atni\r\n \natcn\nOK\n");
-  const std::vector<rfsim::Chunk> chunks = module->received();
+  const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_EQ(chunks.size(), 8U);
   for (const rfsim::Chunk& chunk : chunks)
     EXPECT_EQ(chunk.host_rate, 9600);

@@ -114,14 +114,14 @@ TEST_P(AutoSpeed, FindsTheModuleAndRunsAtItsSpeed) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find(GetParam().found + "\natid:3332\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("atbd:" + std::to_string(GetParam().bd) + "\n"), std::string::npos);
-  const std::vector<rfsim::Chunk> chunks = module->received();
+  const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_FALSE(chunks.empty());
   EXPECT_EQ(chunks.back().bytes, "atcn\r\n");
   EXPECT_EQ(chunks.back().host_rate, rfsim::rate_of_bd(static_cast<std::uint32_t>(settings.bd)));
   // Each try that failed waited out its answer: the guard time before the next "+++" held.
   const std::vector<double> gaps = test::gaps_ms(chunks);
   for (std::size_t i = 0; i + 1 < chunks.size() && chunks[i + 1].bytes == "+++"; ++i) {
-    EXPECT_GE(gaps[i], 1990.0) << "before try " << i + 2;
+    EXPECT_GE(gaps[i], test::min_guard_ms) << "before try " << i + 2;
   }
 }
 

@@ -27,8 +27,15 @@ public:
   rfsim::PtyModule* operator->() { return &module_; }
   const std::string& port() const { return module_.port(); }
 
-  /// Every byte received so far, in order.
+  /// Every chunk written to the port so far, once the module has taken them.
+  std::vector<rfsim::Chunk> chunks() const {
+    module_.settle();
+    return module_.received();
+  }
+
+  /// Every byte written to the port so far, in order, once the module has taken them.
   std::string wire() const {
+    module_.settle();
     std::string bytes;
     for (const rfsim::Chunk& chunk : module_.received())
       bytes += chunk.bytes;
