@@ -79,6 +79,14 @@ std::vector<Case> cases() {
       }
     }
   }
+  // The one option that takes a value.
+  for (const Kind& kind : kinds()) {
+    all.push_back({std::string("Rfquery_Timeout_") + kind.name,
+                   RFQUERY_PATH,
+                   {"--timeout", kind.text, "{port}", "3"},
+                   2,
+                   ""});
+  }
   // A mebibyte of orders at once.
   std::vector<std::string> orders(8, std::string(largest_argument, 'B'));
   orders.insert(orders.begin(), {"{port}", "3"});

@@ -173,13 +173,14 @@ TEST(Json, RfqueryPrintsTheNineAnswersWithErrorsAsNull) {
 TEST(Json, RfsendPrintsEachOrderWithItsReplyAndKeysHidden) {
   Emulator module;
   const std::string too_long(600, 'x');
-  const test::RunResult run = run_program(
-      {RFSEND_PATH, "--json", module.port(), "3", "atky0011", too_long, "at\"q\\", "atid"});
+  const std::string control = "at\x01\x1b\xff";
+  const test::RunResult run = run_program({RFSEND_PATH, "--json", module.port(), "3", "atky0011",
+                                           too_long, "at\"q\\", "atid", control});
   EXPECT_EQ(run.status, 3) << "an ERROR answer outranks a refused order";
   const std::optional<Json> json = test::JsonReader::parse(run.out);
   ASSERT_TRUE(json.has_value()) << run.out;
   ASSERT_EQ(json->kind, Json::Kind::array);
-  ASSERT_EQ(json->items.size(), 4U);
+  ASSERT_EQ(json->items.size(), 5U);
   const auto order = [&json](std::size_t i) { return json->items[i].members.at("order"); };
   const auto reply = [&json](std::size_t i) { return json->items[i].members.at("reply"); };
   EXPECT_EQ(order(0).text, "atky****");
@@ -189,6 +190,7 @@ TEST(Json, RfsendPrintsEachOrderWithItsReplyAndKeysHidden) {
   EXPECT_EQ(order(2).text, "at\"q\\");
   EXPECT_EQ(reply(2).text, "ERROR");
   EXPECT_EQ(reply(3).text, "3332");
+  EXPECT_EQ(order(4).text, control) << "control and non-UTF-8 bytes escaped and read back";
   EXPECT_EQ(run.out.find("0011"), std::string::npos) << "the key must not show";
 }
 

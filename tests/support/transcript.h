@@ -17,13 +17,14 @@ inline const std::string factory_transcript =
 /// rfquery's transcript when nothing answers: its own echoes, run together.
 inline const std::string silent_transcript = "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
 
-/// The writer raises the stop flag right after "atcn": the reader may still show one more
-/// byte, the first of the answer to it.
+/// The writer raises the stop flag right after "atcn": the reader then shows at most the byte
+/// it was reading, and, where the writer was slow to raise it, the answer to "atcn" may come
+/// first. So the transcript may end in any beginning of that answer.
 inline ::testing::AssertionResult transcript_is(const std::string& actual,
                                                 const std::string& expected,
-                                                const std::string& may_follow = "O") {
-  if (actual == expected || actual == expected + may_follow) {
-    return ::testing::AssertionSuccess();
+                                                const std::string& answer_to_atcn = "OK\n") {
+  for (std::size_t shown = 0; shown <= answer_to_atcn.size(); ++shown) {
+    if (actual == expected + answer_to_atcn.substr(0, shown)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "transcript:\n" << actual << "\nexpected:\n" << expected;
 }
