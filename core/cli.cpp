@@ -81,6 +81,19 @@ bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter us
   return true;
 }
 
+int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usage, int least,
+                      int most, Arguments& arguments) {
+  if (int status = 0; handle_info_option(argc, argv, tool, usage, &status)) return status;
+  const int first = parse_options(argc, argv);
+  if (first < 0) return exit_usage;
+  arguments = {argv + first, argc - first};
+  if (arguments.count < least || arguments.count > most) {
+    usage(stderr, program_name(argc, argv, tool));
+    return exit_usage;
+  }
+  return -1;
+}
+
 bool choose_line(const char* port, const char* speed_mode) {
   if (speed_mode != nullptr && std::strcmp(speed_mode, "auto") == 0) {
     auto_speed = wait_for_answers = true;

@@ -24,6 +24,18 @@ extern const char* const options_usage;
 /// wrong.
 int parse_options(int argc, char** argv);
 
+/// The arguments after the options: where they start in argv, and how many there are.
+struct Arguments {
+  char** values;
+  int count;
+};
+
+/// The front of every tool's command line: --help and --version alone, the options, and a
+/// count of the other arguments from `least` to `most`. Returns -1 with `arguments` set to go
+/// on, or the status to end with, after printing the usage text or what is wrong.
+int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usage, int least,
+                      int most, Arguments& arguments);
+
 /// Looks up the speed mode (when `speed_mode` is not null; "auto" searches for the module's
 /// speed) and then the port, and says which one is unknown. Returns true when both are known.
 bool choose_line(const char* port, const char* speed_mode);

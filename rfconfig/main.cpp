@@ -36,24 +36,19 @@ void print_oversized(const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const char* program = program_name(argc, argv, "rfconfig");
-  if (int status = 0; handle_info_option(argc, argv, "rfconfig", print_usage, &status)) {
+  Arguments arguments{};
+  if (const int status = read_command_line(argc, argv, "rfconfig", print_usage, 5, 6, arguments);
+      status >= 0) {
     return status;
   }
-  const int first = parse_options(argc, argv);
-  if (first < 0) return exit_usage;
-  const int count = argc - first;
-  char** const args = argv + first;
-  if (count != 5 && count != 6) {
-    print_usage(stderr, program);
-    return exit_usage;
-  }
+  char** const args = arguments.values;
+  const int count = arguments.count;
   if (!choose_line(args[0], count == 6 ? args[5] : nullptr)) return exit_usage;
   open_serial_link();
   // The values are checked only now, so that a port that fails is reported first.
   for (int place = 1; place <= 4; ++place) {
     if (std::strlen(args[place]) > value_limit) {
-      print_oversized(program);
+      print_oversized(program_name(argc, argv, "rfconfig"));
       return exit_usage;
     }
   }

@@ -25,18 +25,13 @@ void print_usage(std::FILE* to, const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const char* program = program_name(argc, argv, "rfquery");
-  if (int status = 0; handle_info_option(argc, argv, "rfquery", print_usage, &status)) {
+  Arguments arguments{};
+  if (const int status = read_command_line(argc, argv, "rfquery", print_usage, 1, 2, arguments);
+      status >= 0) {
     return status;
   }
-  const int first = parse_options(argc, argv);
-  if (first < 0) return exit_usage;
-  const int count = argc - first;
-  char** const args = argv + first;
-  if (count != 1 && count != 2) {
-    print_usage(stderr, program);
-    return exit_usage;
-  }
+  char** const args = arguments.values;
+  const int count = arguments.count;
   if (!choose_line(args[0], count == 2 ? args[1] : nullptr)) return exit_usage;
   open_serial_link();
   const int status = run_with_writer(rfquery);

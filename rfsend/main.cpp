@@ -1,5 +1,6 @@
 // rfsend: sends the user's orders (AT command lines) to an XBee module in command mode.
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,19 +69,14 @@ bool send_orders(int count, char** orders, std::string& json) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const char* program = program_name(argc, argv, "rfsend");
-  if (int status = 0; handle_info_option(argc, argv, "rfsend", print_usage, &status)) {
+  Arguments arguments{};
+  if (const int status =
+          read_command_line(argc, argv, "rfsend", print_usage, 3, INT_MAX, arguments);
+      status >= 0) {
     return status;
   }
-  const int first = parse_options(argc, argv);
-  if (first < 0) return exit_usage;
-  const int count = argc - first;
-  char** const args = argv + first;
-  if (count < 3) {
-    print_usage(stderr, program);
-    return exit_usage;
-  }
-  // The speed mode always stands second: an order there is refused, not taken as a speed.
+  char** const args = arguments.values;
+  const int count = arguments.count;
   if (!choose_line(args[0], args[1])) return exit_usage;
   open_serial_link();
   if (!start_reader()) return exit_port_failure;
