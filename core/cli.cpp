@@ -11,6 +11,10 @@
 
 bool json_output = false;
 
+bool json_wanted(int status) {
+  return json_output && status != exit_no_answer && status != exit_port_failure;
+}
+
 const char* const options_usage =
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n";

@@ -15,6 +15,9 @@ bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter us
 
 /// --json: print the answers on stdout as JSON (implies --wait).
 extern bool json_output;
+/// Whether a run that ended with `status` prints its JSON: with --json, when the module
+/// answered (not after silence or a port failure).
+bool json_wanted(int status);
 
 /// The usage line that names the options, shared by every tool's usage text.
 extern const char* const options_usage;

@@ -179,6 +179,18 @@ bool leave_command_mode(std::string_view echo) {
   return true;
 }
 
+void send_lines(const ToolLine* lines, std::size_t count, std::optional<std::string>* replies) {
+  if (enter_command_mode()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string reply;
+      if (!send_command(lines[i].line, lines[i].echo, &reply)) break;
+      replies[i] = std::move(reply);
+    }
+  }
+  leave_command_mode();
+  raise_end();
+}
+
 void raise_end() {
   if (end.exchange(1) == 0) {
     signal_stop();

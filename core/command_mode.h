@@ -2,6 +2,8 @@
 // The reader thread, the command-mode sequence and the end of a run.
 
 #include <atomic>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,18 @@ bool send_command(std::string_view line, std::string_view echo, std::string* rep
 /// Writes "atcn\r\n" and shows `echo`; with --wait, waits for the "OK". Reports a module
 /// that stayed silent. False when the line is lost or there was no answer.
 bool leave_command_mode(std::string_view echo = "");
+
+/// A line that a writer thread sends: the bytes for the port, what the transcript shows in
+/// their place, and the name of its answer in --json.
+struct ToolLine {
+  const char* line;
+  const char* echo;
+  const char* key;
+};
+
+/// The writer thread's sequence over `lines`: command mode, each line in turn with its echo
+/// (with --wait, the answer to line i goes to replies[i]), "atcn", and `end` raised.
+void send_lines(const ToolLine* lines, std::size_t count, std::optional<std::string>* replies);
 
 /// Raises `end` and wakes every wait on it; later calls do nothing.
 void raise_end();

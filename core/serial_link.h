@@ -36,6 +36,8 @@ bool lookup_speed(const char* text);
 bool lookup_port(const char* text);
 /// The line speed in bit/s of a speed constant, 0 when it is not in the table.
 int rate_of(speed_t constant);
+/// The speed mode ("0".."7") of a speed constant, "?" when it is not in the table.
+const char* mode_of(speed_t constant);
 
 /// The usage errors of the speed mode and the port argument, one line each on stderr.
 void report_unknown_speed(const char* text);

@@ -12,13 +12,6 @@ namespace {
 // The factory speed first, then from the fastest down.
 constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B4800, B2400, B1200};
 
-const char* mode_of(speed_t constant) {
-  for (const SpeedEntry* row = speeds; row->mode != nullptr; ++row) {
-    if (row->constant == constant) return row->mode;
-  }
-  return "?";
-}
-
 } // namespace
 
 bool find_module_speed() {

@@ -22,11 +22,25 @@ bool lookup_speed(const char* text) {
   return false;
 }
 
-int rate_of(speed_t constant) {
+namespace {
+
+const SpeedEntry* row_of(speed_t constant) {
   for (const SpeedEntry* row = speeds; row->mode != nullptr; ++row) {
-    if (row->constant == constant) return row->rate;
+    if (row->constant == constant) return row;
   }
-  return 0;
+  return nullptr;
+}
+
+} // namespace
+
+int rate_of(speed_t constant) {
+  const SpeedEntry* row = row_of(constant);
+  return row != nullptr ? row->rate : 0;
+}
+
+const char* mode_of(speed_t constant) {
+  const SpeedEntry* row = row_of(constant);
+  return row != nullptr ? row->mode : "?";
 }
 
 void report_unknown_speed(const char* text) {

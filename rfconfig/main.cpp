@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::snprintf(atdl, sizeof atdl, "atdl%s\r\n", args[3]);
   std::snprintf(atbd, sizeof atbd, "atbd%s\r\n", args[4]);
   const int status = run_with_writer(rfconfig);
-  if (json_output && (status == exit_completed || status == exit_error_answer)) {
+  if (json_wanted(status)) {
     std::fputs(answers_as_json().c_str(), stdout);
   }
   return status;

@@ -14,34 +14,25 @@ char atbd[55];
 
 namespace {
 
-struct Setting {
-  const char* line; // one of the four buffers
-  const char* key;  // its name in the JSON output
-};
+// Each line is shown as it is sent.
+const ToolLine settings[] = {
+    {atid, atid, "id"}, {atmy, atmy, "my"}, {atdl, atdl, "dl"}, {atbd, atbd, "bd"}};
 
-const Setting settings[] = {{atid, "id"}, {atmy, "my"}, {atdl, "dl"}, {atbd, "bd"}};
+constexpr std::size_t setting_count = std::size(settings);
 
 // With --wait, what the module answered to each line; an empty optional where it did not.
-std::optional<std::string> replies[std::size(settings)];
+std::optional<std::string> replies[setting_count];
 
 } // namespace
 
 int rfconfig() {
-  if (enter_command_mode()) {
-    for (std::size_t i = 0; i < std::size(settings); ++i) {
-      std::string reply;
-      if (!send_command(settings[i].line, settings[i].line, &reply)) break;
-      replies[i] = std::move(reply);
-    }
-  }
-  leave_command_mode();
-  raise_end();
+  send_lines(settings, setting_count, replies);
   return 0;
 }
 
 std::string answers_as_json() {
-  const char* keys[std::size(settings)];
-  for (std::size_t i = 0; i < std::size(settings); ++i)
+  const char* keys[setting_count];
+  for (std::size_t i = 0; i < setting_count; ++i)
     keys[i] = settings[i].key;
-  return json_object(keys, replies, std::size(settings));
+  return json_object(keys, replies, setting_count);
 }

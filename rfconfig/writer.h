@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 /// The longest value that a parameter may be given.
 inline constexpr std::size_t value_limit = 40;
@@ -10,8 +11,6 @@ extern char atid[55];
 extern char atmy[55];
 extern char atdl[55];
 extern char atbd[55];
-
-#include <string>
 
 /// The writer thread: enters command mode, sends the four lines with their echoes, leaves.
 int rfconfig();

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (!choose_line(args[0], count == 2 ? args[1] : nullptr)) return exit_usage;
   open_serial_link();
   const int status = run_with_writer(rfquery);
-  if (json_output && (status == exit_completed || status == exit_error_answer)) {
+  if (json_wanted(status)) {
     std::fputs(answers_as_json().c_str(), stdout);
   }
   return status;

@@ -9,13 +9,9 @@
 
 namespace {
 
-struct Query {
-  const char* line;  // sent on the line
-  const char* label; // shown in its place; the module's answer completes the label's line
-  const char* key;   // its name in the JSON output
-};
-
-constexpr Query queries[] = {
+// Each query's label is shown in place of its line; the module's answer completes the label's
+// line.
+constexpr ToolLine queries[] = {
     {"atid\r\n", "atid:", "id"}, {"atmy\r\n", "atmy:", "my"}, {"atbd\r\n", "atbd:", "bd"},
     {"atsl\r\n", "atsl:", "sl"}, {"atsh\r\n", "atsh:", "sh"}, {"atch\r\n", "atch:", "ch"},
     {"atni\r\n", "atni:", "ni"}, {"atee\r\n", "atee:", "ee"}, {"atpl\r\n", "atpl:", "pl"},
@@ -29,15 +25,7 @@ std::optional<std::string> replies[query_count];
 } // namespace
 
 int rfquery() {
-  if (enter_command_mode()) {
-    for (std::size_t i = 0; i < query_count; ++i) {
-      std::string reply;
-      if (!send_command(queries[i].line, queries[i].label, &reply)) break;
-      replies[i] = std::move(reply);
-    }
-  }
-  leave_command_mode();
-  raise_end();
+  send_lines(queries, query_count, replies);
   return 0;
 }
 

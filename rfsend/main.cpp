@@ -60,7 +60,7 @@ bool send_orders(int count, char** orders, std::string& json) {
     std::snprintf(order, sizeof order, "%s\r\n", text);
     std::string reply;
     const bool answered = send_command(order, hide_keys(order), &reply);
-    add_to_json(json, shown, answered && wait_for_answers ? &reply : nullptr);
+    add_to_json(json, shown, answered ? &reply : nullptr);
     if (!answered) break;
   }
   return all_sent;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   int status = finish_run();
   if (status == exit_completed && !wait_for_answers) sleep_ms(end_poll_ms);
   if (status == exit_completed && !all_sent) status = exit_refused;
-  if (json_output && status != exit_port_failure && status != exit_no_answer) {
+  if (json_wanted(status)) {
     std::fputs((json + "]\n").c_str(), stdout);
   }
   return status;

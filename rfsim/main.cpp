@@ -1,6 +1,7 @@
 // rfsim: an XBee module in AT command mode on a pseudo-terminal, for trying the tools
 // without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,22 @@ rfsim::PtyModule* playing = nullptr;
 
 extern "C" void on_signal(int /*signal*/) {
   if (playing != nullptr) playing->stop();
+}
+
+// Makes `link` point at `port`. A link left dangling by an rfsim that was killed is replaced;
+// anything else already there is kept, and reported.
+bool make_link(const std::string& port, const std::string& link) {
+  if (symlink(port.c_str(), link.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  struct stat entry {};
+  struct stat target {};
+  const bool dangling = lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+                        stat(link.c_str(), &target) != 0;
+  if (!dangling) {
+    errno = EEXIST;
+    return false;
+  }
+  return unlink(link.c_str()) == 0 && symlink(port.c_str(), link.c_str()) == 0;
 }
 
 int fail(const char* what, const std::string& name) {
@@ -59,7 +76,7 @@ int main(int argc, char** argv) {
     if (log == nullptr) return fail("cannot write the log", options.log);
     module.log_to(log);
   }
-  if (!options.link.empty() && symlink(module.port().c_str(), options.link.c_str()) != 0) {
+  if (!options.link.empty() && !make_link(module.port(), options.link)) {
     return fail("cannot make the link", options.link);
   }
 

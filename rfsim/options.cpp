@@ -27,6 +27,29 @@ const char* const usage_text =
 
 namespace {
 
+// An option that takes a number: its range, how an error names what it takes, and where the
+// value goes.
+struct NumberOption {
+  const char* name;
+  unsigned long min;
+  unsigned long max;
+  const char* takes; // "--bd takes <this>, not '...'"
+  void (*apply)(Settings& settings, unsigned long value);
+};
+
+constexpr NumberOption number_options[] = {
+    {"--bd", 0, 7, "a speed mode from 0 to 7",
+     [](Settings& s, unsigned long v) { s.bd = static_cast<int>(v); }},
+    {"--gt", 2, 0xCE4, "a guard time from 2 to 3300 ms",
+     [](Settings& s, unsigned long v) { s.gt_ms = static_cast<std::uint32_t>(v); }},
+    {"--ct", 2, 0xFFFF, "a timeout from 2 to 65535 tenths of a second",
+     [](Settings& s, unsigned long v) { s.ct = static_cast<std::uint32_t>(v); }},
+    {"--answer-delay", 0, 10000, "0 to 10000 ms",
+     [](Settings& s, unsigned long v) { s.answer_delay = std::chrono::milliseconds(v); }},
+    {"--silent-after", 0, 1000000, "a number of lines",
+     [](Settings& s, unsigned long v) { s.answer_limit = static_cast<int>(v); }},
+};
+
 bool number(std::string_view text, unsigned long min, unsigned long max, unsigned long& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value >= min && value <= max;
@@ -35,6 +58,18 @@ bool number(std::string_view text, unsigned long min, unsigned long max, unsigne
 bool valid_ni(std::string_view text) {
   return !text.empty() && text.size() <= 20 && text.front() != ' ' &&
          std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7e; });
+}
+
+bool valid_command(std::string_view text) {
+  return text.size() == 2 && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+         std::isalpha(static_cast<unsigned char>(text[1])) != 0;
+}
+
+const NumberOption* number_option(std::string_view name) {
+  for (const NumberOption& option : number_options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
 }
 
 } // namespace
@@ -54,10 +89,9 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       options.settings.strict_lf = true;
       continue;
     }
-    const bool takes_value = option == "--bd" || option == "--gt" || option == "--ct" ||
-                             option == "--ni" || option == "--link" || option == "--log" ||
-                             option == "--answer-delay" || option == "--error-on" ||
-                             option == "--silent-after";
+    const NumberOption* numeric = number_option(option);
+    const bool takes_value = numeric != nullptr || option == "--ni" || option == "--link" ||
+                             option == "--log" || option == "--error-on";
     if (!takes_value) {
       error = "unknown option " + std::string(option) + " (see rfsim --help)";
       return false;
@@ -67,52 +101,27 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       return false;
     }
     const std::string_view value = argv[++i];
-    unsigned long parsed = 0;
-    if (option == "--bd") {
-      if (!number(value, 0, 7, parsed)) {
-        error = "--bd takes a speed mode from 0 to 7, not '" + std::string(value) + "'";
+    if (numeric != nullptr) {
+      unsigned long parsed = 0;
+      if (!number(value, numeric->min, numeric->max, parsed)) {
+        error =
+            std::string(option) + " takes " + numeric->takes + ", not '" + std::string(value) + "'";
         return false;
       }
-      options.settings.bd = static_cast<int>(parsed);
-    } else if (option == "--gt") {
-      if (!number(value, 2, 0xCE4, parsed)) {
-        error = "--gt takes a guard time from 2 to 3300 ms, not '" + std::string(value) + "'";
-        return false;
-      }
-      options.settings.gt_ms = static_cast<std::uint32_t>(parsed);
-    } else if (option == "--ct") {
-      if (!number(value, 2, 0xFFFF, parsed)) {
-        error = "--ct takes a timeout from 2 to 65535 tenths of a second, not '" +
-                std::string(value) + "'";
-        return false;
-      }
-      options.settings.ct = static_cast<std::uint32_t>(parsed);
+      numeric->apply(options.settings, parsed);
     } else if (option == "--ni") {
       if (!valid_ni(value)) {
         error = "--ni takes 1 to 20 printable characters, not starting with a space";
         return false;
       }
       options.settings.ni = std::string(value);
-    } else if (option == "--answer-delay") {
-      if (!number(value, 0, 10000, parsed)) {
-        error = "--answer-delay takes 0 to 10000 ms, not '" + std::string(value) + "'";
-        return false;
-      }
-      options.settings.answer_delay = std::chrono::milliseconds(parsed);
     } else if (option == "--error-on") {
-      if (value.size() != 2 || std::isalpha(static_cast<unsigned char>(value[0])) == 0 ||
-          std::isalpha(static_cast<unsigned char>(value[1])) == 0) {
+      if (!valid_command(value)) {
         error =
             "--error-on takes a two-letter command such as MY, not '" + std::string(value) + "'";
         return false;
       }
       options.settings.error_command = std::string(value);
-    } else if (option == "--silent-after") {
-      if (!number(value, 0, 1000000, parsed)) {
-        error = "--silent-after takes a number of lines, not '" + std::string(value) + "'";
-        return false;
-      }
-      options.settings.answer_limit = static_cast<int>(parsed);
     } else if (option == "--link") {
       options.link = std::string(value);
     } else {

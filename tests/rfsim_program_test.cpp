@@ -48,6 +48,35 @@ TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
   unlink(log.c_str());
 }
 
+TEST(RfsimProgram, ReplacesALinkLeftDanglingButKeepsAnythingElse) {
+  const std::string link = testing::TempDir() + "rfsim-stale-" + std::to_string(getpid());
+  ASSERT_EQ(symlink("/dev/pts/no-such-port", link.c_str()), 0);
+  test::Running sim({RFSIM_PATH, "--link", link});
+  char target[64] = {};
+  for (int i = 0; i < 200; ++i) {
+    const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+    if (size > 0 &&
+        std::string(target, static_cast<std::size_t>(size)) != "/dev/pts/no-such-port") {
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(std::string(target).rfind("/dev/pts/", 0), 0U);
+  EXPECT_NE(std::string(target), "/dev/pts/no-such-port");
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.finish().status, 0);
+
+  std::ofstream(link) << "a file of the user's\n";
+  const test::RunResult refused = test::run_program({RFSIM_PATH, "--link", link});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "rfsim: cannot make the link " + link + " - File exists\n");
+  std::ifstream kept(link);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "a file of the user's");
+  unlink(link.c_str());
+}
+
 struct BadOption {
   const char* name;
   std::vector<std::string> args;
