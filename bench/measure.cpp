@@ -2,45 +2,13 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
+#include "module_thread.h"
 #include "run_program.h"
 
 namespace bench {
 
 namespace {
-
-// An emulated module played by a thread of its own.
-class Module {
-public:
-  explicit Module(const rfsim::Settings& settings) : module_(settings) {
-    std::string error;
-    ok_ = module_.open(error);
-    if (ok_) thread_ = std::thread([this] { module_.run(); });
-  }
-  ~Module() {
-    if (!ok_) return;
-    module_.stop();
-    thread_.join();
-  }
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
-  bool ok() const { return ok_; }
-  const rfsim::PtyModule& get() const { return module_; }
-
-private:
-  rfsim::PtyModule module_;
-  std::thread thread_;
-  bool ok_ = false;
-};
-
-std::vector<std::string> command_line(const Program& program, const std::string& port) {
-  std::vector<std::string> argv = program.argv;
-  for (std::string& arg : argv) {
-    if (arg == "{port}") arg = port;
-  }
-  return argv;
-}
 
 double ms_between(rfsim::Time from, rfsim::Time to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -65,12 +33,12 @@ std::vector<rfsim::Time> line_starts(const std::vector<rfsim::Chunk>& chunks) {
 
 Sample measure(const Program& program) {
   Sample sample;
-  const Module module(program.module);
+  const test::ModuleThread module(program.module);
   if (!module.ok()) return sample;
   test::RunOptions options;
   options.limit = std::chrono::seconds(20);
   const test::RunResult run =
-      test::run_program(command_line(program, module.get().port()), options);
+      test::run_program(test::with_port(program.argv, module.port()), options);
   sample.wall_s = run.seconds;
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
@@ -86,9 +54,9 @@ Sample measure(const Program& program) {
 
 Sample measure_at_once(const Program& program, int count) {
   Sample sample;
-  std::vector<std::unique_ptr<Module>> modules;
+  std::vector<std::unique_ptr<test::ModuleThread>> modules;
   for (int i = 0; i < count; ++i) {
-    modules.push_back(std::make_unique<Module>(program.module));
+    modules.push_back(std::make_unique<test::ModuleThread>(program.module));
     if (!modules.back()->ok()) return sample;
   }
   test::RunOptions options;
@@ -97,7 +65,7 @@ Sample measure_at_once(const Program& program, int count) {
   std::vector<std::unique_ptr<test::Running>> runs;
   for (const auto& module : modules) {
     runs.push_back(
-        std::make_unique<test::Running>(command_line(program, module->get().port()), options));
+        std::make_unique<test::Running>(test::with_port(program.argv, module->port()), options));
   }
   sample.ok = true;
   for (const auto& run : runs) {

@@ -4,15 +4,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "answers.h"
-#include "command_mode.h"
 #include "exit_status.h"
-#include "serial_link.h"
+#include "ports.h"
+#include "speeds.h"
 
-bool json_output = false;
+bool json_wanted(const RunOptions& options, int status) {
+  return options.json_output && status != exit_no_answer && status != exit_port_failure;
+}
 
-bool json_wanted(int status) {
-  return json_output && status != exit_no_answer && status != exit_port_failure;
+void print_allowed_values(std::FILE* to) {
+  std::fprintf(to, "Allowed ports: %s\nAllowed speed_mode values: %s\n", port_names().c_str(),
+               speed_modes().c_str());
 }
 
 const char* const options_usage =
@@ -24,7 +26,7 @@ namespace {
 // The longest --timeout: ten minutes.
 constexpr long longest_timeout_ms = 600'000;
 
-bool set_timeout(std::string_view text) {
+bool set_timeout(std::string_view text, RunOptions& options) {
   long value = 0;
   const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || rest != text.data() + text.size() || value < 1 ||
@@ -33,30 +35,30 @@ bool set_timeout(std::string_view text) {
                  static_cast<int>(text.size()), text.data());
     return false;
   }
-  answer_timeout_ms = value;
+  options.answer_timeout_ms = value;
   return true;
 }
 
-} // namespace
-
-int parse_options(int argc, char** argv) {
+// Takes the options before the port (-w, --wait, --timeout MS, --json) into `options`.
+// Returns the index of the first other argument, or -1 after printing what is wrong.
+int parse_options(int argc, char** argv, RunOptions& options) {
   int index = 1;
   for (; index < argc && argv[index][0] == '-'; ++index) {
     const std::string_view option = argv[index];
     if (option == "--") return index + 1;
     if (option == "-w" || option == "--wait") {
-      wait_for_answers = true;
+      options.wait_for_answers = true;
     } else if (option == "--json") {
-      json_output = wait_for_answers = true;
+      options.json_output = options.wait_for_answers = true;
     } else if (option == "--timeout") {
       if (index + 1 == argc) {
         std::fputs("Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n",
                    stderr);
         return -1;
       }
-      if (!set_timeout(argv[++index])) return -1;
+      if (!set_timeout(argv[++index], options)) return -1;
     } else if (option.rfind("--timeout=", 0) == 0) {
-      if (!set_timeout(option.substr(10))) return -1;
+      if (!set_timeout(option.substr(10), options)) return -1;
     } else {
       std::fprintf(stderr,
                    "Unknown option %s - allowed options: -w, --wait, --timeout MS, --json\n",
@@ -67,10 +69,17 @@ int parse_options(int argc, char** argv) {
   return index;
 }
 
+} // namespace
+
 const char* program_name(int argc, char** argv, const char* fallback) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
 }
 
+namespace {
+
+// Handles "-h", "--help" and "--version" given as the only argument: prints the usage text on
+// stdout, or "`tool` VERSION", and sets `*status`. False when the command line is something
+// else.
 bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter usage, int* status) {
   if (argc != 2) return false;
   const char* option = argv[1];
@@ -85,10 +94,12 @@ bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter us
   return true;
 }
 
+} // namespace
+
 int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usage, int least,
-                      int most, Arguments& arguments) {
+                      int most, Arguments& arguments, RunOptions& options) {
   if (int status = 0; handle_info_option(argc, argv, tool, usage, &status)) return status;
-  const int first = parse_options(argc, argv);
+  const int first = parse_options(argc, argv, options);
   if (first < 0) return exit_usage;
   arguments = {argv + first, argc - first};
   if (arguments.count < least || arguments.count > most) {
@@ -98,16 +109,18 @@ int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usag
   return -1;
 }
 
-bool choose_line(const char* port, const char* speed_mode) {
+bool choose_line(const char* port, const char* speed_mode, SerialLink& link, RunOptions& options) {
   if (speed_mode != nullptr && std::strcmp(speed_mode, "auto") == 0) {
-    auto_speed = wait_for_answers = true;
-  } else if (speed_mode != nullptr && !lookup_speed(speed_mode)) {
+    options.auto_speed = options.wait_for_answers = true;
+  } else if (speed_mode != nullptr && !lookup_speed(speed_mode, link.speed)) {
     report_unknown_speed(speed_mode);
     return false;
   }
-  if (!lookup_port(port)) {
+  const char* path = lookup_port(port);
+  if (path == nullptr) {
     report_unknown_port(port);
     return false;
   }
+  link.path = path;
   return true;
 }

@@ -20,12 +20,12 @@ std::string json_string(std::string_view text) {
   return quoted + '"';
 }
 
-std::string json_object(const char* const* keys, const std::optional<std::string>* values,
-                        std::size_t count) {
+std::string json_object(const std::vector<ToolLine>& lines,
+                        const std::vector<std::optional<std::string>>& values) {
   std::string json = "{";
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) json += ',';
-    json += json_string(keys[i]) + ':' + (values[i] ? json_string(*values[i]) : "null");
+    json += json_string(lines[i].key) + ':' + (values[i] ? json_string(*values[i]) : "null");
   }
   return json + "}\n";
 }

@@ -1,20 +1,24 @@
+#include "reader.h"
+
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "answers.h"
-#include "command_mode.h"
-#include "line_io.h"
-#include "serial_link.h"
+#include "error_text.h"
+#include "outcome.h"
 #include "stop_signal.h"
+#include "transcript.h"
 
 namespace {
 
-/// The reader's one-byte receive buffer.
-char c = 0;
+pthread_t reader_thread{};
+bool reader_started = false;
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
 bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
@@ -33,36 +37,58 @@ void collect(std::string& answer, char byte) {
 
 constexpr short lost_events = POLLHUP | POLLERR | POLLNVAL;
 
+void* run_reader(void* session) {
+  read_serial(*static_cast<const Session*>(session));
+  return nullptr;
+}
+
 } // namespace
 
-int read_serial() {
-  pollfd watch[2] = {{sd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
+void read_serial(const Session& session) {
+  const int port_fd = session.link.port_fd;
+  const char* const path = session.link.path;
+  pollfd watch[2] = {{port_fd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
   std::string answer; // with --wait: the answer line so far
-  while (end.load() == 0) {
-    // Blocks until a byte, a hang-up or the end: never spins, whatever VMIN the device has.
+  while (!stop_requested()) {
+    // Blocks until a byte, a hang-up or the stop: never spins, whatever VMIN the device has.
     if (poll(watch, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      report_lost(error_text(errno));
-      return 0;
+      note_lost(path, error_text(errno));
+      return;
     }
-    if (watch[1].revents != 0) return 0;
+    if (watch[1].revents != 0) return;
     if ((watch[0].revents & POLLNVAL) != 0) {
-      report_lost(error_text(EBADF));
-      return 0;
+      note_lost(path, error_text(EBADF));
+      return;
     }
-    const ssize_t got = read(sd, &c, 1);
+    char byte = 0;
+    const ssize_t got = read(port_fd, &byte, 1);
     if (got == 1) {
-      if (shown(c)) {
-        show(std::string_view(&c, 1));
-        if (wait_for_answers) collect(answer, c);
+      if (shown(byte)) {
+        show(std::string_view(&byte, 1));
+        if (session.options.wait_for_answers) collect(answer, byte);
       }
     } else if (got == 0) {
-      report_lost("the device hung up");
-      return 0;
+      note_lost(path, "the device hung up");
+      return;
     } else if ((errno != EINTR && errno != EAGAIN) || (watch[0].revents & lost_events) != 0) {
-      report_lost(error_text(errno));
-      return 0;
+      note_lost(path, error_text(errno));
+      return;
     }
   }
-  return 0;
+}
+
+bool start_reader(Session& session) {
+  // The stop signal is what the reader waits on beside the line.
+  if (!open_stop_signal() || pthread_create(&reader_thread, nullptr, run_reader, &session) != 0) {
+    std::fputs("Cannot create thread1 , exiting \n ", stdout);
+    return false;
+  }
+  reader_started = true;
+  return true;
+}
+
+void join_reader() {
+  if (reader_started) pthread_join(reader_thread, nullptr);
+  reader_started = false;
 }

@@ -12,11 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "error_text.h"
 #include "exit_status.h"
-#include "line_io.h"
-
-int sd = -1;
-struct termios opciones {};
 
 namespace {
 
@@ -41,15 +38,15 @@ void explain_permission(const char* path) {
   }
 }
 
-[[noreturn]] void fail_open(int error) {
-  std::fprintf(stderr, "Unable to open the serial port %s - %s\n", serialPort, error_text(error));
-  if (error == EACCES || error == EPERM) explain_permission(serialPort);
+[[noreturn]] void fail_open(const char* path, int error) {
+  std::fprintf(stderr, "Unable to open the serial port %s - %s\n", path, error_text(error));
+  if (error == EACCES || error == EPERM) explain_permission(path);
   std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
 }
 
 } // namespace
 
-void set_line_options(struct termios& settings, speed_t line_speed) {
+void set_line_options(termios& settings, speed_t line_speed) {
   cfsetispeed(&settings, line_speed);
   cfsetospeed(&settings, line_speed);
   // Byte by byte as received, no echo by the driver, no character raises a signal.
@@ -67,28 +64,33 @@ void set_line_options(struct termios& settings, speed_t line_speed) {
   settings.c_iflag |= ICRNL;
 }
 
-void open_serial_link() {
-  sd = open_port(serialPort);
-  if (sd < 0) fail_open(errno);
+void open_serial_link(SerialLink& link) {
+  link.port_fd = open_port(link.path);
+  if (link.port_fd < 0) fail_open(link.path, errno);
   // With standard input closed the line would sit on descriptor 0, where code that means
   // standard input would find it; take another descriptor and leave 0 unused.
-  if (sd == 0) {
-    sd = open_port(serialPort);
-    if (sd < 0) fail_open(errno);
+  if (link.port_fd == 0) {
+    link.port_fd = open_port(link.path);
+    if (link.port_fd < 0) fail_open(link.path, errno);
   }
-  if (tcgetattr(sd, &opciones) != 0) {
-    std::fprintf(stderr, "The device %s is not a serial port - %s\n", serialPort,
-                 error_text(errno));
+  if (tcgetattr(link.port_fd, &link.line_settings) != 0) {
+    std::fprintf(stderr, "The device %s is not a serial port - %s\n", link.path, error_text(errno));
     std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
   }
   // Two programs on one module interleave their lines and corrupt its settings; serial
   // terminal programs take the same lock, so they and we keep out of each other's way.
-  if (flock(sd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    std::fprintf(stderr, "The serial port %s is in use by another program\n", serialPort);
+  if (flock(link.port_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    std::fprintf(stderr, "The serial port %s is in use by another program\n", link.path);
     std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
   }
   // Blocking reads and writes from here on; the reader waits in poll().
-  fcntl(sd, F_SETFL, 0);
-  set_line_options(opciones, speed);
-  tcsetattr(sd, TCSANOW, &opciones);
+  fcntl(link.port_fd, F_SETFL, 0);
+  set_line_options(link.line_settings, link.speed);
+  tcsetattr(link.port_fd, TCSANOW, &link.line_settings);
+}
+
+void set_line_speed(SerialLink& link, speed_t speed) {
+  link.speed = speed;
+  set_line_options(link.line_settings, speed);
+  tcsetattr(link.port_fd, TCSANOW, &link.line_settings);
 }

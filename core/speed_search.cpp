@@ -1,11 +1,14 @@
-// Speed mode auto: find the speed that the module talks at.
+#include "speed_search.h"
 
 #include <cstdio>
 
-#include "command_mode.h"
-#include "line_io.h"
-#include "sequence.h"
-#include "serial_link.h"
+#include "answers.h"
+#include "line_writer.h"
+#include "outcome.h"
+#include "pause.h"
+#include "speeds.h"
+#include "stop_signal.h"
+#include "transcript.h"
 
 namespace {
 
@@ -14,25 +17,23 @@ constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B480
 
 } // namespace
 
-bool find_module_speed() {
+bool find_module_speed(Session& session, long guard_time_ms) {
   for (const speed_t candidate : search_order) {
-    speed = candidate;
-    set_line_options(opciones, speed);
-    tcsetattr(sd, TCSANOW, &opciones);
+    set_line_speed(session.link, candidate);
     // The module takes "+++" only after a guard time of silence; a failed try's wait for its
     // answer was silent too.
     const long quiet = guard_time_ms - ms_since_last_write();
     if (quiet > 0 && !pause_ms(quiet)) return false;
-    if (!write_line("+++")) return false;
+    if (!write_line(session, "+++")) return false;
     show("+++\n");
-    if (await_ok(true)) {
-      std::fprintf(stderr, "Found the module at %d bit/s (speed_mode %s)\n", rate_of(speed),
-                   mode_of(speed));
+    if (await_ok(session.options.answer_timeout_ms, true)) {
+      std::fprintf(stderr, "Found the module at %d bit/s (speed_mode %s)\n", rate_of(candidate),
+                   mode_of(candidate));
       return true;
     }
-    if (end.load() != 0) return false;
+    if (stop_requested()) return false;
   }
   note_no_module();
-  std::fprintf(stderr, "No module answered on %s at any speed\n", serialPort);
+  std::fprintf(stderr, "No module answered on %s at any speed\n", session.link.path);
   return false;
 }

@@ -1,7 +1,6 @@
-#include <cstdio>
-#include <string>
+#include "speeds.h"
 
-#include "serial_link.h"
+#include <cstdio>
 
 const SpeedEntry speeds[] = {
     {"0", B1200, 1200},   {"1", B2400, 2400},     {"2", B4800, 4800},
@@ -9,9 +8,7 @@ const SpeedEntry speeds[] = {
     {"6", B57600, 57600}, {"7", B115200, 115200}, {nullptr, B0, 0},
 };
 
-speed_t speed = B19200;
-
-bool lookup_speed(const char* text) {
+bool lookup_speed(const char* text, speed_t& speed) {
   const std::string given = text;
   for (const SpeedEntry* row = speeds; row->mode != nullptr; ++row) {
     if (given == row->mode || given == std::to_string(row->rate)) {
@@ -43,9 +40,16 @@ const char* mode_of(speed_t constant) {
   return row != nullptr ? row->mode : "?";
 }
 
+std::string speed_modes() {
+  std::string modes;
+  for (const SpeedEntry* row = speeds; row->mode != nullptr; ++row) {
+    if (!modes.empty()) modes += ' ';
+    modes += std::string(row->mode) + "->" + std::to_string(row->rate);
+  }
+  return modes;
+}
+
 void report_unknown_speed(const char* text) {
-  std::fprintf(stderr,
-               "Unknown speed_mode %s - allowed speed_mode values: 0->1200 1->2400 2->4800 "
-               "3->9600 4->19200 5->38400 6->57600 7->115200\n",
-               text);
+  std::fprintf(stderr, "Unknown speed_mode %s - allowed speed_mode values: %s\n", text,
+               speed_modes().c_str());
 }

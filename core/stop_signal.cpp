@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace {
+std::atomic<bool> stop_flag{false};
 int pipe_ends[2] = {-1, -1};
-}
+} // namespace
 
 bool open_stop_signal() { return pipe_ends[0] >= 0 || pipe2(pipe_ends, O_CLOEXEC) == 0; }
 
 int stop_fd() { return pipe_ends[0]; }
 
-void signal_stop() {
+bool stop_requested() { return stop_flag.load(); }
+
+void request_stop() {
+  if (stop_flag.exchange(true)) return;
   // The byte is never read: the pipe stays readable, and every later poll() returns at once.
   const char byte = 1;
   if (pipe_ends[1] < 0) return;

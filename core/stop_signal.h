@@ -1,10 +1,13 @@
 #pragma once
-// A descriptor that becomes readable, for good, once `end` is raised: the reader's poll() and
-// the writer's pauses wake on it instead of looking at the flag in a loop.
+// The stop of a run, in one place: a flag raised once, and a descriptor that becomes readable
+// for good at that moment, so that the reader's poll() and every wait of the writer wake on it
+// instead of looking at the flag in a loop.
 
-/// Creates the signal. False if the system has no descriptor to spare.
+/// Creates the descriptor. False if the system has no descriptor to spare.
 bool open_stop_signal();
 /// The descriptor to poll for POLLIN.
 int stop_fd();
-/// Makes stop_fd() readable.
-void signal_stop();
+/// Whether the stop has been requested.
+bool stop_requested();
+/// Requests the stop: raises the flag and makes stop_fd() readable; later calls do nothing.
+void request_stop();

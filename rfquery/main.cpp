@@ -3,19 +3,17 @@
 #include <cstdio>
 
 #include "cli.h"
-#include "command_mode.h"
 #include "exit_status.h"
+#include "queries.h"
+#include "run.h"
 #include "serial_link.h"
-#include "writer.h"
 
 namespace {
 
 void print_usage(std::FILE* to, const char* program) {
-  std::fprintf(to,
-               "Usage: %s port\nOr: %s port speed_mode\nDefault speed_mode is 4\n"
-               "Allowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 1->2400 "
-               "2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n",
-               program, program);
+  std::fprintf(to, "Usage: %s port\nOr: %s port speed_mode\nDefault speed_mode is 4\n", program,
+               program);
+  print_allowed_values(to);
   std::fputs(options_usage, to);
   std::fputs("rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
              "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n",
@@ -25,18 +23,23 @@ void print_usage(std::FILE* to, const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The command line: options, the port and the speed mode.
+  RunOptions options;
   Arguments arguments{};
-  if (const int status = read_command_line(argc, argv, "rfquery", print_usage, 1, 2, arguments);
+  if (const int status =
+          read_command_line(argc, argv, "rfquery", print_usage, 1, 2, arguments, options);
       status >= 0) {
     return status;
   }
-  char** const args = arguments.values;
-  const int count = arguments.count;
-  if (!choose_line(args[0], count == 2 ? args[1] : nullptr)) return exit_usage;
-  open_serial_link();
-  const int status = run_with_writer(rfquery);
-  if (json_wanted(status)) {
-    std::fputs(answers_as_json().c_str(), stdout);
+  SerialLink link;
+  const char* const speed_mode = arguments.count == 2 ? arguments.values[1] : nullptr;
+  if (!choose_line(arguments.values[0], speed_mode, link, options)) return exit_usage;
+  // The line, then the nine queries with a writer thread.
+  open_serial_link(link);
+  const std::vector<ToolLine> lines = query_lines();
+  const RunResult run = run_tool(link, options, lines, Writer::thread);
+  if (json_wanted(options, run.status)) {
+    std::fputs(answers_as_json(lines, run.replies).c_str(), stdout);
   }
-  return status;
+  return run.status;
 }

@@ -42,9 +42,11 @@ TEST_P(LineSetup, ChangesExactlyTheFlagsItMustAndKeepsTheRest) {
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
     close(fd);
   }
-  serialPort = module.port().c_str();
-  speed = B9600;
-  open_serial_link();
+  SerialLink link;
+  link.path = module.port().c_str();
+  link.speed = B9600;
+  open_serial_link(link);
+  const int sd = link.port_fd;
 
   termios after{};
   ASSERT_EQ(tcgetattr(sd, &after), 0);
@@ -64,7 +66,6 @@ TEST_P(LineSetup, ChangesExactlyTheFlagsItMustAndKeepsTheRest) {
   // The reads and writes block.
   EXPECT_EQ(fcntl(sd, F_GETFL) & O_NONBLOCK, 0);
   close(sd);
-  sd = -1;
 }
 
 constexpr tcflag_t all = ~tcflag_t{0};

@@ -27,7 +27,7 @@ const std::string usage =
     "7->115200\n"
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n"
-    "rfquery 1.0.0 reads an XBee module's settings in AT command mode.\n"
+    "rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
     "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         test::Refusal{"ThreeArguments", {"{port}", "3", "atid"}, 2, usage, ""},
         test::Refusal{"ShortHelp", {"-h"}, 0, "", usage},
         test::Refusal{"LongHelp", {"--help"}, 0, "", usage},
-        test::Refusal{"Version", {"--version"}, 0, "", "rfquery 1.0.0\n"},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfquery " RFTOOLS_VERSION "\n"},
         test::Refusal{"LowerCasePort",
                       {"usb0"},
                       2,

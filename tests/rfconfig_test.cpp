@@ -22,12 +22,12 @@ const std::string usage =
     "3->9600 4->19200 5->38400 6->57600 7->115200\n"
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n"
-    "rfconfig 1.0.0 sets an XBee module's id, my, dl and bd in AT command mode.\n"
+    "rfconfig " RFTOOLS_VERSION " sets an XBee module's id, my, dl and bd in AT command mode.\n"
     "Part of rftools; see rfconfig(1) for the transcript and the exit statuses.\n";
 const std::string oversized =
     "Usage: " + program + " [port] [atid] [atmy] [atdl] [atbd]\nOr: " + program +
     " [port] [atid] [atmy] [atdl] [atbd] [speed]\nAn option is oversized. Exiting\n"
-    "rfconfig 1.0.0: each value may have at most 40 characters.\n";
+    "rfconfig " RFTOOLS_VERSION ": each value may have at most 40 characters.\n";
 
 TEST(Rfconfig, SetsTheFourParametersAndRfqueryReadsThemBack) {
   Emulator module;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         test::Refusal{"FourArguments", {"{port}", "1", "2", "3"}, 2, usage, ""},
         test::Refusal{"SevenArguments", {"{port}", "1", "2", "3", "3", "3", "x"}, 2, usage, ""},
         test::Refusal{"Help", {"--help"}, 0, "", usage},
-        test::Refusal{"Version", {"--version"}, 0, "", "rfconfig 1.0.0\n"},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfconfig " RFTOOLS_VERSION "\n"},
         test::Refusal{"UnknownSpeedMode",
                       {"{port}", "1", "2", "3", "3", "8"},
                       2,

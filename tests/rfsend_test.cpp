@@ -20,7 +20,7 @@ const std::string usage =
     "1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n"
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n"
-    "rfsend 1.0.0 sends AT command lines to an XBee module; see rfsend(1).\n";
+    "rfsend " RFTOOLS_VERSION " sends AT command lines to an XBee module; see rfsend(1).\n";
 
 TEST(Rfsend, SendsOrdersVerbatimAndShowsTheAnswerToAtcnInFull) {
   Emulator module;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         test::Refusal{"TwoArguments", {"{port}", "3"}, 2, usage, ""},
         test::Refusal{"Help", {"-h"}, 0, "", usage},
-        test::Refusal{"Version", {"--version"}, 0, "", "rfsend 1.0.0\n"},
+        test::Refusal{"Version", {"--version"}, 0, "", "rfsend " RFTOOLS_VERSION "\n"},
         test::Refusal{"OrderInTheSpeedPlace",
                       {"{port}", "atid", "atmy"},
                       2,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "serial_link.h"
+#include "ports.h"
+#include "speeds.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ struct SpeedCase {
 class SpeedLookup : public testing::TestWithParam<SpeedCase> {};
 
 TEST_P(SpeedLookup, SetsTheSpeedOnlyForModesAndLineSpeeds) {
-  speed = B19200;
-  EXPECT_EQ(lookup_speed(GetParam().text), GetParam().known);
+  speed_t speed = B19200;
+  EXPECT_EQ(lookup_speed(GetParam().text, speed), GetParam().known);
   EXPECT_EQ(speed, GetParam().expected);
 }
 
@@ -30,13 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SpeedCase{"", false, B19200}, SpeedCase{"09600", false, B19200},
                     SpeedCase{"9600 ", false, B19200}, SpeedCase{"auto", false, B19200}));
 
-TEST(SpeedTable, HasEightRowsInModeOrderAndEndsWithANullRow) {
-  int rows = 0;
-  for (const SpeedEntry* row = speeds; row->mode != nullptr; ++row, ++rows) {
-    EXPECT_EQ(row->mode, std::to_string(rows));
-    EXPECT_EQ(rate_of(row->constant), row->rate);
-  }
-  EXPECT_EQ(rows, 8);
+// The usage texts are made from the tables; they must not move.
+TEST(TablesText, ListsThePortsAndSpeedModesAsTheUsageTextsHaveThem) {
+  EXPECT_EQ(port_names(), "S0 S1 USB0 USB1");
+  EXPECT_EQ(speed_modes(), "0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 7->115200");
 }
 
 struct PortCase {
@@ -47,14 +45,11 @@ struct PortCase {
 class PortLookup : public testing::TestWithParam<PortCase> {};
 
 TEST_P(PortLookup, MapsNamesExactlyAndTakesPathsAsGiven) {
-  serialPort = "";
-  const bool known = lookup_port(GetParam().text);
+  const char* path = lookup_port(GetParam().text);
   if (GetParam().path == nullptr) {
-    EXPECT_FALSE(known);
-    EXPECT_STREQ(serialPort, "");
+    EXPECT_EQ(path, nullptr);
   } else {
-    EXPECT_TRUE(known);
-    EXPECT_STREQ(serialPort, GetParam().path);
+    EXPECT_STREQ(path, GetParam().path);
   }
 }
 

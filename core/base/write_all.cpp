@@ -1,11 +1,9 @@
-#include "line_io.h"
+#include "write_all.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -20,17 +18,4 @@ int write_all(int fd, std::string_view bytes) {
     }
   }
   return 0;
-}
-
-void show(std::string_view text) { write_all(STDERR_FILENO, text); }
-
-void sleep_ms(long ms) {
-  timespec left{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
-const char* error_text(int error) {
-  const char* text = strerrordesc_np(error);
-  return text != nullptr ? text : "unknown error";
 }

@@ -1,0 +1,8 @@
+#include "error_text.h"
+
+#include <cstring>
+
+const char* error_text(int error) {
+  const char* text = strerrordesc_np(error);
+  return text != nullptr ? text : "unknown error";
+}

@@ -1,0 +1,19 @@
+#pragma once
+// rfsend's lines: the user's orders, and how their answers are reported.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+/// The longest order that is sent.
+inline constexpr std::size_t order_limit = 511;
+
+/// Each order with CR LF, shown as sent but with its keys hidden; an order over order_limit
+/// is refused with "Too long order to execute:" and the order.
+std::vector<ToolLine> order_lines(int count, char* const* orders);
+
+/// With --json: one object per order the run came to, the order as shown and the module's
+/// reply (null: not sent or not answered).
+std::string orders_as_json(char* const* orders, const RunResult& run);
