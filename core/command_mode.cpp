@@ -19,7 +19,7 @@ void report_silence(const Session& session) {
 
 } // namespace
 
-bool enter_command_mode(Session& session) {
+bool enter_command_mode(const Session& session) {
   if (session.options.auto_speed) return find_module_speed(session, guard_time_ms);
   drop_answers();
   if (!write_line(session, "+++")) return false;
@@ -28,7 +28,7 @@ bool enter_command_mode(Session& session) {
                                           : pause_ms(guard_time_ms);
 }
 
-bool send_command(Session& session, std::string_view line, std::string_view echo,
+bool send_command(const Session& session, std::string_view line, std::string_view echo,
                   std::string* reply) {
   const bool wait = session.options.wait_for_answers;
   if (wait) drop_answers();
@@ -37,7 +37,7 @@ bool send_command(Session& session, std::string_view line, std::string_view echo
   return wait ? await_reply(session.options.answer_timeout_ms, reply) : pause_ms(pacing_ms);
 }
 
-bool leave_command_mode(Session& session, std::string_view echo) {
+bool leave_command_mode(const Session& session, std::string_view echo) {
   // Never in command mode, and nothing to leave.
   if (no_module_found()) return false;
   const bool wait = session.options.wait_for_answers;

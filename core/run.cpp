@@ -18,9 +18,10 @@ namespace {
 
 // How the lines reach the module; API mode will be a second row of the same shape.
 struct Protocol {
-  bool (*enter)(Session& session);
-  bool (*send)(Session& session, std::string_view line, std::string_view echo, std::string* reply);
-  bool (*leave)(Session& session, std::string_view echo);
+  bool (*enter)(const Session& session);
+  bool (*send)(const Session& session, std::string_view line, std::string_view echo,
+               std::string* reply);
+  bool (*leave)(const Session& session, std::string_view echo);
 };
 
 constexpr Protocol command_mode{enter_command_mode, send_command, leave_command_mode};

@@ -17,7 +17,7 @@ constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B480
 
 } // namespace
 
-bool find_module_speed(Session& session, long guard_time_ms) {
+bool find_module_speed(const Session& session, long guard_time_ms) {
   for (const speed_t candidate : search_order) {
     set_line_speed(session.link, candidate);
     // The module takes "+++" only after a guard time of silence; a failed try's wait for its
