@@ -30,7 +30,7 @@ enum class OrderFault { none, not_at_command, bad_hex, bad_text };
 /// letter or a digit, as in "ATD0" or "AT%V"), then an optional parameter. Spaces before the
 /// parameter are dropped, as the module does in command mode; a parameter of spaces only is
 /// none. A text command keeps its parameter as text, printable ASCII only. Any other takes hex
-/// digits, no "0x" (the module does not take one either), as big-endian bytes: the parameter's
+/// digits, without "0x" as in command mode, as big-endian bytes: the parameter's
 /// width where it is known and the value fits, else as few bytes as hold the value ("0" is one
 /// byte). `order` is set only when it returns OrderFault::none.
 OrderFault parse_order(std::string_view text, AtOrder& order);
