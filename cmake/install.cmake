@@ -96,12 +96,13 @@ install(CODE "
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rftools)
 set(CPACK_PACKAGE_VENDOR "rftools")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line tools for XBee radio modules in AT command mode")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line tools for XBee radio modules on a serial port")
+# Debian wants the lines of the long description no longer than 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "rfquery reads the parameters of an XBee module on a serial port, rfconfig\n"
     "sets its network id, addresses and speed, and rfsend sends any AT command\n"
-    "lines. rfsim emulates a module on a pseudo-terminal, for trying the tools\n"
-    "without hardware.")
+    "lines, in the module's AT command mode or in its API mode. rfsim emulates a\n"
+    "module on a pseudo-terminal, for trying the tools without hardware.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RFTOOLS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
