@@ -1,43 +1,185 @@
 # bash completion for rfquery, rfconfig, rfsend and rfsim (rftools).
+# One file for the four programs: it is installed under one program's name, and the other three
+# names are links to it, since bash-completion loads a command's completion by the command's name.
 
-_rftools_ports() {
-    local ports="S0 S1 USB0 USB1" device
-    for device in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM*; do
-        [[ -e $device ]] && ports+=" $device"
-    done
-    COMPREPLY=($(compgen -W "$ports" -- "$1"))
+_rftools_modes="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
+_rftools_parameters="id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt"
+_rftools_commands="ID MY DL DH BD SH SL CH NI EE PL VR HV AP CE GT CT CC NT ND KY WR CN"
+
+# The options of TOOL, the value-taking ones marked with a trailing '='.
+_rftools_options() {
+    case $1 in
+    rfsim)
+        echo "--bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on=
+            --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= -h --help
+            -V --version"
+        return
+        ;;
+    rfquery) echo "-p= --param=" ;;
+    rfconfig) echo "--write" ;;
+    esac
+    echo "-h --help -V --version -w --wait --timeout= --json -L --list-ports --api"
 }
 
-_rftools_speeds() {
-    COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200" \
-        -- "$1"))
+# COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.
+_rftools_offer() {
+    local choice
+    for choice in $2; do
+        [[ $choice == "$1"* ]] && COMPREPLY+=("$choice")
+    done
+}
+
+# The long option that WORD names in TOOL's options, exactly or as getopt_long's unique
+# abbreviation, with its '=' mark; empty when none or ambiguous.
+_rftools_long() {
+    local option found=
+    for option in $(_rftools_options "$1"); do
+        [[ $option == --* ]] || continue
+        if [[ ${option%=} == "$2" ]]; then
+            echo "$option"
+            return
+        fi
+        if [[ $option == "$2"* ]]; then
+            [[ -n $found ]] && found=ambiguous || found=$option
+        fi
+    done
+    [[ $found == ambiguous ]] || echo "$found"
+}
+
+# Whether option WORD of TOOL takes the next word as its value.
+_rftools_takes_next() {
+    local tool=$1 word=$2
+    if [[ $word == --* ]]; then
+        [[ $word != *=* && $(_rftools_long "$tool" "$word") == *= ]]
+        return
+    fi
+    # A cluster of short options: only rfquery's -p takes a value, the rest of the word or,
+    # when it ends the cluster, the next word.
+    [[ $tool == rfquery && $word == -*([hVwL])p ]]
+}
+
+# Candidates for the value of OPTION (a long name, with or without its '=') that start with WORD.
+_rftools_value() {
+    local option=${1%=} word=$2
+    case $option in
+    --param)
+        # A comma-separated list: complete its last entry.
+        local head='' entry
+        [[ $word == *,* ]] && head=${word%,*},
+        for entry in $_rftools_parameters; do
+            [[ $head$entry == "$word"* ]] && COMPREPLY+=("$head$entry")
+        done
+        ;;
+    --api) _rftools_offer "$word" "escaped" ;;
+    --bd) _rftools_offer "$word" "0 1 2 3 4 5 6 7" ;;
+    --ap) _rftools_offer "$word" "1 2" ;;
+    --error-on) _rftools_offer "$word" "$_rftools_commands" ;;
+    --link | --log) compopt -o default ;;
+    esac
+}
+
+# Port names and the serial devices present; a word with a '/' in it is a path, which readline
+# completes as a file name.
+_rftools_ports() {
+    if [[ $1 == */* ]]; then
+        compopt -o default
+        return
+    fi
+    local device
+    _rftools_offer "$1" "S0 S1 USB0 USB1"
+    for device in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM*; do
+        [[ -e $device && $device == "$1"* ]] && COMPREPLY+=("$device")
+    done
+}
+
+# Bash splits words at '=' and ':'; put "--timeout=5" and such back in one word. Sets words and
+# cword, and split (whether the current word was cut at such a mark, in which case readline
+# replaces only its part after the mark).
+_rftools_join() {
+    local i word glue=0
+    words=()
+    cword=0
+    split=0
+    for ((i = 0; i < ${#COMP_WORDS[@]} && i <= COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((i > 1)) && [[ $word == +([=:]) ]]; then
+            words[-1]+=$word
+            glue=1
+            ((i == COMP_CWORD)) && split=1
+        elif ((glue)); then
+            words[-1]+=$word
+            glue=0
+            ((i == COMP_CWORD)) && split=1
+        else
+            words+=("$word")
+        fi
+    done
+    cword=$((${#words[@]} - 1))
 }
 
 _rftools() {
-    local cur=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-    local place=$COMP_CWORD tool=${COMP_WORDS[0]##*/}
+    local tool=${COMP_WORDS[0]##*/} words cword split
     COMPREPLY=()
-    if [[ $tool == rfsim ]]; then
-        case $previous in
-        --bd) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")) ;;
-        --link | --log) COMPREPLY=($(compgen -f -- "$cur")) ;;
-        --gt | --ct | --ni) ;;
-        *) COMPREPLY=($(compgen -W "--bd --gt --ct --ni --strict-lf --link --log --help
-            --version" -- "$cur")) ;;
-        esac
+    _rftools_join
+    local cur=${words[cword]}
+
+    # Count the arguments before the current word; options may stand anywhere until "--".
+    local i word place=0 options_end=0 value_of=
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
+        if [[ -n $value_of ]]; then
+            value_of=
+        elif ((options_end)) || [[ $word != -?* ]]; then
+            ((place++))
+        elif [[ $word == -- ]]; then
+            options_end=1
+        elif _rftools_takes_next "$tool" "$word"; then
+            value_of=$word
+        fi
+    done
+
+    if [[ -n $value_of ]]; then
+        [[ $value_of != --* ]] && value_of=--param # the short -p
+        _rftools_value "$(_rftools_long "$tool" "$value_of")" "$cur"
         return
     fi
-    if ((place == 1)) && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-h --help --version" -- "$cur"))
+    local option
+    if ((!options_end)) && [[ $cur == --*=* ]]; then
+        option=$(_rftools_long "$tool" "${cur%%=*}")
+        _rftools_value "$option" "${cur#*=}"
+        # Without a cut at the '=', readline replaces the whole word.
+        ((split)) || COMPREPLY=("${COMPREPLY[@]/#/${option%=}=}")
         return
     fi
-    # The speed mode's place: second for rfquery and rfsend, sixth for rfconfig.
-    local speed_place=2
-    [[ $tool == rfconfig ]] && speed_place=6
-    if ((place == 1)); then
+    if ((!options_end)) && [[ $tool == rfquery && $cur == -*([hVwL])p?* ]]; then
+        # The list glued to -p, as in "-pid,dl".
+        local head=${cur%%p*}p
+        _rftools_value --param "${cur#"$head"}"
+        COMPREPLY=("${COMPREPLY[@]/#/$head}")
+        return
+    fi
+    if ((!options_end)) && [[ $cur == -* ]]; then
+        _rftools_offer "$cur" "$(_rftools_options "$tool" | tr -d =)"
+        return
+    fi
+    # The places of TOOL's arguments: the port first, the speed mode second in rfquery and rfsend,
+    # sixth in rfconfig; rfsend's orders from the third place on, free text.
+    ((place++))
+    local last=0 speed_place=2
+    case $tool in
+    rfquery) last=2 ;;
+    rfconfig) last=6 speed_place=6 ;;
+    rfsend) last=-1 ;;
+    esac
+    if ((place == 1 && last != 0)); then
         _rftools_ports "$cur"
-    elif ((place == speed_place)); then
-        _rftools_speeds "$cur"
+    elif ((place == speed_place && last != 0)); then
+        _rftools_offer "$cur" "$_rftools_modes"
+    elif [[ $tool == rfconfig ]] && ((place == 5)); then
+        _rftools_offer "$cur" "0 1 2 3 4 5 6 7"
+    elif ((last >= 0 && place > last)); then
+        # No argument fits here: what is left to give are options.
+        _rftools_offer "$cur" "$(_rftools_options "$tool" | tr -d =)"
     fi
 }
 

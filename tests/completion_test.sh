@@ -1,44 +1,88 @@
 #!/bin/bash
-# The bash completion offers ports and speed modes in each tool's own places.
+# Completion in one shell: for every case of the table, what SHELL's completion offers must be
+# exactly the words the case lists, in any order. Skipped (status 77) when SHELL is absent.
+# Usage: completion_test.sh bash|zsh|fish COMPLETION_DIR CASES
 set -u
-. "$1"
-failures=0
+shell=$1
+completion=$(realpath "$2")
+cases=$(realpath "$3")
+here=$(realpath "$(dirname "$0")")
+if ! command -v "$shell" >/dev/null; then
+    echo "completion ($shell): $shell is not installed here, skipped"
+    exit 77
+fi
 
-# complete WORDS...: what the completion offers for the last word.
-complete_words() {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    _rftools
-    echo "${COMPREPLY[*]}"
+common="-h --help -V --version -w --wait --timeout --json -L --list-ports --api"
+declare -A lists=(
+    [names]="S0 S1 USB0 USB1"
+    [devices]="/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 /dev/ttyUSB0
+        /dev/ttyACM0"
+    [bd]="0 1 2 3 4 5 6 7"
+    [modes]="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
+    [params]="id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt"
+    [options-rfquery]="$common -p --param"
+    [options-rfconfig]="$common --write"
+    [options-rfsend]="$common"
+    [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
+        --silent-after --no-wire-time --remote-data --every --nodes --ap -h --help -V --version"
+)
+
+# sorted WORDS...: the words one a line, sorted, lists expanded.
+sorted() {
+    local word
+    for word in "$@"; do
+        if [[ $word == @* ]]; then
+            printf '%s\n' ${lists[${word#@}]}
+        else
+            printf '%s\n' "$word"
+        fi
+    done | sort
 }
 
-expect() {
-    local wanted=$1
-    shift
-    local got
-    got=$(complete_words "$@")
-    if [[ $got != "$wanted" ]]; then
-        echo "FAIL: '$*' offers '$got', expected '$wanted'"
+lines=()
+wanted=()
+skipped=0
+while IFS='|' read -r line offers shells; do
+    [[ -z $line || $line == '#'* ]] && continue
+    if [[ -n $shells && " $shells " != *" $shell "* ]]; then
+        continue
+    fi
+    if [[ " $(sorted $offers | tr '\n' ' ')" == *' /dev/'* && -z ${RFTOOLS_MADE_UP_DEVICES-} ]]; then
+        skipped=$((skipped + 1))
+        continue
+    fi
+    lines+=("$line")
+    wanted+=("$(sorted $offers)")
+done <"$cases"
+
+# File names are completed in a folder of one known file. The programs are stand-ins on PATH,
+# since fish loads a command's completion only for a command it finds.
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+mkdir "$folder/files" "$folder/bin"
+: >"$folder/files/dev.link"
+for program in rfquery rfconfig rfsend rfsim; do
+    printf '#!/bin/sh\nexit 1\n' >"$folder/bin/$program"
+    chmod +x "$folder/bin/$program"
+done
+PATH=$folder/bin:$PATH
+cd "$folder/files" || exit 2
+case $shell in
+bash) run=(bash --norc --noprofile "$here/completion_bash.sh" "$completion/rftools.bash") ;;
+zsh) run=(zsh -f "$here/completion_zsh.zsh" "$completion") ;;
+fish) run=(fish --no-config "$here/completion_fish.fish" "$completion/rftools.fish") ;;
+esac
+mapfile -t got < <(printf '%s\n' "${lines[@]}" | timeout 120 "${run[@]}")
+
+failures=0
+for i in "${!lines[@]}"; do
+    offered=$(sorted ${got[i]-})
+    if [[ $offered != "${wanted[i]}" ]]; then
+        echo "FAIL ($shell): '${lines[i]}' offers '${offered//$'\n'/ }'," \
+            "expected '${wanted[i]//$'\n'/ }'"
         failures=$((failures + 1))
     fi
-}
-
-speeds="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200"
-expect "USB0 USB1" rfquery U
-expect "S0 S1" rfquery S
-expect "$speeds" rfquery USB0 ""
-expect "9600" rfquery USB0 96
-expect "" rfquery USB0 3 ""
-expect "USB0 USB1" /usr/bin/rfconfig US
-expect "" rfconfig USB0 1234 ""
-expect "$speeds" rfconfig USB0 1234 1 2 3 ""
-expect "$speeds" rfsend USB0 ""
-expect "" rfsend USB0 3 ""
-expect "--help --version" rfquery --
-expect "0 1 2 3 4 5 6 7" rfsim --bd ""
-expect "--strict-lf" rfsim --st
-
-if ((failures == 0)); then
-    echo "completion: all cases passed"
-fi
+done
+((skipped == 0)) || echo "completion ($shell): $skipped cases need the made-up devices, skipped"
+((failures == 0)) && echo "completion ($shell): all ${#lines[@]} cases passed"
 exit $((failures > 0))

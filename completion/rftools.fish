@@ -1,0 +1,182 @@
+# fish completion for rfquery, rfconfig, rfsend and rfsim (rftools).
+# One file for the four programs: it is installed as rfquery.fish and linked under the other
+# names, since fish loads a command's completions by the command's name. Loading it again under
+# another name first erases what it defined, so the definitions never pile up.
+
+# The long options of TOOL, those that take a value marked with a trailing '='.
+function __rftools_long_options --argument-names tool
+    switch $tool
+        case rfsim
+            echo --bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on= \
+                --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= --help \
+                --version | string split ' '
+            return
+        case rfquery
+            echo --param=
+        case rfconfig
+            echo --write
+    end
+    string split ' ' -- '--help --version --wait --timeout= --json --list-ports --api'
+end
+
+# Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
+# full or by getopt_long's unique abbreviation, or a cluster of short ones ending in rfquery's -p.
+function __rftools_takes_next --argument-names tool token
+    if string match -qr -- '^--[^=]+$' $token
+        set -l options (__rftools_long_options $tool)
+        set -l named (string match -- "$token=" $options; or string match -- $token $options)
+        or set named (string match -- "$token*" $options)
+        test (count $named) = 1; and string match -q -- '*=' $named
+    else
+        test $tool = rfquery; and string match -qr -- '^-[hVwL]*p$' $token
+    end
+end
+
+# The argument place of the token being completed (1 is the port), counted after the options as
+# getopt_long does; 0 when the token is an option's value or an option. Options stand anywhere
+# until "--".
+function __rftools_place
+    set -l tokens (commandline -opc)
+    set -l tool (string replace -r '.*/' '' -- $tokens[1])
+    set -l place 0
+    set -l options_end 0
+    set -l value_next 0
+    for token in $tokens[2..-1]
+        if test $value_next = 1
+            set value_next 0
+        else if test $options_end = 1; or not string match -qr -- '^-.' $token
+            set place (math $place + 1)
+        else if test $token = --
+            set options_end 1
+        else if __rftools_takes_next $tool $token
+            set value_next 1
+        end
+    end
+    if test $value_next = 1
+        echo 0
+    else if test $options_end = 0; and string match -q -- '-*' "$(commandline -ct)"
+        echo 0
+    else
+        math $place + 1
+    end
+end
+
+function __rftools_place_is
+    test (__rftools_place) = $argv[1]
+end
+
+# Whether no argument fits in the current place, so that what is left to give are options:
+# after rfquery's speed mode or rfconfig's, and anywhere in rfsim, which takes no arguments.
+function __rftools_beyond
+    set -l tool (string replace -r '.*/' '' -- (commandline -opc)[1])
+    set -l place (__rftools_place)
+    switch $tool
+        case rfquery
+            test $place -gt 2
+        case rfconfig
+            test $place -gt 6
+        case rfsim
+            test $place -gt 0
+        case '*'
+            return 1
+    end
+end
+
+# The options of the command being completed, with their descriptions.
+function __rftools_options
+    complete -C "$(commandline -opc)[1] -"
+end
+
+# A port place whose token has a '/' in it is a path: file names.
+function __rftools_port_path
+    __rftools_place_is 1; and string match -q -- '*/*' "$(commandline -ct)"
+end
+
+function __rftools_ports
+    printf '%s\tport name\n' S0 S1 USB0 USB1
+    for device in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM*
+        test -e $device; and printf '%s\tserial device\n' $device
+    end
+end
+
+set -g __rftools_rates 1200 2400 4800 9600 19200 38400 57600 115200
+
+# The module's speed modes 0..7, as BD takes them.
+function __rftools_bd
+    for mode in (seq 0 7)
+        printf '%s\t%s bit/s\n' $mode $__rftools_rates[(math $mode + 1)]
+    end
+end
+
+# What the tools take in the speed place: a mode, a bit rate or auto.
+function __rftools_modes
+    __rftools_bd
+    printf '%s\tbit/s\n' $__rftools_rates
+    printf 'auto\ttry each speed until the module answers\n'
+end
+
+# Completes the last entry of the comma-separated list being typed after --param.
+function __rftools_parameters
+    set -l list (string replace -r -- '^(--param=|-[hVwL]*p)' '' "$(commandline -ct)")
+    set -l head (string match -r -- '.*,' "$list")
+    for parameter in id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt
+        echo "$head$parameter"
+    end
+end
+
+# The tools' shared options and argument places.
+for tool in rfquery rfconfig rfsend
+    complete -c $tool -e
+    complete -c $tool -f
+    complete -c $tool -s h -l help -d 'show the help page'
+    complete -c $tool -s V -l version -d 'show the version'
+    complete -c $tool -s w -l wait -d 'wait for each answer instead of fixed delays'
+    complete -c $tool -l timeout -x -d 'ms to wait for each answer, 1..600000'
+    complete -c $tool -l json -d 'the answers as JSON on stdout (implies --wait)'
+    complete -c $tool -s L -l list-ports -d 'list the serial devices present'
+    complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
+    complete -c $tool -n 'string match -q -- "--api=*" "$(commandline -ct)"' -a --api=escaped \
+        -d 'API mode with escapes, AP=2'
+    complete -c $tool -n '__rftools_place_is 1; and not __rftools_port_path' -a '(__rftools_ports)'
+    complete -c $tool -n __rftools_port_path -F
+end
+
+complete -c rfquery -s p -l param -x -a '(__rftools_parameters)' \
+    -d 'read these parameters instead of the nine'
+# The list glued to -p, as in "-pid,dl".
+complete -c rfquery -n 'string match -qr -- "^-[hVwL]*p." "$(commandline -ct)"' \
+    -a '(string match -r -- "^-[hVwL]*p" "$(commandline -ct)")(__rftools_parameters)'
+complete -c rfquery -n '__rftools_place_is 2' -a '(__rftools_modes)'
+
+complete -c rfconfig -l write -d 'send atwr after the four settings'
+complete -c rfconfig -n '__rftools_place_is 5' -a '(__rftools_bd)'
+complete -c rfconfig -n '__rftools_place_is 6' -a '(__rftools_modes)'
+
+# rfsend's orders, from the third place on, are free text.
+complete -c rfsend -n '__rftools_place_is 2' -a '(__rftools_modes)'
+
+# The emulator: options only.
+complete -c rfsim -e
+complete -c rfsim -f
+complete -c rfsim -l bd -x -a '(__rftools_bd)' -d 'interface speed'
+complete -c rfsim -l gt -x -d 'guard time in ms, 2..3300'
+complete -c rfsim -l ct -x -d 'command-mode timeout in tenths of a second'
+complete -c rfsim -l ni -x -d 'node identifier'
+complete -c rfsim -l strict-lf -d 'answer ERROR to a line that starts with a line feed'
+complete -c rfsim -l link -r -F -d 'also make a symbolic link to the port'
+complete -c rfsim -l log -r -F -d 'write each chunk received to a file'
+complete -c rfsim -l answer-delay -x -d 'ms from a line\'s CR to its answer'
+complete -c rfsim -l error-on -x -d 'answer ERROR to every line of this command' \
+    -a 'ID MY DL DH BD SH SL CH NI EE PL VR HV AP CE GT CT CC NT ND KY WR CN'
+complete -c rfsim -l silent-after -x -d 'answer N lines, then fall silent'
+complete -c rfsim -l no-wire-time -d 'pass bytes without the line\'s byte time'
+complete -c rfsim -l remote-data -x -d 'text a remote radio sends'
+complete -c rfsim -l every -x -d 'ms between two sends of the remote data'
+complete -c rfsim -l nodes -x -d 'remote modules in range, 0..20'
+complete -c rfsim -l ap -x -a '1 2' -d 'API mode: 1, or 2 with escapes'
+complete -c rfsim -s h -l help -d 'show the help page'
+complete -c rfsim -s V -l version -d 'show the version'
+
+for tool in rfquery rfconfig rfsim
+    complete -c $tool -n __rftools_beyond -a '(__rftools_options)'
+end
