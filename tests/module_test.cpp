@@ -15,9 +15,11 @@ using rfsim::Time;
 
 constexpr int factory_rate = 9600;
 
-// A factory module that answers at once, so that each exchange can be read off in one step.
+// A factory module that answers at once on an instant line, so that each exchange can be read
+// off in one step.
 Settings instant(Settings settings = {}) {
   settings.answer_delay = 0ms;
+  settings.wire_time = false;
   return settings;
 }
 
@@ -192,6 +194,7 @@ TEST(ModuleOutput, NoiseAndAnswerDelayAreApplied) {
   Settings settings;
   settings.reply_noise = "\x01\xff";
   settings.answer_delay = 30ms;
+  settings.wire_time = false; // the answer delay alone
   Host host(settings);
   ASSERT_EQ(host.enter(), "\x01\xffOK\r");
   EXPECT_EQ(host.send("atid\r"), "");

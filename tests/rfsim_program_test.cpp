@@ -42,9 +42,12 @@ TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
   std::vector<std::string> logged;
   for (std::string line; std::getline(lines, line);)
     logged.push_back(line);
-  ASSERT_EQ(logged.size(), 11U);
+  // Eleven chunks, then the line feed after "atcn\r", which reaches a module that has left
+  // command mode and so goes over the air.
+  ASSERT_EQ(logged.size(), 12U);
   EXPECT_NE(logged.front().find(" +++"), std::string::npos) << logged.front();
-  EXPECT_NE(logged.back().find(" atcn\\r\\n"), std::string::npos) << logged.back();
+  EXPECT_NE(logged[10].find(" atcn\\r\\n"), std::string::npos) << logged[10];
+  EXPECT_NE(logged.back().find(" over the air: \\n"), std::string::npos) << logged.back();
   unlink(log.c_str());
 }
 
