@@ -89,7 +89,7 @@ void Module::start(Time now) {
   if (!settings_.remote_data.empty()) next_remote_ = now + remote_every();
   if (active_ap_ != 0) {
     send_frame({modem_status, hardware_reset}, now, 0);
-    if (get("CE") != 0) send_frame({modem_status, coordinator_started}, now, 0);
+    if (get(Parameter::ce) != 0) send_frame({modem_status, coordinator_started}, now, 0);
   }
 }
 
@@ -123,7 +123,7 @@ std::optional<Time> Module::next_event() const {
 std::optional<Time> Module::entry_time() const {
   if (state_ != State::guard_after) return std::nullopt;
   // A byte that starts inside the second silence breaks it, even if it ends after.
-  const Time entry = last_plus_ + milliseconds{get("GT")};
+  const Time entry = last_plus_ + milliseconds{get(Parameter::gt)};
   const std::optional<Time> next_byte = inbox_.next_start();
   if (next_byte && *next_byte < entry) return std::nullopt;
   return entry;
@@ -180,8 +180,8 @@ void Module::fire_timer(Time at) {
 void Module::take(const Wire::Byte& byte) {
   // At another speed the UART frames nothing the host meant: it sees garbage, never a '+'.
   const char value = byte.rate != line_rate() ? '\xFF' : byte.value;
-  const char cc = static_cast<char>(get("CC"));
-  const milliseconds guard{get("GT")};
+  const char cc = static_cast<char>(get(Parameter::cc));
+  const milliseconds guard{get(Parameter::gt)};
   switch (state_) {
   case State::data:
     if (value == cc && (!last_input_ || byte.start - *last_input_ >= guard)) {
@@ -249,7 +249,7 @@ void Module::enter_command_mode(Time at) {
   reader_.reset();
   next_remote_.reset();
   send_text("OK\r", at, 0);
-  timeout_at_ = at + milliseconds{100 * get("CT")};
+  timeout_at_ = at + milliseconds{100 * get(Parameter::ct)};
 }
 
 void Module::leave_command_mode(Time at) {
@@ -259,8 +259,8 @@ void Module::leave_command_mode(Time at) {
 }
 
 void Module::apply_changes() {
-  active_bd_ = get("BD");
-  const int ap = static_cast<int>(get("AP"));
+  active_bd_ = get(Parameter::bd);
+  const int ap = static_cast<int>(get(Parameter::ap));
   if (ap != active_ap_) reader_.reset();
   active_ap_ = ap;
 }
@@ -296,7 +296,7 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
   }
   send_text(shown(result) + '\r', at + settings_.answer_delay, rate);
   if (result.status != Status::ok) return;
-  timeout_at_ = at + milliseconds{100 * get("CT")};
+  timeout_at_ = at + milliseconds{100 * get(Parameter::ct)};
   // The answer has been queued at the old speed; a new BD or AP applies from here on.
   if (request.name == "CN") {
     leave_command_mode(at);
@@ -338,7 +338,7 @@ void Module::discover(std::string_view wanted, Time at, int rate,
     if (wanted.empty() || node.ni == wanted) found.push_back(std::move(node));
   }
   // Each node answers at its own moment within NT; spread evenly, so that tests know when.
-  const nanoseconds nt = milliseconds{100 * get("NT")};
+  const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
   const auto spaces = static_cast<long long>(found.size() + 1);
   for (std::size_t k = 0; k < found.size(); ++k) {
     const Time when = at + nt * static_cast<long long>(k + 1) / spaces;
@@ -356,7 +356,7 @@ void Module::discover(std::string_view wanted, Time at, int rate,
     send_frame(response(frame->letters, frame->id, Result{}), end, rate);
   }
   busy_until_ = end;
-  timeout_at_ = end + milliseconds{100 * get("CT")};
+  timeout_at_ = end + milliseconds{100 * get(Parameter::ct)};
 }
 
 void Module::end_discovery(Time at) {

@@ -95,7 +95,7 @@ private:
     std::string letters;
   };
 
-  std::uint32_t get(std::string_view name) const { return parameters_.number(name).value_or(0); }
+  std::uint32_t get(Parameter which) const { return parameters_[which]; }
   std::chrono::nanoseconds tx_byte_time() const;
   bool hung() const;
   std::chrono::milliseconds remote_every() const;

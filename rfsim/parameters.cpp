@@ -97,14 +97,14 @@ Parameters::Parameters(const Settings& settings)
       factory_(values_), saved_(values_), factory_ni_(settings.ni), ni_(settings.ni),
       saved_ni_(settings.ni) {}
 
-const Parameters::Parameter* Parameters::find(std::string_view name) const {
+const Parameters::Row* Parameters::find(std::string_view name) const {
   const auto found = std::find_if(values_.begin(), values_.end(),
-                                  [name](const Parameter& row) { return name == row.name; });
+                                  [name](const Row& row) { return name == row.name; });
   return found == values_.end() ? nullptr : &*found;
 }
 
 std::optional<std::uint32_t> Parameters::number(std::string_view name) const {
-  const Parameter* parameter = find(upper(name));
+  const Row* parameter = find(upper(name));
   if (parameter == nullptr) return std::nullopt;
   return parameter->value;
 }
@@ -112,7 +112,7 @@ std::optional<std::uint32_t> Parameters::number(std::string_view name) const {
 std::optional<std::string> Parameters::shown(std::string_view name) const {
   const std::string upper_name = upper(name);
   if (upper_name == "NI") return ni_;
-  if (const Parameter* parameter = find(upper_name)) return hex(parameter->value);
+  if (const Row* parameter = find(upper_name)) return hex(parameter->value);
   return std::nullopt;
 }
 
@@ -165,9 +165,9 @@ Result Parameters::set_ni(const Request& request) {
 }
 
 Result Parameters::set_or_read(const Request& request) {
-  const Parameter* found = find(request.name);
+  const Row* found = find(request.name);
   if (found == nullptr) return status(Status::invalid_command);
-  Parameter& target = values_[static_cast<std::size_t>(found - values_.data())];
+  Row& target = values_[static_cast<std::size_t>(found - values_.data())];
   const std::string_view text =
       request.binary ? std::string_view(request.parameter) : trim_leading_spaces(request.parameter);
   if (text.empty()) return {Status::ok, Reading{false, {}, target.value, target.width}};

@@ -35,6 +35,28 @@ struct Request {
   bool binary = false;   ///< from a frame: numbers are big-endian bytes, the key raw bytes
 };
 
+/// The parameters the module itself acts on, in the order of its table.
+enum class Parameter : unsigned char {
+  id,
+  my,
+  dl,
+  dh,
+  bd,
+  sh,
+  sl,
+  ch,
+  ee,
+  pl,
+  gt,
+  ct,
+  cc,
+  nt,
+  ap,
+  ce,
+  hv,
+  vr
+};
+
 class Parameters {
 public:
   explicit Parameters(const Settings& settings);
@@ -43,12 +65,16 @@ public:
   Result perform(const Request& request);
   /// A numeric parameter's value; nullopt for an unknown name.
   std::optional<std::uint32_t> number(std::string_view name) const;
+  /// The value of one the module acts on, found without a search: it is read for every byte.
+  std::uint32_t operator[](Parameter which) const {
+    return values_[static_cast<std::size_t>(which)].value;
+  }
   /// A parameter as a read in command mode shows it: upper-case hex, NI as text.
   std::optional<std::string> shown(std::string_view name) const;
   const std::string& key() const { return key_; }
 
 private:
-  struct Parameter {
+  struct Row {
     const char* name;
     std::uint32_t value;
     std::uint32_t min;
@@ -57,13 +83,13 @@ private:
     bool writable;
   };
 
-  const Parameter* find(std::string_view name) const;
+  const Row* find(std::string_view name) const;
   Result set_ni(const Request& request);
   Result set_or_read(const Request& request);
 
-  std::vector<Parameter> values_;
-  std::vector<Parameter> factory_;
-  std::vector<Parameter> saved_;
+  std::vector<Row> values_; // in the order of enum Parameter
+  std::vector<Row> factory_;
+  std::vector<Row> saved_;
   std::string factory_ni_;
   std::string ni_;
   std::string saved_ni_;
