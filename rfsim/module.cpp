@@ -21,7 +21,7 @@ constexpr int packet_quiet_bytes = 3;
 constexpr std::size_t packet_limit = 100;
 // What the module holds at most, as a real one has buffers of a few hundred bytes: answers not
 // yet sent, lines held during a discovery, packets nobody has collected.
-constexpr std::size_t outbox_limit = 64 * 1024;
+constexpr std::size_t outbox_limit = std::size_t{64} * 1024;
 constexpr std::size_t deferred_limit = 64;
 constexpr std::size_t transmitted_limit = 1024;
 
@@ -179,23 +179,23 @@ void Module::fire_timer(Time at) {
 
 void Module::take(const Wire::Byte& byte) {
   // At another speed the UART frames nothing the host meant: it sees garbage, never a '+'.
-  const char value = byte.rate != line_rate() ? '\xFF' : byte.value;
+  const char got = byte.rate != line_rate() ? '\xFF' : byte.value;
   const char cc = static_cast<char>(get(Parameter::cc));
   const milliseconds guard{get(Parameter::gt)};
   switch (state_) {
   case State::data:
-    if (value == cc && (!last_input_ || byte.start - *last_input_ >= guard)) {
+    if (got == cc && (!last_input_ || byte.start - *last_input_ >= guard)) {
       state_ = State::plus;
       plus_count_ = 1;
       first_plus_ = byte.start;
-      held_ = value;
+      held_ = got;
     } else {
-      data_byte(value, byte.end, byte.rate);
+      data_byte(got, byte.end, byte.rate);
     }
     break;
   case State::plus:
-    if (value == cc && byte.start - first_plus_ <= sequence_window) {
-      held_ += value;
+    if (got == cc && byte.start - first_plus_ <= sequence_window) {
+      held_ += got;
       if (++plus_count_ == 3) {
         state_ = State::guard_after;
         last_plus_ = byte.end;
@@ -203,24 +203,24 @@ void Module::take(const Wire::Byte& byte) {
     } else {
       state_ = State::data;
       release_held(byte.end, byte.rate);
-      data_byte(value, byte.end, byte.rate);
+      data_byte(got, byte.end, byte.rate);
     }
     break;
   case State::guard_after:
     // Any byte inside the second silence makes the sequence plain data.
     state_ = State::data;
     release_held(byte.end, byte.rate);
-    data_byte(value, byte.end, byte.rate);
+    data_byte(got, byte.end, byte.rate);
     break;
   case State::command:
-    if (value == '\r') {
+    if (got == '\r') {
       const std::string line = std::move(line_);
       line_.clear();
       execute_line(line, byte.end, byte.rate);
-    } else if (line_.empty() && !settings_.strict_lf && (value == '\n' || value == ' ')) {
+    } else if (line_.empty() && !settings_.strict_lf && (got == '\n' || got == ' ')) {
       // The line feed after a CR belongs to no command; leading blanks neither.
     } else if (line_.size() < line_limit) {
-      line_ += value;
+      line_ += got;
     }
     break;
   }
@@ -339,7 +339,7 @@ void Module::discover(std::string_view wanted, Time at, int rate,
   }
   // Each node answers at its own moment within NT; spread evenly, so that tests know when.
   const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
-  const auto spaces = static_cast<long long>(found.size() + 1);
+  const auto spaces = static_cast<long long>(found.size()) + 1;
   for (std::size_t k = 0; k < found.size(); ++k) {
     const Time when = at + nt * static_cast<long long>(k + 1) / spaces;
     if (!frame) {

@@ -215,6 +215,7 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
   bool every_given = false;
   std::string first_error;
   for (;;) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): parsed once, before any other thread exists
     const int code = getopt_long(argc, argv, ":hV", long_options, nullptr);
     if (code == -1) break;
     std::string problem;

@@ -172,11 +172,10 @@ Result Parameters::set_or_read(const Request& request) {
       request.binary ? std::string_view(request.parameter) : trim_leading_spaces(request.parameter);
   if (text.empty()) return {Status::ok, Reading{false, {}, target.value, target.width}};
   if (!target.writable) return status(Status::error);
-  const std::optional<std::uint32_t> number = request.binary ? parse_bytes(text) : parse_hex(text);
-  if (!number || *number < target.min || *number > target.max) {
+  const std::optional<std::uint32_t> given = request.binary ? parse_bytes(text) : parse_hex(text);
+  if (!given || *given < target.min || *given > target.max)
     return status(Status::invalid_parameter);
-  }
-  target.value = *number;
+  target.value = *given;
   return status(Status::ok);
 }
 

@@ -234,7 +234,7 @@ void PtyModule::run() {
       continue;
     }
     const bool on_master = watch[1].fd == master_;
-    const short events = on_master ? watch[1].revents : 0;
+    const int events = on_master ? watch[1].revents : 0;
     const bool readable = (events & POLLIN) != 0;
     const bool open_now = on_master && (events & POLLHUP) == 0;
     serve(Clock::now(), readable, open_now);
