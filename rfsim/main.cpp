@@ -1,5 +1,5 @@
-// rfsim: an XBee module in AT command mode on a pseudo-terminal, for trying the tools
-// without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM.
+// rfsim: an XBee module on a pseudo-terminal, in AT command mode or API mode, for trying the
+// tools without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM.
 
 #include <sys/stat.h>
 #include <unistd.h>

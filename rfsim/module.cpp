@@ -1,46 +1,58 @@
 #include "module.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
+#include <utility>
+
+#include "nodes.h"
 
 namespace rfsim {
 
 namespace {
 
 using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
 // The three command-sequence characters must all arrive within this time.
 constexpr milliseconds sequence_window{1000};
 // Longest command line kept; the rest of a longer one is dropped (it answers ERROR).
 constexpr std::size_t line_limit = 256;
-constexpr std::size_t ni_limit = 20;
+// A packet goes out after this many character times without data, or when it is full.
+constexpr int packet_quiet_bytes = 3;
+constexpr std::size_t packet_limit = 100;
+// What the module holds at most, as a real one has buffers of a few hundred bytes: answers not
+// yet sent, lines held during a discovery, packets nobody has collected.
+constexpr std::size_t outbox_limit = std::size_t{64} * 1024;
+constexpr std::size_t deferred_limit = 64;
+constexpr std::size_t transmitted_limit = 1024;
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& ch : result)
-    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return result;
+// API frame types.
+constexpr char at_command = 0x08;
+constexpr char at_command_queued = 0x09;
+constexpr char at_response = static_cast<char>(0x88);
+constexpr char modem_status = static_cast<char>(0x8A);
+constexpr char receive_16 = static_cast<char>(0x81);
+constexpr char hardware_reset = 0x00;
+constexpr char coordinator_started = 0x06;
+
+// The remote radio whose data --remote-data passes on, and how strong it is heard.
+constexpr std::uint16_t remote_source = 0x0001;
+constexpr char remote_rssi = 0x28;
+
+std::string shown(const Result& result) {
+  if (result.status != Status::ok) return "ERROR";
+  if (!result.reading) return "OK";
+  return result.reading->is_text ? result.reading->text : hex(result.reading->number);
 }
 
-std::string hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
-
-// Upper- or lower-case hex of at most eight digits, as the module takes its numbers.
-std::optional<std::uint32_t> parse_hex(std::string_view text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char ch : text) {
-    if (std::isxdigit(static_cast<unsigned char>(ch)) == 0) return std::nullopt;
-    const int digit = std::isdigit(static_cast<unsigned char>(ch)) != 0
-                          ? ch - '0'
-                          : std::toupper(static_cast<unsigned char>(ch)) - 'A' + 10;
-    value = value * 16 + static_cast<std::uint32_t>(digit);
+std::string response(const std::string& letters, char id, const Result& result) {
+  std::string data{at_response, id};
+  data += letters;
+  data += static_cast<char>(result.status);
+  if (result.reading) {
+    data += result.reading->is_text ? result.reading->text
+                                    : big_endian(result.reading->number, result.reading->width);
   }
-  return value;
+  return data;
 }
 
 std::string_view trim_leading_spaces(std::string_view text) {
@@ -49,212 +61,350 @@ std::string_view trim_leading_spaces(std::string_view text) {
   return text;
 }
 
-bool printable(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7e; });
-}
-
 } // namespace
 
-int rate_of_bd(std::uint32_t bd) {
-  constexpr int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-  return bd < std::size(rates) ? rates[bd] : 0;
-}
-
 Module::Module(const Settings& settings)
-    : settings_(settings),
-      parameters_{
-          {"ID", 0x3332, 0, 0xFFFF, true},
-          {"MY", 0, 0, 0xFFFF, true},
-          {"DL", 0, 0, 0xFFFFFFFF, true},
-          {"DH", 0, 0, 0xFFFFFFFF, true},
-          {"BD", static_cast<std::uint32_t>(settings.bd), 0, 7, true},
-          {"SH", 0x13A200, 0, 0, false},
-          {"SL", 0x4086D1E5, 0, 0, false},
-          {"CH", 0xC, 0xB, 0x1A, true},
-          {"EE", 0, 0, 1, true},
-          {"PL", 4, 0, 4, true},
-          {"GT", settings.gt_ms, 2, 0xCE4, true},
-          {"CT", settings.ct, 2, 0xFFFF, true},
-          {"CC", '+', 0, 0xFF, true},
-      },
-      factory_(parameters_), saved_(parameters_), ni_(settings.ni), saved_ni_(settings.ni),
-      active_bd_(static_cast<std::uint32_t>(settings.bd)) {}
-
-const Module::Parameter* Module::find(std::string_view command) const {
-  const auto found = std::find_if(parameters_.begin(), parameters_.end(),
-                                  [command](const Parameter& row) { return command == row.name; });
-  return found == parameters_.end() ? nullptr : &*found;
-}
-
-Module::Parameter* Module::find(std::string_view command) {
-  return const_cast<Parameter*>(std::as_const(*this).find(command));
-}
-
-std::uint32_t Module::get(std::string_view command) const { return find(command)->value; }
+    : settings_(settings), parameters_(settings),
+      active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap) {}
 
 std::optional<std::string> Module::value(std::string_view command) const {
-  const std::string name = upper(command);
-  if (name == "NI") return ni_;
-  if (const Parameter* parameter = find(name)) return hex(parameter->value);
-  return std::nullopt;
+  return parameters_.shown(command);
 }
 
-void Module::advance(Time now) {
-  const milliseconds guard{get("GT")};
-  if (state_ == State::plus && now - first_plus_ > sequence_window) state_ = State::data;
-  if (state_ == State::guard_after && now >= last_plus_ + guard) {
-    const Time entry = last_plus_ + guard;
-    state_ = State::command;
-    send("OK", entry, 0);
-    timeout_at_ = entry + milliseconds{100 * get("CT")};
-  }
-  if (state_ == State::command && now >= timeout_at_) {
-    state_ = State::data;
-    line_.clear();
+nanoseconds Module::tx_byte_time() const {
+  return settings_.wire_time ? byte_time(line_rate()) : nanoseconds::zero();
+}
+
+milliseconds Module::remote_every() const {
+  return std::max(settings_.remote_every, milliseconds{1});
+}
+
+bool Module::hung() const {
+  return settings_.answer_limit >= 0 && lines_answered_ >= settings_.answer_limit;
+}
+
+void Module::start(Time now) {
+  if (started_) return;
+  started_ = true;
+  if (!settings_.remote_data.empty()) next_remote_ = now + remote_every();
+  if (active_ap_ != 0) {
+    send_frame({modem_status, hardware_reset}, now, 0);
+    if (get(Parameter::ce) != 0) send_frame({modem_status, coordinator_started}, now, 0);
   }
 }
 
 void Module::receive(std::string_view bytes, Time now, int host_rate) {
+  start(now);
   advance(now);
-  // At another speed the UART frames nothing the host meant: it sees garbage, never a '+'.
-  const bool garbled = host_rate != line_rate();
-  for (const char byte : bytes) {
-    take(garbled ? '\xFF' : byte, now, host_rate);
-    last_input_ = now;
+  host_rate_ = host_rate;
+  // A host at an unknown speed still takes some time per byte: the module's own.
+  const int rate = host_rate > 0 ? host_rate : line_rate();
+  const nanoseconds each = settings_.wire_time ? byte_time(rate) : nanoseconds::zero();
+  inbox_.queue(now, std::string(bytes), each, host_rate);
+  advance(now);
+}
+
+std::string Module::output(Time now) {
+  start(now);
+  advance(now);
+  return outbox_.take(now);
+}
+
+std::vector<Packet> Module::take_transmitted() { return std::exchange(transmitted_, {}); }
+
+std::optional<Time> Module::next_event() const {
+  std::optional<Time> next = next_timer();
+  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end()}) {
+    if (at && (!next || *at < *next)) next = at;
+  }
+  return next;
+}
+
+std::optional<Time> Module::entry_time() const {
+  if (state_ != State::guard_after) return std::nullopt;
+  // A byte that starts inside the second silence breaks it, even if it ends after.
+  const Time entry = last_plus_ + milliseconds{get(Parameter::gt)};
+  const std::optional<Time> next_byte = inbox_.next_start();
+  if (next_byte && *next_byte < entry) return std::nullopt;
+  return entry;
+}
+
+std::optional<Time> Module::next_timer() const {
+  std::optional<Time> next;
+  const auto consider = [&next](Time at) {
+    if (!next || at < *next) next = at;
+  };
+  if (state_ == State::plus) consider(first_plus_ + sequence_window + nanoseconds{1});
+  if (const std::optional<Time> entry = entry_time()) consider(*entry);
+  if (state_ == State::command && !busy_until_) consider(timeout_at_);
+  if (busy_until_) consider(*busy_until_);
+  if (next_remote_) consider(*next_remote_);
+  if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
+  return next;
+}
+
+void Module::advance(Time now) {
+  // Events in the order of their times; a timer goes before a byte that ends at the same time.
+  for (;;) {
+    const std::optional<Time> timer = next_timer();
+    const std::optional<Time> byte = inbox_.next_end();
+    if (byte && *byte <= now && (!timer || *byte < *timer)) {
+      take(inbox_.pop());
+    } else if (timer && *timer <= now) {
+      fire_timer(*timer);
+    } else {
+      return;
+    }
   }
 }
 
-void Module::take(char byte, Time now, int host_rate) {
-  const char cc = static_cast<char>(get("CC"));
+void Module::fire_timer(Time at) {
+  if (state_ == State::plus && at > first_plus_ + sequence_window) {
+    state_ = State::data;
+    release_held(at, host_rate_);
+  }
+  if (const std::optional<Time> entry = entry_time(); entry && at >= *entry) {
+    enter_command_mode(at);
+  }
+  if (state_ == State::command && !busy_until_ && at >= timeout_at_) leave_command_mode(at);
+  if (busy_until_ && at >= *busy_until_) end_discovery(at);
+  if (next_remote_ && at >= *next_remote_) {
+    remote_traffic(at);
+    *next_remote_ += remote_every();
+  }
+  if (!air_.empty() && at >= air_last_ + packet_quiet_bytes * byte_time(line_rate())) {
+    flush_air(at);
+  }
+}
+
+void Module::take(const Wire::Byte& byte) {
+  // At another speed the UART frames nothing the host meant: it sees garbage, never a '+'.
+  const char got = byte.rate != line_rate() ? '\xFF' : byte.value;
+  const char cc = static_cast<char>(get(Parameter::cc));
+  const milliseconds guard{get(Parameter::gt)};
   switch (state_) {
   case State::data:
-    if (byte == cc && (!last_input_ || now - *last_input_ >= milliseconds{get("GT")})) {
+    if (got == cc && (!last_input_ || byte.start - *last_input_ >= guard)) {
       state_ = State::plus;
       plus_count_ = 1;
-      first_plus_ = now;
+      first_plus_ = byte.start;
+      held_ = got;
+    } else {
+      data_byte(got, byte.end, byte.rate);
     }
     break;
   case State::plus:
-    if (byte == cc && now - first_plus_ <= sequence_window) {
+    if (got == cc && byte.start - first_plus_ <= sequence_window) {
+      held_ += got;
       if (++plus_count_ == 3) {
         state_ = State::guard_after;
-        last_plus_ = now;
+        last_plus_ = byte.end;
       }
     } else {
       state_ = State::data;
+      release_held(byte.end, byte.rate);
+      data_byte(got, byte.end, byte.rate);
     }
     break;
   case State::guard_after:
     // Any byte inside the second silence makes the sequence plain data.
     state_ = State::data;
+    release_held(byte.end, byte.rate);
+    data_byte(got, byte.end, byte.rate);
     break;
   case State::command:
-    if (byte == '\r') {
+    if (got == '\r') {
       const std::string line = std::move(line_);
       line_.clear();
-      execute(line, now, host_rate);
-    } else if (line_.empty() && !settings_.strict_lf && (byte == '\n' || byte == ' ')) {
+      execute_line(line, byte.end, byte.rate);
+    } else if (line_.empty() && !settings_.strict_lf && (got == '\n' || got == ' ')) {
       // The line feed after a CR belongs to no command; leading blanks neither.
     } else if (line_.size() < line_limit) {
-      line_ += byte;
+      line_ += got;
     }
     break;
   }
+  last_input_ = byte.end;
 }
 
-void Module::execute(const std::string& line, Time now, int host_rate) {
+void Module::data_byte(char byte, Time at, int rate) {
+  if (active_ap_ == 0) {
+    // Transparent: what the host writes goes over the air.
+    air_ += byte;
+    air_last_ = at;
+    if (air_.size() >= packet_limit) flush_air(at);
+  } else if (const std::optional<std::string> frame = reader_.take(byte, active_ap_ == 2)) {
+    execute_frame(*frame, at, rate);
+  }
+}
+
+void Module::release_held(Time at, int rate) {
+  for (const char byte : std::exchange(held_, {}))
+    data_byte(byte, at, rate);
+}
+
+void Module::enter_command_mode(Time at) {
+  state_ = State::command;
+  held_.clear();
+  reader_.reset();
+  next_remote_.reset();
+  send_text("OK\r", at, 0);
+  timeout_at_ = at + milliseconds{100 * get(Parameter::ct)};
+}
+
+void Module::leave_command_mode(Time at) {
+  state_ = State::data;
+  line_.clear();
+  if (!settings_.remote_data.empty()) next_remote_ = at + remote_every();
+}
+
+void Module::apply_changes() {
+  active_bd_ = get(Parameter::bd);
+  const int ap = static_cast<int>(get(Parameter::ap));
+  if (ap != active_ap_) reader_.reset();
+  active_ap_ = ap;
+}
+
+Result Module::perform(const Request& request) {
+  if (request.name == upper(settings_.error_command)) return {Status::error, std::nullopt};
+  if (request.name == "CN" || request.name == "AC") {
+    return {request.parameter.empty() ? Status::ok : Status::invalid_parameter, std::nullopt};
+  }
+  return parameters_.perform(request);
+}
+
+void Module::execute_line(const std::string& line, Time at, int rate) {
   // A module that has hung takes no more lines at all.
-  if (settings_.answer_limit >= 0 && lines_answered_ >= settings_.answer_limit) return;
+  if (hung()) return;
+  if (busy_until_) {
+    if (deferred_.size() < deferred_limit) deferred_.push_back({false, line, rate});
+    return;
+  }
   ++lines_answered_;
-  const Answer reply = answer(line);
-  send(reply.text, now + settings_.answer_delay, host_rate);
-  if (reply.valid) timeout_at_ = now + milliseconds{100 * get("CT")};
-  if (leaving_) {
-    // The OK to CN has gone out at the old speed; a new BD applies from here on.
-    leaving_ = false;
-    state_ = State::data;
-    active_bd_ = get("BD");
-  }
-}
-
-Module::Answer Module::answer(std::string_view line) {
-  if (line.size() < 2 || upper(line.substr(0, 2)) != "AT") return error();
-  if (line.size() == 2) return ok();
-  if (line.size() < 4) return error();
-  const std::string command = upper(line.substr(2, 2));
-  const std::string_view parameter = line.substr(4);
-  if (command == upper(settings_.error_command)) return error();
-
-  if (command == "CN" || command == "WR" || command == "AC" || command == "RE") {
-    if (!parameter.empty()) return error();
-    if (command == "CN") leaving_ = true;
-    if (command == "WR") {
-      saved_ = parameters_;
-      saved_ni_ = ni_;
+  Result result{Status::error, std::nullopt};
+  Request request;
+  if (line.size() >= 2 && upper(line.substr(0, 2)) == "AT") {
+    if (line.size() == 2) result.status = Status::ok;
+    if (line.size() >= 4) {
+      request = {upper(line.substr(2, 2)), line.substr(4), false};
+      if (request.name == "ND" && request.name != upper(settings_.error_command)) {
+        discover(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
+        return;
+      }
+      result = perform(request);
     }
-    if (command == "AC") active_bd_ = get("BD");
-    if (command == "RE") {
-      parameters_ = factory_;
-      ni_ = settings_.ni;
+  }
+  send_text(shown(result) + '\r', at + settings_.answer_delay, rate);
+  if (result.status != Status::ok) return;
+  timeout_at_ = at + milliseconds{100 * get(Parameter::ct)};
+  // The answer has been queued at the old speed; a new BD or AP applies from here on.
+  if (request.name == "CN") {
+    leave_command_mode(at);
+    apply_changes();
+  }
+  if (request.name == "AC") apply_changes();
+}
+
+void Module::execute_frame(const std::string& data, Time at, int rate) {
+  // Only AT command frames are for the module itself; it passes over other types.
+  if (data.size() < 4 || (data[0] != at_command && data[0] != at_command_queued)) return;
+  if (hung()) return;
+  if (busy_until_) {
+    if (deferred_.size() < deferred_limit) deferred_.push_back({true, data, rate});
+    return;
+  }
+  ++lines_answered_;
+  const char id = data[1];
+  const std::string letters = data.substr(2, 2);
+  const Request request{upper(letters), data.substr(4), true};
+  if (request.name == "ND" && request.name != upper(settings_.error_command)) {
+    discover(request.parameter, at, rate, FrameAnswer{id, letters});
+    return;
+  }
+  const Result result = perform(request);
+  // Frame id 0 asks for no response.
+  if (id != 0) send_frame(response(letters, id, result), at + settings_.answer_delay, rate);
+  // An AT command frame applies what is queued, itself included; AC does too.
+  if (data[0] == at_command || (request.name == "AC" && result.status == Status::ok)) {
+    apply_changes();
+  }
+}
+
+void Module::discover(std::string_view wanted, Time at, int rate,
+                      const std::optional<FrameAnswer>& frame) {
+  std::vector<RemoteNode> found;
+  for (int index = 1; index <= std::clamp(settings_.nodes, 0, max_nodes); ++index) {
+    RemoteNode node = remote_node(index);
+    if (wanted.empty() || node.ni == wanted) found.push_back(std::move(node));
+  }
+  // Each node answers at its own moment within NT; spread evenly, so that tests know when.
+  const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
+  const auto spaces = static_cast<long long>(found.size()) + 1;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const Time when = at + nt * static_cast<long long>(k + 1) / spaces;
+    if (!frame) {
+      send_text(record_lines(found[k]), when, rate);
+    } else if (frame->id != 0) {
+      const Result record{Status::ok, Reading{true, record_bytes(found[k]), 0, 0}};
+      send_frame(response(frame->letters, frame->id, record), when, rate);
     }
-    return ok();
   }
-  if (command == "KY") {
-    // Write-only: a read never shows the key.
-    if (!parameter.empty()) key_ = std::string(parameter);
-    return ok();
+  const Time end = at + nt;
+  if (!frame) {
+    send_text("\r", end, rate);
+  } else if (frame->id != 0) {
+    send_frame(response(frame->letters, frame->id, Result{}), end, rate);
   }
-  if (command == "NI") {
-    if (parameter.empty()) return {ni_, true};
-    const std::string_view text = trim_leading_spaces(parameter);
-    if (text.empty() || text.size() > ni_limit || !printable(text)) return error();
-    ni_ = std::string(text);
-    return ok();
-  }
-  return set_or_read(command, parameter);
+  busy_until_ = end;
+  timeout_at_ = end + milliseconds{100 * get(Parameter::ct)};
 }
 
-Module::Answer Module::set_or_read(std::string_view command, std::string_view parameter) {
-  Parameter* target = find(command);
-  if (target == nullptr) return error();
-  const std::string_view text = trim_leading_spaces(parameter);
-  if (text.empty()) return {hex(target->value), true};
-  if (!target->writable) return error();
-  const std::optional<std::uint32_t> number = parse_hex(text);
-  if (!number || *number < target->min || *number > target->max) return error();
-  target->value = *number;
-  return ok();
+void Module::end_discovery(Time at) {
+  busy_until_.reset();
+  // What came meanwhile, in order, as long as no new discovery starts.
+  while (!busy_until_ && !deferred_.empty()) {
+    const Deferred next = std::move(deferred_.front());
+    deferred_.pop_front();
+    if (!next.frame && state_ == State::command) execute_line(next.content, at, next.rate);
+    if (next.frame && state_ != State::command) execute_frame(next.content, at, next.rate);
+  }
 }
 
-void Module::send(std::string text, Time at, int host_rate) {
-  std::string bytes = settings_.reply_noise + std::move(text) + '\r';
+void Module::remote_traffic(Time at) {
+  if (active_ap_ == 0) {
+    send(settings_.remote_data, at, host_rate_);
+    return;
+  }
+  std::string data{receive_16};
+  data += big_endian(remote_source, 2);
+  data += remote_rssi;
+  data += '\0'; // options
+  data += settings_.remote_data;
+  send_frame(data, at, host_rate_);
+}
+
+void Module::flush_air(Time at) {
+  if (transmitted_.size() >= transmitted_limit) transmitted_.erase(transmitted_.begin());
+  transmitted_.push_back({at, std::exchange(air_, {})});
+}
+
+void Module::send(std::string bytes, Time at, int rate) {
   // A host at another speed receives garbage; make it bytes that are plainly not text.
-  if (host_rate != 0 && host_rate != line_rate()) {
+  if (rate != 0 && rate != line_rate()) {
     for (char& byte : bytes)
       byte = static_cast<char>(static_cast<unsigned char>(byte) | 0x80U);
   }
-  outbox_.emplace_back(at, std::move(bytes));
+  // A real module's buffer is full long before this: what does not fit is lost.
+  if (outbox_.size() + bytes.size() > outbox_limit) return;
+  outbox_.queue(at, std::move(bytes), tx_byte_time());
 }
 
-std::string Module::output(Time now) {
-  advance(now);
-  std::string due;
-  while (!outbox_.empty() && outbox_.front().first <= now) {
-    due += outbox_.front().second;
-    outbox_.pop_front();
-  }
-  return due;
+void Module::send_text(const std::string& text, Time at, int rate) {
+  send(settings_.reply_noise + text, at, rate);
 }
 
-std::optional<Time> Module::next_event() const {
-  std::optional<Time> next;
-  const auto consider = [&next](Time at) {
-    if (!next || at < *next) next = at;
-  };
-  if (!outbox_.empty()) consider(outbox_.front().first);
-  if (state_ == State::guard_after) consider(last_plus_ + milliseconds{get("GT")});
-  if (state_ == State::command) consider(timeout_at_);
-  return next;
+void Module::send_frame(const std::string& data, Time at, int rate) {
+  send(api::frame(data, active_ap_ == 2), at, rate);
 }
 
 } // namespace rfsim

@@ -1,6 +1,7 @@
 #pragma once
-// The XBee module's AT command mode as a pure state machine: bytes and times in, bytes out.
-// No I/O here; the pseudo-terminal loop (pty_module.h) feeds it.
+// The XBee module as a pure state machine: bytes and times in, bytes out. AT command mode and
+// API mode, the line's own time both ways, radio traffic and node discovery. No I/O here; the
+// pseudo-terminal loop (pty_module.h) feeds it.
 
 #include <chrono>
 #include <cstdint>
@@ -8,15 +9,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "frame.h"
+#include "parameters.h"
+#include "speeds.h"
+#include "wire.h"
 
 namespace rfsim {
 
-using Clock = std::chrono::steady_clock;
-using Time = Clock::time_point;
-
-/// How the module behaves; the defaults are a factory-fresh module.
+/// How the module behaves; the defaults are a factory-fresh module on a real line.
 struct Settings {
   int bd = 3;                  ///< interface speed, 0..7 (3: 9600 bit/s)
   std::uint32_t gt_ms = 0x3E8; ///< guard time, ms
@@ -28,76 +30,126 @@ struct Settings {
   std::chrono::milliseconds answer_delay{2};
   std::string error_command; ///< a command (such as "MY") that always answers ERROR
   int answer_limit = -1;     ///< when not negative: lines answered before it falls silent
+  /// Each byte takes 10 bit times on the line, both ways; false: the instant line of a bare
+  /// pseudo-terminal.
+  bool wire_time = true;
+  /// Sent to the host every `remote_every` outside command mode, as a remote radio's data; empty:
+  /// no radio traffic.
+  std::string remote_data;
+  std::chrono::milliseconds remote_every{1000};
+  int nodes = 0; ///< remote modules in range that answer ATND, 0..20
+  int ap = 0;    ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
+  /// Bytes of what arrived that PtyModule keeps for received(), the oldest dropped first.
+  std::size_t record_limit = std::size_t{1} << 20;
 };
 
-/// The line speed in bit/s of a BD value, 0 when it is out of range.
-int rate_of_bd(std::uint32_t bd);
+/// Data the module sent over the air, and when.
+struct Packet {
+  Time at;
+  std::string bytes;
+};
 
 class Module {
 public:
   explicit Module(const Settings& settings = {});
 
-  /// Bytes that arrived at `now`, sent by a host whose line runs at `host_rate` bit/s.
+  /// Powers the module up at `now`: radio traffic begins, and in API mode a modem status frame
+  /// says so. The first receive() or output() does it when nobody has.
+  void start(Time now);
+  /// Bytes that a host whose line runs at `host_rate` bit/s wrote at `now`. With wire time they
+  /// reach the module one byte time after another.
   void receive(std::string_view bytes, Time now, int host_rate);
-  /// Lets time pass up to `now` and returns what the module sends by then.
+  /// The host's line speed as last seen, for what the module sends unasked.
+  void host_rate_is(int host_rate) { host_rate_ = host_rate; }
+  /// Lets time pass up to `now` and returns what has reached the host by then.
   std::string output(Time now);
-  /// When the module next acts on its own (an answer, a guard time or timeout ending).
+  /// When the module next acts: a byte crossing either way, a guard time or timeout ending,
+  /// radio traffic, a discovery record.
   std::optional<Time> next_event() const;
+  /// Bytes received that have not yet crossed the line.
+  std::size_t backlog() const { return inbox_.size(); }
+  /// What it sent over the air since the last call.
+  std::vector<Packet> take_transmitted();
 
   bool in_command_mode() const { return state_ == State::command; }
+  /// The API mode it runs in: AP as last applied.
+  int api_mode() const { return active_ap_; }
   /// The rate its UART runs at: its BD, as last applied.
   int line_rate() const { return rate_of_bd(active_bd_); }
   /// A parameter as a read would answer it (without the CR); nullopt for unknown or KY.
   std::optional<std::string> value(std::string_view command) const;
   /// The key last written with KY (the module never shows it; tests do).
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return parameters_.key(); }
 
 private:
   enum class State { data, plus, guard_after, command };
-  struct Parameter {
-    const char* name;
-    std::uint32_t value;
-    std::uint32_t min;
-    std::uint32_t max;
-    bool writable;
+  // A line or frame that came while a discovery was running, done after it.
+  struct Deferred {
+    bool frame;
+    std::string content;
+    int rate;
   };
-  struct Answer {
-    std::string text; // the reply without its CR
-    bool valid;       // a valid command restarts the command-mode timeout
+  // Where a discovery's records go: lines, or responses to this frame.
+  struct FrameAnswer {
+    char id;
+    std::string letters;
   };
 
-  static Answer ok() { return {"OK", true}; }
-  static Answer error() { return {"ERROR", false}; }
+  std::uint32_t get(Parameter which) const { return parameters_[which]; }
+  std::chrono::nanoseconds tx_byte_time() const;
+  bool hung() const;
+  std::chrono::milliseconds remote_every() const;
+  /// When the second silence after "+++" ends, if nothing has broken it.
+  std::optional<Time> entry_time() const;
 
   void advance(Time now);
-  void take(char byte, Time now, int host_rate);
-  void execute(const std::string& line, Time now, int host_rate);
-  Answer answer(std::string_view line);
-  Answer set_or_read(std::string_view command, std::string_view parameter);
-  Parameter* find(std::string_view command);
-  const Parameter* find(std::string_view command) const;
-  std::uint32_t get(std::string_view command) const;
-  void send(std::string text, Time at, int host_rate);
+  std::optional<Time> next_timer() const;
+  void fire_timer(Time at);
+  void take(const Wire::Byte& byte);
+  void data_byte(char byte, Time at, int rate);
+  void release_held(Time at, int rate);
+  void enter_command_mode(Time at);
+  void leave_command_mode(Time at);
+  void apply_changes();
+  Result perform(const Request& request);
+  void execute_line(const std::string& line, Time at, int rate);
+  void execute_frame(const std::string& data, Time at, int rate);
+  void discover(std::string_view wanted, Time at, int rate,
+                const std::optional<FrameAnswer>& frame);
+  void end_discovery(Time at);
+  void remote_traffic(Time at);
+  void flush_air(Time at);
+  void send(std::string bytes, Time at, int rate);
+  void send_text(const std::string& text, Time at, int rate);
+  void send_frame(const std::string& data, Time at, int rate);
 
   Settings settings_;
-  std::vector<Parameter> parameters_;
-  std::vector<Parameter> factory_;
-  std::vector<Parameter> saved_;
-  std::string ni_;
-  std::string saved_ni_;
-  std::string key_;
+  Parameters parameters_;
   std::uint32_t active_bd_;
+  int active_ap_;
+  bool started_ = false;
+  int host_rate_ = 0;
+
+  Wire inbox_;  // from the host
+  Wire outbox_; // to the host
 
   State state_ = State::data;
-  std::optional<Time> last_input_;
+  std::optional<Time> last_input_; // when the last byte received ended
   Time first_plus_{};
   Time last_plus_{};
   int plus_count_ = 0;
+  std::string held_; // the characters of a command sequence that may yet turn out to be data
   Time timeout_at_{};
   std::string line_;
-  bool leaving_ = false;
   int lines_answered_ = 0;
-  std::deque<std::pair<Time, std::string>> outbox_;
+  api::FrameReader reader_;
+
+  std::optional<Time> busy_until_; // a discovery runs until then
+  std::deque<Deferred> deferred_;
+  std::optional<Time> next_remote_;
+  std::string air_; // data on its way into a packet
+  Time air_last_{};
+  std::vector<Packet> transmitted_;
 };
 
 } // namespace rfsim

@@ -1,36 +1,99 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
+#include "nodes.h"
+
 namespace rfsim {
 
 const char* const usage_text =
-    "Usage: rfsim [--bd MODE] [--gt MS] [--ct DS] [--ni TEXT] [--strict-lf] [--link PATH]\n"
-    "             [--log FILE] [--answer-delay MS] [--error-on CMD] [--silent-after N]\n"
-    "Plays an XBee module in AT command mode on a pseudo-terminal, prints the port's path,\n"
-    "and answers the rftools (or any serial program) until interrupted.\n"
-    "  --bd MODE     interface speed, 0..7 (1200..115200 bit/s); default 3, 9600 bit/s\n"
-    "  --gt MS       guard time in ms, 2..3300; default 1000\n"
-    "  --ct DS       command-mode timeout in tenths of a second, 2..65535; default 100\n"
-    "  --ni TEXT     node identifier, up to 20 printable characters; default a space\n"
-    "  --strict-lf   answer ERROR to a line that starts with a line feed\n"
-    "  --link PATH   also make a symlink PATH to the port (removed at exit)\n"
-    "  --log FILE    write each chunk received, with its time in seconds since the start\n"
-    "  --answer-delay MS  time from a line's CR to its answer, 0..10000; default 2\n"
-    "  --error-on CMD     answer ERROR to every line of the two-letter command CMD\n"
-    "  --silent-after N   answer N lines, then fall silent, as a module that hangs\n"
-    "  --help, --version\n";
+    "Usage: rfsim [OPTION]...\n"
+    "Plays an XBee module on a pseudo-terminal, prints the port's path, and answers the\n"
+    "rftools (or any serial program) until interrupted. Options may stand in any order;\n"
+    "--opt=VALUE and --opt VALUE are the same.\n"
+    "\n"
+    "The module:\n"
+    "  --bd MODE           interface speed, 0..7 (1200..115200 bit/s); default 3, 9600 bit/s\n"
+    "  --gt MS             guard time in ms, 2..3300; default 1000\n"
+    "  --ct DS             command-mode timeout in tenths of a second, 2..65535; default 100\n"
+    "  --ni TEXT           node identifier, up to 20 printable characters; default a space\n"
+    "  --ap MODE           API mode at start: 0 none (default), 1 frames, 2 frames with escapes\n"
+    "  --strict-lf         answer ERROR to a line that starts with a line feed\n"
+    "  --no-wire-time      bytes cross at once, not at 10 bit times each (a bare pty)\n"
+    "Its surroundings:\n"
+    "  --remote-data TEXT  outside command mode, pass TEXT (1..100 bytes) on to the host, as\n"
+    "                      data from a remote radio\n"
+    "  --every MS          how often, 1..600000 ms; default 1000\n"
+    "  --nodes N           remote modules that answer ATND, 0..20; default 0\n"
+    "A faulty module:\n"
+    "  --answer-delay MS   time from a line's CR to its answer, 0..10000; default 2\n"
+    "  --error-on CMD      answer ERROR to every line of the two-letter command CMD\n"
+    "  --silent-after N    answer N lines, then fall silent, as a module that hangs\n"
+    "The program:\n"
+    "  --link PATH         also make a symlink PATH to the port (removed at exit)\n"
+    "  --log FILE          write each chunk received, with its time in seconds since the\n"
+    "                      start, and the data sent over the air\n"
+    "  -h, --help          this help\n"
+    "  -V, --version       rfsim's version\n"
+    "\n"
+    "Exit status: 0 when ended by SIGINT or SIGTERM, 1 when the pseudo-terminal, link or log\n"
+    "cannot be made, 2 for a bad option.\n"
+    "Example: rfsim --link /tmp/module0 --nodes 3, then rfquery /tmp/module0 3\n";
 
 namespace {
+
+// Each option's code for getopt_long; the short ones are their own letters.
+enum Code : int {
+  help = 'h',
+  version = 'V',
+  bd = 256,
+  gt,
+  ct,
+  answer_delay,
+  silent_after,
+  every,
+  nodes,
+  ap,
+  ni,
+  strict_lf,
+  link,
+  log,
+  error_on,
+  no_wire_time,
+  remote_data,
+};
+
+constexpr option long_options[] = {
+    {"bd", required_argument, nullptr, bd},
+    {"gt", required_argument, nullptr, gt},
+    {"ct", required_argument, nullptr, ct},
+    {"answer-delay", required_argument, nullptr, answer_delay},
+    {"silent-after", required_argument, nullptr, silent_after},
+    {"every", required_argument, nullptr, every},
+    {"nodes", required_argument, nullptr, nodes},
+    {"ap", required_argument, nullptr, ap},
+    {"ni", required_argument, nullptr, ni},
+    {"strict-lf", no_argument, nullptr, strict_lf},
+    {"link", required_argument, nullptr, link},
+    {"log", required_argument, nullptr, log},
+    {"error-on", required_argument, nullptr, error_on},
+    {"no-wire-time", no_argument, nullptr, no_wire_time},
+    {"remote-data", required_argument, nullptr, remote_data},
+    {"help", no_argument, nullptr, help},
+    {"version", no_argument, nullptr, version},
+    {nullptr, 0, nullptr, 0},
+};
 
 // An option that takes a number: its range, how an error names what it takes, and where the
 // value goes.
 struct NumberOption {
-  const char* name;
+  int code;
   unsigned long min;
   unsigned long max;
   const char* takes; // "--bd takes <this>, not '...'"
@@ -38,17 +101,25 @@ struct NumberOption {
 };
 
 constexpr NumberOption number_options[] = {
-    {"--bd", 0, 7, "a speed mode from 0 to 7",
+    {bd, 0, 7, "a speed mode from 0 to 7",
      [](Settings& s, unsigned long v) { s.bd = static_cast<int>(v); }},
-    {"--gt", 2, 0xCE4, "a guard time from 2 to 3300 ms",
+    {gt, 2, 0xCE4, "a guard time from 2 to 3300 ms",
      [](Settings& s, unsigned long v) { s.gt_ms = static_cast<std::uint32_t>(v); }},
-    {"--ct", 2, 0xFFFF, "a timeout from 2 to 65535 tenths of a second",
+    {ct, 2, 0xFFFF, "a timeout from 2 to 65535 tenths of a second",
      [](Settings& s, unsigned long v) { s.ct = static_cast<std::uint32_t>(v); }},
-    {"--answer-delay", 0, 10000, "0 to 10000 ms",
+    {answer_delay, 0, 10000, "0 to 10000 ms",
      [](Settings& s, unsigned long v) { s.answer_delay = std::chrono::milliseconds(v); }},
-    {"--silent-after", 0, 1000000, "a number of lines",
+    {silent_after, 0, 1000000, "a number of lines",
      [](Settings& s, unsigned long v) { s.answer_limit = static_cast<int>(v); }},
+    {every, 1, 600000, "1 to 600000 ms",
+     [](Settings& s, unsigned long v) { s.remote_every = std::chrono::milliseconds(v); }},
+    {nodes, 0, max_nodes, "a number of nodes from 0 to 20",
+     [](Settings& s, unsigned long v) { s.nodes = static_cast<int>(v); }},
+    {ap, 0, 2, "an API mode from 0 to 2",
+     [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
 };
+
+constexpr std::size_t remote_data_limit = 100;
 
 bool number(std::string_view text, unsigned long min, unsigned long max, unsigned long& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -65,70 +136,118 @@ bool valid_command(std::string_view text) {
          std::isalpha(static_cast<unsigned char>(text[1])) != 0;
 }
 
-const NumberOption* number_option(std::string_view name) {
-  for (const NumberOption& option : number_options) {
-    if (option.name == name) return &option;
+const option* long_option(int code) {
+  for (const option& entry : long_options) {
+    if (entry.name != nullptr && entry.val == code) return &entry;
   }
   return nullptr;
+}
+
+// "--bd" for a long option's code, "-x" for any other.
+std::string name_of(int code) {
+  const option* entry = long_option(code);
+  if (entry == nullptr) return std::string("-") + static_cast<char>(code);
+  return std::string("--") + entry->name;
+}
+
+// Takes the value of option `code`; false, with `error` set, when it is not one rfsim takes.
+bool take_value(int code, std::string_view value, Options& options, std::string& error) {
+  for (const NumberOption& numeric : number_options) {
+    if (numeric.code != code) continue;
+    unsigned long parsed = 0;
+    if (!number(value, numeric.min, numeric.max, parsed)) {
+      error = name_of(code) + " takes " + numeric.takes + ", not '" + std::string(value) + "'";
+      return false;
+    }
+    numeric.apply(options.settings, parsed);
+    return true;
+  }
+  switch (code) {
+  case ni:
+    if (!valid_ni(value)) {
+      error = "--ni takes 1 to 20 printable characters, not starting with a space";
+      return false;
+    }
+    options.settings.ni = std::string(value);
+    return true;
+  case error_on:
+    if (!valid_command(value)) {
+      error = "--error-on takes a two-letter command such as MY, not '" + std::string(value) + "'";
+      return false;
+    }
+    options.settings.error_command = std::string(value);
+    return true;
+  case remote_data:
+    if (value.empty() || value.size() > remote_data_limit) {
+      error = "--remote-data takes 1 to 100 bytes";
+      return false;
+    }
+    options.settings.remote_data = std::string(value);
+    return true;
+  case link: options.link = std::string(value); return true;
+  case log: options.log = std::string(value); return true;
+  default: return true;
+  }
+}
+
+// Why getopt_long could not take `argument`: unknown, or the start of several long names.
+std::string refusal(const char* argument, int short_code) {
+  if (short_code != 0) {
+    return std::string("unknown option -") + static_cast<char>(short_code) + " (see rfsim --help)";
+  }
+  const std::string_view text = argument;
+  const std::string given(text.substr(0, text.find('=')));
+  const std::string_view prefix = std::string_view(given).substr(2);
+  const auto starts = std::count_if(
+      std::begin(long_options), std::end(long_options), [prefix](const option& entry) {
+        return entry.name != nullptr &&
+               std::string_view(entry.name).substr(0, prefix.size()) == prefix;
+      });
+  if (starts > 1) return "option " + given + " is ambiguous (see rfsim --help)";
+  return "unknown option " + given + " (see rfsim --help)";
 }
 
 } // namespace
 
 bool parse_options(int argc, char** argv, Options& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
+  optind = 0; // a fresh start, also when called more than once
+  opterr = 0; // the messages are rfsim's own
+  bool every_given = false;
+  std::string first_error;
+  for (;;) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): parsed once, before any other thread exists
+    const int code = getopt_long(argc, argv, ":hV", long_options, nullptr);
+    if (code == -1) break;
+    std::string problem;
+    if (code == help) {
       options.help = true;
-      continue;
-    }
-    if (option == "--version") {
+    } else if (code == version) {
       options.version = true;
-      continue;
-    }
-    if (option == "--strict-lf") {
+    } else if (code == strict_lf) {
       options.settings.strict_lf = true;
-      continue;
-    }
-    const NumberOption* numeric = number_option(option);
-    const bool takes_value = numeric != nullptr || option == "--ni" || option == "--link" ||
-                             option == "--log" || option == "--error-on";
-    if (!takes_value) {
-      error = "unknown option " + std::string(option) + " (see rfsim --help)";
-      return false;
-    }
-    if (i + 1 == argc) {
-      error = std::string(option) + " needs a value";
-      return false;
-    }
-    const std::string_view value = argv[++i];
-    if (numeric != nullptr) {
-      unsigned long parsed = 0;
-      if (!number(value, numeric->min, numeric->max, parsed)) {
-        error =
-            std::string(option) + " takes " + numeric->takes + ", not '" + std::string(value) + "'";
-        return false;
-      }
-      numeric->apply(options.settings, parsed);
-    } else if (option == "--ni") {
-      if (!valid_ni(value)) {
-        error = "--ni takes 1 to 20 printable characters, not starting with a space";
-        return false;
-      }
-      options.settings.ni = std::string(value);
-    } else if (option == "--error-on") {
-      if (!valid_command(value)) {
-        error =
-            "--error-on takes a two-letter command such as MY, not '" + std::string(value) + "'";
-        return false;
-      }
-      options.settings.error_command = std::string(value);
-    } else if (option == "--link") {
-      options.link = std::string(value);
+    } else if (code == no_wire_time) {
+      options.settings.wire_time = false;
+    } else if (code == ':') {
+      problem = name_of(optopt) + " needs a value";
+    } else if (code == '?') {
+      problem = optopt != 0 && long_option(optopt) != nullptr ? name_of(optopt) + " takes no value"
+                                                              : refusal(argv[optind - 1], optopt);
     } else {
-      options.log = std::string(value);
+      every_given = every_given || code == every;
+      take_value(code, optarg, options, problem);
     }
+    if (first_error.empty()) first_error = problem;
   }
-  return true;
+  if (first_error.empty() && optind < argc) {
+    first_error = "unexpected argument '" + std::string(argv[optind]) + "' (see rfsim --help)";
+  }
+  if (first_error.empty() && every_given && options.settings.remote_data.empty()) {
+    first_error = "--every needs --remote-data";
+  }
+  // Help and version are given whatever else stands on the line.
+  if (options.help || options.version) return true;
+  error = first_error;
+  return error.empty();
 }
 
 } // namespace rfsim

@@ -19,26 +19,21 @@ namespace rfsim {
 
 namespace {
 
+using std::chrono::nanoseconds;
+
 // With nobody on the port the master side reports a hang-up without pause, so the loop then
 // waits for the port to be opened (inotify), or, where that is not to be had, looks again at
 // this interval.
-constexpr int idle_check_ms = 20;
+constexpr nanoseconds idle_check = std::chrono::milliseconds(20);
+// The module reads on from the port only while fewer bytes than this are still crossing its
+// line, so that a host writing faster than the line runs is held up in write(), as on a real
+// serial port, instead of piling up here.
+constexpr std::size_t read_ahead = 64;
+constexpr nanoseconds longest_wait = std::chrono::seconds(60);
 
-int rate_of_speed(speed_t constant) {
-  switch (constant) {
-  case B1200: return 1200;
-  case B2400: return 2400;
-  case B4800: return 4800;
-  case B9600: return 9600;
-  case B19200: return 19200;
-  case B38400: return 38400;
-  case B57600: return 57600;
-  case B115200: return 115200;
-  default: return 0;
-  }
-}
-
-void write_all(int fd, std::string_view bytes) {
+// Writes what the host's side has room for. A host that does not read loses the rest, as on a
+// line without flow control; the module never blocks on it.
+void write_some(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written >= 0) {
@@ -49,9 +44,20 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+int pending_bytes(int fd) {
+  int pending = 0;
+  return fd >= 0 && ioctl(fd, FIONREAD, &pending) == 0 ? pending : 0;
+}
+
+timespec to_timespec(nanoseconds wait) {
+  return {static_cast<time_t>(wait.count() / 1'000'000'000),
+          static_cast<long>(wait.count() % 1'000'000'000)};
+}
+
 } // namespace
 
-PtyModule::PtyModule(const Settings& settings) : module_(settings) {}
+PtyModule::PtyModule(const Settings& settings)
+    : record_limit_(settings.record_limit), module_(settings) {}
 
 PtyModule::~PtyModule() {
   for (const int fd : {master_, wake_[0], wake_[1], opened_}) {
@@ -60,7 +66,7 @@ PtyModule::~PtyModule() {
 }
 
 bool PtyModule::open(std::string& error) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
       pipe2(wake_, O_CLOEXEC) != 0) {
     error = error_text(errno);
@@ -99,12 +105,16 @@ int PtyModule::host_rate() const {
   return rate_of_speed(cfgetospeed(&settings));
 }
 
-int PtyModule::ms_to_next_event(Time now) const {
+bool PtyModule::wants_input() const {
+  const std::lock_guard lock(mutex_);
+  return module_.backlog() < read_ahead;
+}
+
+std::optional<nanoseconds> PtyModule::time_to_next_event(Time now) const {
   const std::lock_guard lock(mutex_);
   const std::optional<Time> next = module_.next_event();
-  if (!next) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+  if (!next) return std::nullopt;
+  return std::clamp<nanoseconds>(*next - now, nanoseconds::zero(), longest_wait);
 }
 
 void PtyModule::flush_stale_input() const {
@@ -116,10 +126,10 @@ void PtyModule::flush_stale_input() const {
   close(slave);
 }
 
-void PtyModule::log_chunk(const Chunk& chunk) const {
+void PtyModule::log_line(Time at, const char* what, std::string_view bytes) const {
   if (log_ == nullptr) return;
   std::string text;
-  for (const char byte : chunk.bytes) {
+  for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     if (byte == '\r') {
       text += "\\r";
@@ -135,43 +145,77 @@ void PtyModule::log_chunk(const Chunk& chunk) const {
       text += escaped;
     }
   }
-  const double seconds = std::chrono::duration<double>(chunk.at - started_).count();
-  std::fprintf(log_, "%.6f %s\n", seconds, text.c_str());
+  const double seconds = std::chrono::duration<double>(at - started_).count();
+  std::fprintf(log_, "%.6f %s%s\n", seconds, what, text.c_str());
   std::fflush(log_);
 }
 
-void PtyModule::serve(Time now, bool readable, bool listened) {
-  if (readable) {
-    char buffer[4096];
-    // Read and take the bytes under the lock, so that settle() never sees them in between.
-    const std::lock_guard lock(mutex_);
-    const ssize_t count = read(master_, buffer, sizeof buffer);
-    if (count > 0) {
-      const int rate = host_rate();
-      std::string bytes(buffer, static_cast<std::size_t>(count));
-      module_.receive(bytes, now, rate);
-      chunks_.push_back({now, std::move(bytes), rate});
-      log_chunk(chunks_.back());
-    }
+void PtyModule::record(Chunk chunk) {
+  log_line(chunk.at, "", chunk.bytes);
+  chunk_bytes_ += chunk.bytes.size();
+  chunks_.push_back(std::move(chunk));
+  while (chunk_bytes_ > record_limit_ && !chunks_.empty()) {
+    chunk_bytes_ -= chunks_.front().bytes.size();
+    dropped_ += chunks_.front().bytes.size();
+    chunks_.pop_front();
   }
+}
+
+void PtyModule::record(std::vector<Packet> packets) {
+  for (Packet& packet : packets) {
+    log_line(packet.at, "over the air: ", packet.bytes);
+    packet_bytes_ += packet.bytes.size();
+    packets_.push_back(std::move(packet));
+  }
+  while (packet_bytes_ > record_limit_ && !packets_.empty()) {
+    packet_bytes_ -= packets_.front().bytes.size();
+    packets_.pop_front();
+  }
+}
+
+void PtyModule::serve(Time now, bool readable, bool listened) {
   std::string out;
   {
+    // Read and take the bytes under the lock, so that settle() never sees them in between.
     const std::lock_guard lock(mutex_);
+    const int rate = host_rate();
+    module_.host_rate_is(rate);
+    if (readable) {
+      char buffer[4096];
+      const ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count > 0) {
+        std::string bytes(buffer, static_cast<std::size_t>(count));
+        module_.receive(bytes, now, rate);
+        record(Chunk{now, std::move(bytes), rate});
+      }
+    }
     out = module_.output(now);
+    record(module_.take_transmitted());
   }
-  if (listened) write_all(master_, out);
+  if (listened) write_some(master_, out);
 }
 
 void PtyModule::run() {
+  {
+    const std::lock_guard lock(mutex_);
+    module_.start(Clock::now());
+  }
   bool listened = true; // somebody may have the port open
-  bool idle = false;    // nobody has: wait for an opener instead of watching the master side
+  bool idle = false;    // nobody has, and all they wrote is in: wait for an opener
   for (;;) {
-    int timeout = ms_to_next_event(Clock::now());
-    pollfd watch[2] = {{wake_[0], POLLIN, 0}, {idle ? opened_ : master_, POLLIN, 0}};
-    if (idle && opened_ < 0) {
-      timeout = timeout < 0 ? idle_check_ms : std::min(timeout, idle_check_ms);
+    std::optional<nanoseconds> wait = time_to_next_event(Clock::now());
+    const bool want = wants_input();
+    pollfd watch[2] = {{wake_[0], POLLIN, 0}, {-1, 0, 0}};
+    if (idle) {
+      watch[1] = {opened_, POLLIN, 0};
+      if (opened_ < 0) wait = wait ? std::min(*wait, idle_check) : idle_check;
+    } else if (listened || want) {
+      // Without POLLIN this still reports the hang-up.
+      watch[1] = {master_, static_cast<short>(want ? POLLIN : 0), 0};
     }
-    if (poll(watch, 2, timeout) < 0 && errno != EINTR) return;
+    timespec timeout{};
+    if (wait) timeout = to_timespec(*wait);
+    if (ppoll(watch, 2, wait ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) return;
     if (watch[0].revents != 0) {
       if (request_.load() == hang_up_request) {
         const std::lock_guard lock(mutex_);
@@ -189,38 +233,54 @@ void PtyModule::run() {
       serve(Clock::now(), false, false);
       continue;
     }
-    const short events = watch[1].revents;
-    const bool open_now = (events & POLLHUP) == 0 || (events & POLLIN) != 0;
-    serve(Clock::now(), (events & POLLIN) != 0, open_now);
+    const bool on_master = watch[1].fd == master_;
+    const int events = on_master ? watch[1].revents : 0;
+    const bool readable = (events & POLLIN) != 0;
+    const bool open_now = on_master && (events & POLLHUP) == 0;
+    serve(Clock::now(), readable, open_now);
     if (listened && !open_now) flush_stale_input();
     listened = open_now;
-    idle = !open_now;
+    // What a host wrote before it closed still crosses the line before the loop goes idle.
+    idle = !open_now && !readable && pending_bytes(master_) == 0;
   }
 }
 
 void PtyModule::settle(std::chrono::milliseconds limit) const {
   // Bytes written to the port reach the master side a little later, through the kernel's
-  // buffer work: settled means nothing waiting, and no new chunk, across a quiet spell.
+  // buffer work: settled means nothing waiting, nothing still crossing the module's line, and no
+  // new chunk, across a quiet spell.
   constexpr auto quiet = std::chrono::milliseconds(20);
   const Time until = Clock::now() + limit;
   std::size_t seen = static_cast<std::size_t>(-1);
   for (;;) {
     std::size_t taken = 0;
-    int pending = 0;
+    bool waiting = false;
     {
       const std::lock_guard lock(mutex_);
+      int pending = 0;
       if (master_ < 0 || ioctl(master_, FIONREAD, &pending) != 0) return;
-      taken = chunks_.size();
+      taken = chunks_.size() + dropped_;
+      waiting = pending != 0 || module_.backlog() != 0;
     }
-    if ((pending == 0 && taken == seen) || Clock::now() > until) return;
-    seen = pending == 0 ? taken : static_cast<std::size_t>(-1);
+    if ((!waiting && taken == seen) || Clock::now() > until) return;
+    seen = waiting ? static_cast<std::size_t>(-1) : taken;
     std::this_thread::sleep_for(quiet);
   }
 }
 
 std::vector<Chunk> PtyModule::received() const {
   const std::lock_guard lock(mutex_);
-  return chunks_;
+  return {chunks_.begin(), chunks_.end()};
+}
+
+std::size_t PtyModule::dropped() const {
+  const std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+std::vector<Packet> PtyModule::transmitted() const {
+  const std::lock_guard lock(mutex_);
+  return {packets_.begin(), packets_.end()};
 }
 
 std::optional<std::string> PtyModule::value(std::string_view command) const {
@@ -236,6 +296,11 @@ std::string PtyModule::key() const {
 bool PtyModule::in_command_mode() const {
   const std::lock_guard lock(mutex_);
   return module_.in_command_mode();
+}
+
+int PtyModule::api_mode() const {
+  const std::lock_guard lock(mutex_);
+  return module_.api_mode();
 }
 
 int PtyModule::line_rate() const {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,7 +34,8 @@ public:
   const std::string& port() const { return port_; }
 
   /// Writes each chunk received to `file` from now on, one line each: the seconds since this
-  /// object was made, a blank, and the bytes with C escapes for all but printable ASCII.
+  /// object was made, a blank, and the bytes with C escapes for all but printable ASCII. Data
+  /// the module sends over the air gets a line of its own, "SECONDS over the air: BYTES".
   void log_to(std::FILE* file) { log_ = file; }
 
   /// Plays the module until stop() or hang_up().
@@ -43,8 +45,13 @@ public:
   /// Closes the line under the tool, as an adapter that is pulled out, and ends run().
   void hang_up();
 
-  /// Every chunk received so far.
+  /// The chunks received, at their arrival as the host wrote them: all of them, or the latest
+  /// that fit in Settings::record_limit bytes.
   std::vector<Chunk> received() const;
+  /// Bytes received that received() no longer holds.
+  std::size_t dropped() const;
+  /// What the module sent over the air, within the same limit.
+  std::vector<Packet> transmitted() const;
   /// Waits, up to `limit`, until the module has taken every byte written to the port so far.
   void settle(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) const;
   /// A parameter as the module would answer a read of it.
@@ -53,6 +60,8 @@ public:
   std::string key() const;
   /// Whether the module is in command mode now.
   bool in_command_mode() const;
+  /// The API mode the module runs in, 0 to 2.
+  int api_mode() const;
   /// The speed the module's UART runs at, in bit/s.
   int line_rate() const;
 
@@ -61,14 +70,22 @@ private:
 
   void request(Request what);
   int host_rate() const;
-  int ms_to_next_event(Time now) const;
+  bool wants_input() const;
+  std::optional<std::chrono::nanoseconds> time_to_next_event(Time now) const;
   void flush_stale_input() const;
   void serve(Time now, bool readable, bool listened);
-  void log_chunk(const Chunk& chunk) const;
+  void record(Chunk chunk);
+  void record(std::vector<Packet> packets);
+  void log_line(Time at, const char* what, std::string_view bytes) const;
 
+  const std::size_t record_limit_;
   mutable std::mutex mutex_;
   Module module_;
-  std::vector<Chunk> chunks_;
+  std::deque<Chunk> chunks_;
+  std::size_t chunk_bytes_ = 0;
+  std::size_t dropped_ = 0;
+  std::deque<Packet> packets_;
+  std::size_t packet_bytes_ = 0;
   int master_ = -1;
   int wake_[2] = {-1, -1};
   int opened_ = -1; // inotify: the port was opened

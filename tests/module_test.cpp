@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "module.h"
+#include "module_host.h"
+#include "parameters.h"
 
 namespace {
 
@@ -13,38 +15,8 @@ using rfsim::Module;
 using rfsim::Settings;
 using rfsim::Time;
 
-constexpr int factory_rate = 9600;
-
-// A factory module that answers at once, so that each exchange can be read off in one step.
-Settings instant(Settings settings = {}) {
-  settings.answer_delay = 0ms;
-  return settings;
-}
-
-// Drives a module on a simulated clock, as a host at `rate` bit/s would.
-struct Host {
-  explicit Host(const Settings& settings = instant(), int line_rate = factory_rate)
-      : module(settings), rate(line_rate) {}
-
-  std::string send(std::string_view bytes) {
-    module.receive(bytes, now, rate);
-    return module.output(now);
-  }
-  std::string wait(std::chrono::milliseconds time) {
-    now += time;
-    return module.output(now);
-  }
-  // "+++" with the guard time on both sides, as the tools send it.
-  std::string enter() {
-    wait(1100ms);
-    send("+++");
-    return wait(1100ms);
-  }
-
-  Module module;
-  int rate;
-  Time now{};
-};
+using test::Host;
+using test::instant;
 
 TEST(ModuleEntry, AnswersOkOnlyAfterTheGuardTimeOfSilence) {
   Host host;
@@ -137,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{{"atky00112233445566778899AABBCCDDEEFF\r", "atky\r"}, "OK\rOK\r"},
         // WR and AC answer OK; CN answers OK and leaves: nothing after it is answered.
         Exchange{{"atwr\r", "atac\r", "atcn\r", "atid\r"}, "OK\rOK\rOK\r"},
-        Exchange{{"atcn5\r"}, "ERROR\r"}));
+        Exchange{{"atcn5\r"}, "ERROR\r"},
+        // What host libraries read to identify a module, and the node discovery time.
+        Exchange{{"atap\r", "athv\r", "atvr\r", "atce\r", "atnt\r"}, "0\r1744\r10EF\r0\r19\r"},
+        Exchange{{"athv1\r", "atvr1\r", "atce2\r", "atap3\r", "atnt0\r", "atntFD\r"},
+                 "ERROR\rERROR\rERROR\rERROR\rERROR\rERROR\r"},
+        Exchange{{"atce1\r", "atce\r", "atntFC\r", "atnt\r", "atap2\r", "atap\r"},
+                 "OK\r1\rOK\rFC\rOK\r2\r"}));
 
 TEST(ModuleCommands, AStrictModuleRefusesTheLineFeedAfterACarriageReturn) {
   Settings strict = instant();
@@ -192,6 +170,7 @@ TEST(ModuleOutput, NoiseAndAnswerDelayAreApplied) {
   Settings settings;
   settings.reply_noise = "\x01\xff";
   settings.answer_delay = 30ms;
+  settings.wire_time = false; // the answer delay alone
   Host host(settings);
   ASSERT_EQ(host.enter(), "\x01\xffOK\r");
   EXPECT_EQ(host.send("atid\r"), "");
@@ -199,6 +178,30 @@ TEST(ModuleOutput, NoiseAndAnswerDelayAreApplied) {
   EXPECT_EQ(*host.module.next_event(), host.now + 30ms);
   EXPECT_EQ(host.wait(30ms), "\x01\xff"
                              "3332\r");
+}
+
+// The module reads the parameters it acts on by their place in the table; each place must hold
+// the parameter its name says.
+TEST(ModuleParameters, EachNamedPlaceHoldsItsParameter) {
+  using rfsim::Parameter;
+  Settings settings;
+  settings.bd = 5;
+  settings.gt_ms = 0x123;
+  settings.ct = 0x45;
+  settings.ap = 2;
+  const rfsim::Parameters parameters(settings);
+  const std::pair<Parameter, const char*> places[] = {
+      {Parameter::id, "ID"}, {Parameter::my, "MY"}, {Parameter::dl, "DL"}, {Parameter::dh, "DH"},
+      {Parameter::bd, "BD"}, {Parameter::sh, "SH"}, {Parameter::sl, "SL"}, {Parameter::ch, "CH"},
+      {Parameter::ee, "EE"}, {Parameter::pl, "PL"}, {Parameter::gt, "GT"}, {Parameter::ct, "CT"},
+      {Parameter::cc, "CC"}, {Parameter::nt, "NT"}, {Parameter::ap, "AP"}, {Parameter::ce, "CE"},
+      {Parameter::hv, "HV"}, {Parameter::vr, "VR"}};
+  for (const auto& [place, name] : places)
+    EXPECT_EQ(parameters[place], parameters.number(name)) << name;
+  EXPECT_EQ(parameters[Parameter::bd], 5U);
+  EXPECT_EQ(parameters[Parameter::gt], 0x123U);
+  EXPECT_EQ(parameters[Parameter::ct], 0x45U);
+  EXPECT_EQ(parameters[Parameter::ap], 2U);
 }
 
 } // namespace

@@ -79,7 +79,11 @@ struct LengthCase {
 class RfconfigLength : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(RfconfigLength, FortyCharactersPassAndFortyOneStopTheTool) {
-  Emulator module;
+  // A 46-byte line takes 48 ms at 9600 bit/s, about the whole of the fixed pacing, so its answer
+  // comes after the next echo: this test is about lengths, so it takes the instant line.
+  rfsim::Settings settings;
+  settings.wire_time = false;
+  Emulator module(settings);
   std::vector<std::string> values = {"1", "2", "3", "3"};
   const std::string value(GetParam().length, 'A');
   values[static_cast<std::size_t>(GetParam().place)] = value;

@@ -41,7 +41,11 @@ TEST(Rfsend, SendsOrdersVerbatimAndShowsTheAnswerToAtcnInFull) {
 }
 
 TEST(Rfsend, SendsAnOrderOf511CharactersAndRefusesOneOf512) {
-  Emulator module;
+  // 513 bytes take 534 ms at 9600 bit/s, far longer than a fixed-delay run waits for the
+  // answer: this test is about lengths, so it takes the instant line.
+  rfsim::Settings settings;
+  settings.wire_time = false;
+  Emulator module(settings);
   const std::string fits = "atni" + std::string(507, 'x');
   const std::string too_long = "atni" + std::string(508, 'y');
   const test::RunResult run = run_program({program, module.port(), "3", too_long, fits, "atid"});

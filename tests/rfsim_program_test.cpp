@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "host_line.h"
 #include "param_name.h"
 #include "run_program.h"
 #include "transcript.h"
@@ -16,14 +18,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits, up to a generous deadline, for the link that a starting rfsim makes.
+bool link_made(const std::string& link) {
+  struct stat st {};
+  for (int i = 0; i < 500 && lstat(link.c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  return lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string read_file(const std::string& path) {
+  std::string text;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);)
+    text += line + '\n';
+  return text;
+}
+
 TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
   const std::string link = testing::TempDir() + "rfsim-link-" + std::to_string(getpid());
   const std::string log = link + ".log";
   test::Running sim({RFSIM_PATH, "--bd", "7", "--ni", "Roof", "--link", link, "--log", log});
   struct stat st {};
-  for (int i = 0; i < 200 && lstat(link.c_str(), &st) != 0; ++i)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(S_ISLNK(st.st_mode)) << "no link at " << link;
+  ASSERT_TRUE(link_made(link)) << "no link at " << link;
 
   const test::RunResult run = test::run_program({RFQUERY_PATH, link, "7"});
   EXPECT_EQ(run.status, 0);
@@ -42,9 +58,12 @@ TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
   std::vector<std::string> logged;
   for (std::string line; std::getline(lines, line);)
     logged.push_back(line);
-  ASSERT_EQ(logged.size(), 11U);
+  // Eleven chunks, then the line feed after "atcn\r", which reaches a module that has left
+  // command mode and so goes over the air.
+  ASSERT_EQ(logged.size(), 12U);
   EXPECT_NE(logged.front().find(" +++"), std::string::npos) << logged.front();
-  EXPECT_NE(logged.back().find(" atcn\\r\\n"), std::string::npos) << logged.back();
+  EXPECT_NE(logged[10].find(" atcn\\r\\n"), std::string::npos) << logged[10];
+  EXPECT_NE(logged.back().find(" over the air: \\n"), std::string::npos) << logged.back();
   unlink(log.c_str());
 }
 
@@ -77,6 +96,56 @@ TEST(RfsimProgram, ReplacesALinkLeftDanglingButKeepsAnythingElse) {
   unlink(link.c_str());
 }
 
+TEST(RfsimProgram, PassesRemoteDataOnAndLogsWhatGoesOverTheAir) {
+  const std::string link = testing::TempDir() + "rfsim-air-" + std::to_string(getpid());
+  const std::string log = link + ".log";
+  test::Running sim(
+      {RFSIM_PATH, "--remote-data", "hi", "--log", log, "--every=50", "--link", link});
+  ASSERT_TRUE(link_made(link)) << "no link at " << link;
+  {
+    test::HostLine line(link, B9600);
+    EXPECT_EQ(line.read_until("hi", 5s), "hi");
+    line.write("hello");
+    for (int i = 0; i < 500 && read_file(log).find(" over the air: hello\n") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  EXPECT_NE(read_file(log).find(" hello\n"), std::string::npos) << "the chunk as it came";
+  EXPECT_NE(read_file(log).find(" over the air: hello\n"), std::string::npos) << read_file(log);
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.finish().status, 0);
+  unlink(log.c_str());
+}
+
+// The peak memory of an rfsim that is sent `mib` MiB as fast as the pseudo-terminal takes them.
+long peak_kib_after(int mib) {
+  const std::string link = testing::TempDir() + "rfsim-flood-" + std::to_string(getpid());
+  test::RunOptions options;
+  // AddressSanitizer would hold on to freed memory for a while and look like a leak.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                 ":quarantine_size_mb=0"};
+  test::Running sim({RFSIM_PATH, "--no-wire-time", "--link", link}, options);
+  EXPECT_TRUE(link_made(link));
+  {
+    test::HostLine line(link, B9600);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < mib; ++i)
+      line.write(block);
+  }
+  sim.signal(SIGTERM);
+  const test::RunResult run = sim.finish();
+  EXPECT_EQ(run.status, 0);
+  return run.max_rss_kib;
+}
+
+TEST(RfsimProgram, KeepsItsMemoryBoundedHoweverMuchTheHostSends) {
+  const long small = peak_kib_after(1);
+  const long large = peak_kib_after(32);
+  EXPECT_LT(large - small, 8 * 1024) << small << " KiB after 1 MiB, " << large << " after 32";
+}
+
 struct BadOption {
   const char* name;
   std::vector<std::string> args;
@@ -107,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--ni", " lead"},
                   "rfsim: --ni takes 1 to 20 printable characters, not starting with a space\n"},
         BadOption{"Missing", {"--log"}, "rfsim: --log needs a value\n"},
-        BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"}),
+        BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"},
+        BadOption{"Nodes",
+                  {"--nodes=21"},
+                  "rfsim: --nodes takes a number of nodes from 0 to 20, not '21'\n"},
+        BadOption{"Argument", {"port"}, "rfsim: unexpected argument 'port' (see rfsim --help)\n"}),
     test::ByName());
 
 } // namespace

@@ -1,0 +1,23 @@
+#include "nodes.h"
+
+#include "parameters.h"
+
+namespace rfsim {
+
+RemoteNode remote_node(int index) {
+  const auto n = static_cast<std::uint32_t>(index);
+  return {static_cast<std::uint16_t>(n), 0x13A200, 0x40B00000 + n,
+          static_cast<std::uint8_t>(0x24 + n), "NODE" + std::to_string(index)};
+}
+
+std::string record_lines(const RemoteNode& node) {
+  return hex(node.my) + '\r' + hex(node.sh) + '\r' + hex(node.sl) + '\r' + hex(node.db) + '\r' +
+         node.ni + "\r\r";
+}
+
+std::string record_bytes(const RemoteNode& node) {
+  return big_endian(node.my, 2) + big_endian(node.sh, 4) + big_endian(node.sl, 4) +
+         big_endian(node.db, 1) + node.ni + '\0';
+}
+
+} // namespace rfsim
