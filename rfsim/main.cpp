@@ -43,7 +43,7 @@ bool make_link(const std::string& port, const std::string& link) {
 }
 
 int fail(const char* what, const std::string& name) {
-  std::fprintf(stderr, "rfsim: %s %s - %s\n", what, name.c_str(), rfsim::error_text(errno));
+  std::fprintf(stderr, "rfsim: %s %s - %s\n", what, name.c_str(), error_text(errno));
   return exit_failure;
 }
 
