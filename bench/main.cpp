@@ -1,6 +1,7 @@
 // rfbench: rfquery and two peers that do the same job, measured side by side in one run
 // against the same emulated module. Prints Markdown tables and the ratios against rfquery.
-// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER [RUNS]
+// Then the answer-driven and API-mode runs against the floor that the line and the module set.
+// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND [RUNS]
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -85,14 +86,88 @@ std::string machine() {
 
 const char* verdict(bool met) { return met ? "met" : "missed"; }
 
+// A run paced by the module's answers, and its target against the line's floor.
+struct FloorRun {
+  Program program;
+  double factor; ///< the target: at most factor x floor + extra_ms
+  double extra_ms;
+  double cap_ms; ///< and, when not 0, under this
+};
+
+rfsim::Settings module_at(int bd, int ap = 0, int nodes = 0) {
+  rfsim::Settings settings;
+  settings.bd = bd;
+  settings.ap = ap;
+  settings.nodes = nodes;
+  return settings;
+}
+
+// The runs whose time the line itself sets, side by side; true when one failed.
+bool print_floors(const char* rfquery, const char* rfsend, int runs) {
+  const std::vector<FloorRun> floor_runs = {
+      {{"rfquery --wait, 9600 bit/s", {rfquery, "--wait", "{port}", "3"}, module_at(3), false},
+       1.05,
+       0,
+       0},
+      {{"rfquery --wait, 1200 bit/s", {rfquery, "--wait", "{port}", "0"}, module_at(0), false},
+       1.05,
+       0,
+       0},
+      {{"rfsend --wait atnd, 5 nodes",
+        {rfsend, "--wait", "{port}", "3", "atnd"},
+        module_at(3, 0, 5),
+        false,
+        "NODE4"},
+       1.05,
+       0,
+       0},
+      {{"rfquery --api, 115200 bit/s", {rfquery, "--api", "{port}", "7"}, module_at(7, 1), false},
+       1.10,
+       5,
+       40},
+      {{"rfquery --api, 9600 bit/s", {rfquery, "--api", "{port}", "3"}, module_at(3, 1), false},
+       1.10,
+       5,
+       0},
+  };
+  std::printf("\nRuns paced by the answers, against their floor: the guard time where \"+++\" is "
+              "sent, the node discovery time for atnd, every byte both ways at 10 bit times, and "
+              "the module's answer delay for each command (wire time on; medians of %d runs, "
+              "process start included):\n\n| program | wall (ms) | floor (ms) | wall / floor | "
+              "target | failed runs |\n|---|---|---|---|---|---|\n",
+              runs);
+  bool failed = false;
+  for (const FloorRun& run : floor_runs) {
+    std::vector<double> wall, floor;
+    int failures = 0;
+    for (int round = 0; round < runs; ++round) {
+      const Sample sample = bench::measure(run.program);
+      if (!sample.ok) ++failures;
+      wall.push_back(sample.wall_s * 1000);
+      floor.push_back(sample.floor_ms);
+    }
+    const double wall_ms = median(wall);
+    const double floor_ms = median(floor);
+    const bool met = wall_ms <= run.factor * floor_ms + run.extra_ms &&
+                     (run.cap_ms == 0 || wall_ms < run.cap_ms);
+    char target[96];
+    std::snprintf(target, sizeof target, "%.2f x floor%s%s", run.factor,
+                  run.extra_ms > 0 ? " + 5 ms" : "", run.cap_ms > 0 ? ", under 40 ms" : "");
+    std::printf("| %s | %.1f | %.1f | %.3f | %s, %s | %d |\n", run.program.name.c_str(), wall_ms,
+                floor_ms, wall_ms / floor_ms, target, verdict(met), failures);
+    failed = failed || failures > 0;
+  }
+  return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER [RUNS]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND [RUNS]\n", argv[0]);
     return 2;
   }
-  const int runs = argc > 4 ? std::max(5, std::atoi(argv[4])) : 7;
+  const int runs = argc > 5 ? std::max(5, std::atoi(argv[5])) : 7;
   const std::vector<Program> programs = {
       {"rfquery", {argv[1], "{port}", "3"}, {}},
       {"shell peer", {"/bin/sh", argv[2], "{port}", "9600"}, {}},
@@ -192,7 +267,8 @@ int main(int argc, char** argv) {
               "guard time (target 1.05), %s; rfquery without it: %.3f s\n",
               waiting.wall_s, waiting.wall_s / 1.0, verdict(waiting.wall_s <= 1.05),
               summaries.front().wall_s);
+  const bool floors_failed = print_floors(argv[1], argv[4], runs);
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
-  return failed ? 1 : 0;
+  return failed || floors_failed ? 1 : 0;
 }

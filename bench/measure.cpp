@@ -1,5 +1,7 @@
 #include "measure.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -10,11 +12,30 @@ namespace bench {
 
 namespace {
 
+// Line speeds of the module's BD values, as its own table has them.
+constexpr int bd_rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
 double ms_between(rfsim::Time from, rfsim::Time to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 } // namespace
+
+double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent) {
+  const double byte_ms = 10.0 * 1000.0 / bd_rates[module.bd];
+  double floor = byte_ms * static_cast<double>(received.size() + sent);
+  // Each command: a CR ends a line in command mode, a start byte begins a frame in API mode.
+  const char command_end = module.ap != 0 ? '\x7e' : '\r';
+  const auto commands = std::count(received.begin(), received.end(), command_end);
+  floor += static_cast<double>(commands * module.answer_delay.count());
+  if (received.find("+++") != std::string::npos) floor += module.gt_ms;
+  // The default node discovery time, 0x19 x 100 ms.
+  std::string upper = received;
+  for (char& ch : upper)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (upper.find("ATND") != std::string::npos) floor += 2500;
+  return floor;
+}
 
 std::vector<rfsim::Time> line_starts(const std::vector<rfsim::Chunk>& chunks) {
   std::vector<rfsim::Time> starts;
@@ -42,8 +63,12 @@ Sample measure(const Program& program) {
   sample.wall_s = run.seconds;
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
-  sample.ok = run.status == 0 && run.err.find("atpl:4") != std::string::npos;
+  sample.ok = run.status == 0 && run.err.find(program.expect) != std::string::npos;
   module.get().settle();
+  std::string received;
+  for (const rfsim::Chunk& chunk : module.get().received())
+    received += chunk.bytes;
+  sample.floor_ms = line_floor_ms(program.module, received, module.get().sent());
   const std::vector<rfsim::Time> starts = line_starts(module.get().received());
   if (starts.size() >= 2) sample.guard_ms = ms_between(starts[0], starts[1]);
   for (std::size_t i = 2; i < starts.size(); ++i) {
@@ -71,7 +96,8 @@ Sample measure_at_once(const Program& program, int count) {
   for (const auto& run : runs) {
     const test::RunResult result = run->finish();
     sample.cpu_ms += result.cpu_seconds * 1000;
-    sample.ok = sample.ok && result.status == 0 && result.err.find("atpl:4") != std::string::npos;
+    sample.ok =
+        sample.ok && result.status == 0 && result.err.find(program.expect) != std::string::npos;
   }
   sample.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return sample;

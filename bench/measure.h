@@ -13,8 +13,9 @@ namespace bench {
 struct Program {
   std::string name;
   std::vector<std::string> argv;
-  rfsim::Settings module;   ///< how its module behaves
-  bool fixed_delays = true; ///< paced by the 2 s and 50 ms delays (not by the answers)
+  rfsim::Settings module;        ///< how its module behaves
+  bool fixed_delays = true;      ///< paced by the 2 s and 50 ms delays (not by the answers)
+  std::string expect = "atpl:4"; ///< what the transcript of a good run shows
 };
 
 struct Sample {
@@ -24,7 +25,13 @@ struct Sample {
   double rss_mib = 0;            ///< peak resident set
   double guard_ms = 0;           ///< from "+++" to the first line, on the module's side
   std::vector<double> pacing_ms; ///< between the starts of the following lines
+  double floor_ms = 0; ///< the least time the line and the module need for what was exchanged
 };
+
+/// The least time a run can take for what went over the line: the module's guard time when
+/// "+++" was sent, its node discovery time when ATND was, every byte both ways at 10 bit times,
+/// and the module's answer delay for each command.
+double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent);
 
 /// Runs `program` once against a fresh emulated module.
 Sample measure(const Program& program);

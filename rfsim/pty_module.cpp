@@ -192,7 +192,10 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
     out = module_.output(now);
     record(module_.take_transmitted());
   }
-  if (listened) write_some(master_, out);
+  if (listened) {
+    write_some(master_, out);
+    sent_ += out.size();
+  }
 }
 
 void PtyModule::run() {

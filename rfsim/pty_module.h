@@ -52,6 +52,8 @@ public:
   std::size_t dropped() const;
   /// What the module sent over the air, within the same limit.
   std::vector<Packet> transmitted() const;
+  /// How many bytes the module has sent to the host so far.
+  std::size_t sent() const { return sent_.load(); }
   /// Waits, up to `limit`, until the module has taken every byte written to the port so far.
   void settle(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) const;
   /// A parameter as the module would answer a read of it.
@@ -93,6 +95,7 @@ private:
   std::string port_;
   std::FILE* log_ = nullptr;
   Time started_ = Clock::now();
+  std::atomic<std::size_t> sent_{0};
 };
 
 } // namespace rfsim
