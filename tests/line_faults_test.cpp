@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "asan_options.h"
 #include "emulator.h"
 #include "line_settings.h"
 #include "param_name.h"
@@ -158,12 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"SpeedFoundByAuto", {RFQUERY_PATH, "{port}", "auto"}, 0, at_115200()}),
     test::ByName());
 
-// The environment that loads the refusing driver into a tool.
+// The environment that loads the refusing driver into a tool. AddressSanitizer wants its
+// runtime first among the loaded libraries; the driver comes first.
 std::vector<std::string> refusing_driver(const std::string& refusal) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // AddressSanitizer wants its runtime first among the loaded libraries; the driver comes first.
   return {"LD_PRELOAD=" DRIVER_SHIM_PATH, refusal,
-          "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+          test::asan_options_with("verify_asan_link_order=0")};
 }
 
 struct RefusalCase {

@@ -191,8 +191,10 @@ TEST(RunStart, NoDescriptorForTheStopSignalIsOneLineOnStandardErrorAnd255) {
   ASSERT_EQ(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0);
   Emulator module;
   // Standard input, output and error, and the port: nothing left for the stop signal's pipe.
-  const test::RunResult run =
-      run_program(test::through_shell("ulimit -n 4", {RFQUERY_PATH, module.port(), "3"}));
+  // LeakSanitizer would need descriptors of its own at exit.
+  const test::RunResult run = run_program(
+      test::through_shell("ulimit -n 4; export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"",
+                          {RFQUERY_PATH, module.port(), "3"}));
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "Unable to start - Too many open files\n");
   EXPECT_EQ(run.out, "");
