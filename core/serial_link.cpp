@@ -54,6 +54,8 @@ termios restore_settings{};
 std::atomic<bool> restore_pending{false};
 
 void put_back(int fd, const termios& found) {
+  // Also called after a signal, where the interrupted code may still look at errno.
+  const int saved_errno = errno;
   termios now{};
   const speed_t speed = tcgetattr(fd, &now) == 0 ? cfgetospeed(&now) : B1200;
   int queued = 0;
@@ -72,6 +74,7 @@ void put_back(int fd, const termios& found) {
   if (tcsetattr(fd, queued > 0 ? TCSANOW : TCSADRAIN, &found) != 0 && errno == EINTR) {
     tcsetattr(fd, TCSANOW, &found);
   }
+  errno = saved_errno;
 }
 
 void restore_at_exit() {
@@ -167,6 +170,7 @@ void set_line_options(termios& settings, speed_t line_speed) {
 }
 
 void open_serial_link(SerialLink& link) {
+  // Standard input, output and error first, so that the port cannot take their numbers.
   if (!open_std_descriptors()) fail_open(link.path, errno);
   // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
   // past any deadline. The reader waits in poll().
