@@ -19,6 +19,13 @@ void note_lost(const char* path, const char* reason) {
   request_stop();
 }
 
+void note_setup_failure(const char* path, const char* reason) {
+  if (!lost.exchange(true)) {
+    std::fprintf(stderr, "Unable to set up the serial port %s - %s\n", path, reason);
+  }
+  request_stop();
+}
+
 bool line_lost() { return lost.load(); }
 
 void note_error_answer() { error_answer.store(true); }

@@ -4,6 +4,9 @@
 
 /// Notes, once, that the line `path` is gone, says so on stderr, and requests the stop.
 void note_lost(const char* path, const char* reason);
+/// Notes, once, that the line `path` cannot be set up as the run needs (a speed the device
+/// refuses), says so on stderr, and ends the run as a lost line does: status 255, no more writes.
+void note_setup_failure(const char* path, const char* reason);
 /// Whether the line was lost.
 bool line_lost();
 /// The module answered ERROR to a line; the run goes on.

@@ -13,6 +13,7 @@
 #include "error_text.h"
 #include "outcome.h"
 #include "stop_signal.h"
+#include "thread_start.h"
 #include "transcript.h"
 
 namespace {
@@ -80,7 +81,8 @@ void read_serial(const Session& session) {
 
 bool start_reader(Session& session) {
   // The stop signal is what the reader waits on beside the line.
-  if (!open_stop_signal() || pthread_create(&reader_thread, nullptr, run_reader, &session) != 0) {
+  if (!open_stop_signal()) return false;
+  if (start_thread(&reader_thread, run_reader, &session) != 0) {
     std::fputs("Cannot create thread1 , exiting \n ", stdout);
     return false;
   }

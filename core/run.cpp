@@ -12,6 +12,7 @@
 #include "reader.h"
 #include "session.h"
 #include "stop_signal.h"
+#include "thread_start.h"
 #include "transcript.h"
 
 namespace {
@@ -64,7 +65,7 @@ void* run_writer(void* job) {
 // The writer-thread form: main waits while the writer sends.
 void run_in_writer_thread(WriterJob& job) {
   pthread_t writer_thread{};
-  if (pthread_create(&writer_thread, nullptr, run_writer, &job) != 0) {
+  if (start_thread(&writer_thread, run_writer, &job) != 0) {
     std::fputs("Cannot create thread2 , exiting \n ", stdout);
     request_stop();
     join_reader();

@@ -2,27 +2,132 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "error_text.h"
 #include "exit_status.h"
+#include "outcome.h"
+#include "port_locks.h"
+#include "speeds.h"
+#include "std_descriptors.h"
 
 namespace {
 
+// One flag word of the line setup: the bits set and the bits cleared; the rest stay as read.
+struct FlagRule {
+  tcflag_t termios::*word;
+  tcflag_t set;
+  tcflag_t cleared;
+};
+
+constexpr FlagRule line_rules[] = {
+    // Byte by byte as received, no echo by the driver, no character raises a signal. EXTPROC
+    // would leave the input translations, ICRNL among them, to a program that is not there.
+    {&termios::c_lflag, 0, ICANON | ECHO | ECHOE | ISIG | EXTPROC},
+    // Bytes go out exactly as written.
+    {&termios::c_oflag, 0, OPOST},
+    // 8-N-1, modem control lines ignored, receiver on. No hardware flow control: behind an
+    // adapter whose CTS is not driven the first write would wait for ever.
+    {&termios::c_cflag, CLOCAL | CREAD | CS8, PARENB | CSTOPB | CSIZE | CRTSCTS},
+    // No software flow control; breaks and carriage returns are received. The module ends each
+    // reply with CR, and ICRNL makes it the newline that the transcript shows. INLCR would turn
+    // line feeds into carriage returns, and IUCLC would lower the module's upper-case hex.
+    {&termios::c_iflag, ICRNL, IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC},
+};
+
+// How long the device may take beyond its queue's time on the line before the rest is dropped.
+constexpr std::chrono::milliseconds drain_grace{2000};
+
+// What the at-exit hook puts back: main's link is gone by the time exit handlers run.
+int restore_fd = -1;
+termios restore_settings{};
+std::atomic<bool> restore_pending{false};
+
+void put_back(int fd, const termios& found) {
+  // Also called after a signal, where the interrupted code may still look at errno.
+  const int saved_errno = errno;
+  termios now{};
+  const speed_t speed = tcgetattr(fd, &now) == 0 ? cfgetospeed(&now) : B1200;
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+  // Changing the speed under bytes still queued would garble them: let them go first.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        line_time(static_cast<std::size_t>(queued), speed) + drain_grace;
+  while (queued > 0 && std::chrono::steady_clock::now() < deadline) {
+    const timespec step{0, 5'000'000};
+    nanosleep(&step, nullptr);
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+  }
+  if (queued > 0) tcflush(fd, TCOFLUSH);
+  // TCSADRAIN also waits for the adapter's own buffer, where its driver can tell; a signal
+  // cuts that wait short.
+  if (tcsetattr(fd, queued > 0 ? TCSANOW : TCSADRAIN, &found) != 0 && errno == EINTR) {
+    tcsetattr(fd, TCSANOW, &found);
+  }
+  errno = saved_errno;
+}
+
+void restore_at_exit() {
+  if (restore_pending.exchange(false)) put_back(restore_fd, restore_settings);
+}
+
+// Why `actual`, read back from the device, is not the line asked for; empty when it is.
+std::string mismatch(const termios& actual, speed_t speed) {
+  if (cfgetospeed(&actual) != speed || cfgetispeed(&actual) != speed) {
+    return "the device does not take " + std::to_string(rate_of(speed)) + " bit/s";
+  }
+  bool kept = actual.c_cc[VMIN] == 1 && actual.c_cc[VTIME] == 0;
+  for (const FlagRule& rule : line_rules)
+    kept = kept && (actual.*rule.word & (rule.set | rule.cleared)) == rule.set;
+  return kept ? std::string() : "the device does not take the line settings";
+}
+
+// Applies the link's settings and reads them back once: a driver may take the call and
+// ignore part of it. Returns why the line is not as asked, empty when it is.
+std::string apply_line_settings(const SerialLink& link) {
+  if (tcsetattr(link.port_fd, TCSANOW, &link.line_settings) != 0) return error_text(errno);
+  termios actual{};
+  if (tcgetattr(link.port_fd, &actual) != 0) return error_text(errno);
+  return mismatch(actual, link.speed);
+}
+
+[[noreturn]] void end_with_port_failure() {
+  std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
+}
+
 int open_port(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK); }
 
-// A permission denial is nearly always a missing group membership (dialout on Debian).
+bool in_group(gid_t group) {
+  if (getegid() == group) return true;
+  const int size = getgroups(0, nullptr);
+  if (size <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(size));
+  const int count = getgroups(size, groups.data());
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+// A permission denial is nearly always a missing group membership (dialout on Debian); but
+// joining the group helps only where the group may read and write the device.
 void explain_permission(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0) return;
+  if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || in_group(st.st_gid)) {
+    std::fprintf(stderr, "You lack permission to read and write %s\n", path);
+    return;
+  }
   std::vector<char> buffer(16384);
   struct group entry {};
   struct group* found = nullptr;
@@ -41,56 +146,68 @@ void explain_permission(const char* path) {
 [[noreturn]] void fail_open(const char* path, int error) {
   std::fprintf(stderr, "Unable to open the serial port %s - %s\n", path, error_text(error));
   if (error == EACCES || error == EPERM) explain_permission(path);
-  std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
+  end_with_port_failure();
 }
 
 } // namespace
 
+std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed) {
+  const int rate = rate_of(speed);
+  // An unknown speed counts as the slowest in the table.
+  const long long bits_per_second = rate > 0 ? rate : 1200;
+  return std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 / bits_per_second);
+}
+
 void set_line_options(termios& settings, speed_t line_speed) {
   cfsetispeed(&settings, line_speed);
   cfsetospeed(&settings, line_speed);
-  // Byte by byte as received, no echo by the driver, no character raises a signal.
-  settings.c_lflag &= ~tcflag_t{ICANON | ECHO | ECHOE | ISIG};
-  // Bytes go out exactly as written.
-  settings.c_oflag &= ~tcflag_t{OPOST};
-  // 8-N-1, modem control lines ignored, receiver on; hardware flow control stays as read.
-  settings.c_cflag |= CLOCAL | CREAD;
-  settings.c_cflag &= ~tcflag_t{PARENB | CSTOPB | CSIZE};
-  settings.c_cflag |= CS8;
-  // No software flow control; breaks and carriage returns are received. The module ends each
-  // reply with CR, and ICRNL makes it the newline that the transcript shows. INLCR would turn
-  // line feeds into carriage returns, and IUCLC would lower the module's upper-case hex.
-  settings.c_iflag &= ~tcflag_t{IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC};
-  settings.c_iflag |= ICRNL;
+  for (const FlagRule& rule : line_rules)
+    settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
+  // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
+  // last program left.
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
 }
 
 void open_serial_link(SerialLink& link) {
+  // Standard input, output and error first, so that the port cannot take their numbers.
+  if (!open_std_descriptors()) fail_open(link.path, errno);
+  // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
+  // past any deadline. The reader waits in poll().
   link.port_fd = open_port(link.path);
   if (link.port_fd < 0) fail_open(link.path, errno);
-  // With standard input closed the line would sit on descriptor 0, where code that means
-  // standard input would find it; take another descriptor and leave 0 unused.
-  if (link.port_fd == 0) {
-    link.port_fd = open_port(link.path);
-    if (link.port_fd < 0) fail_open(link.path, errno);
-  }
-  if (tcgetattr(link.port_fd, &link.line_settings) != 0) {
+  if (tcgetattr(link.port_fd, &link.found_settings) != 0) {
     std::fprintf(stderr, "The device %s is not a serial port - %s\n", link.path, error_text(errno));
-    std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
+    end_with_port_failure();
   }
-  // Two programs on one module interleave their lines and corrupt its settings; serial
-  // terminal programs take the same lock, so they and we keep out of each other's way.
-  if (flock(link.port_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (port_in_use(link.port_fd, link.path)) {
     std::fprintf(stderr, "The serial port %s is in use by another program\n", link.path);
-    std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
+    end_with_port_failure();
   }
-  // Blocking reads and writes from here on; the reader waits in poll().
-  fcntl(link.port_fd, F_SETFL, 0);
+  // From here the device is changed: whatever happens, the settings found go back.
+  restore_fd = link.port_fd;
+  restore_settings = link.found_settings;
+  restore_pending.store(true);
+  static const bool hooked = std::atexit(restore_at_exit) == 0;
+  (void)hooked;
+  link.line_settings = link.found_settings;
   set_line_options(link.line_settings, link.speed);
-  tcsetattr(link.port_fd, TCSANOW, &link.line_settings);
+  if (const std::string reason = apply_line_settings(link); !reason.empty()) {
+    restore_serial_link(link);
+    std::fprintf(stderr, "Unable to set up the serial port %s - %s\n", link.path, reason.c_str());
+    end_with_port_failure();
+  }
 }
 
-void set_line_speed(SerialLink& link, speed_t speed) {
+bool set_line_speed(SerialLink& link, speed_t speed) {
   link.speed = speed;
   set_line_options(link.line_settings, speed);
-  tcsetattr(link.port_fd, TCSANOW, &link.line_settings);
+  const std::string reason = apply_line_settings(link);
+  if (reason.empty()) return true;
+  note_setup_failure(link.path, reason.c_str());
+  return false;
+}
+
+void restore_serial_link(const SerialLink& link) {
+  if (restore_pending.exchange(false)) put_back(link.port_fd, link.found_settings);
 }

@@ -1,21 +1,35 @@
 #pragma once
 // The open serial line: its device, speed, descriptor and settings in one value, and how it
-// is opened and set up.
+// is opened, set up, and put back as it was found.
 
 #include <termios.h>
 
+#include <chrono>
+#include <cstddef>
+
 /// The line of a run. main fills `path` and `speed`; open_serial_link() the rest.
 struct SerialLink {
-  const char* path = "";   ///< the device, empty until a port is chosen
-  speed_t speed = B19200;  ///< the line speed's constant
-  int port_fd = -1;        ///< the open device
-  termios line_settings{}; ///< as read from the device and changed by set_line_options()
+  const char* path = "";    ///< the device, empty until a port is chosen
+  speed_t speed = B19200;   ///< the line speed's constant
+  int port_fd = -1;         ///< the open device, non-blocking
+  termios line_settings{};  ///< the run's: as found, changed by set_line_options()
+  termios found_settings{}; ///< as the device had them at open; put back at the end
 };
 
-/// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, CR in as LF.
+/// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
+/// a time, no flow control, CR in as LF.
 void set_line_options(termios& settings, speed_t line_speed);
 /// Opens `link.path` and sets up the line. Returns only on success; otherwise it prints why
-/// and ends the process with exit_port_failure (no other thread exists yet).
+/// and ends the process with exit_port_failure (no other thread exists yet). From then on the
+/// settings found are put back when the process exits (exit() or a return from main).
 void open_serial_link(SerialLink& link);
-/// Changes the line to `speed` (speed mode auto).
-void set_line_speed(SerialLink& link, speed_t speed);
+/// Changes the line to `speed` (speed mode auto). On failure it says why ("Unable to set up the
+/// serial port ..."), notes the line as unusable (no more writes, status 255, the stop
+/// requested) and returns false.
+bool set_line_speed(SerialLink& link, speed_t speed);
+/// Puts back the settings that open_serial_link() found, once: later calls, and the at-exit
+/// hook after one, do nothing. It first lets the device send what is queued, for at most the
+/// queue's time on the line plus 2 s, and drops the rest. Async-signal-safe; prints nothing.
+void restore_serial_link(const SerialLink& link);
+/// The time `bytes` take on the line at `speed`: ten bits each (8-N-1).
+std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed);

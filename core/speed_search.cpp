@@ -19,7 +19,7 @@ constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B480
 
 bool find_module_speed(const Session& session, long guard_time_ms) {
   for (const speed_t candidate : search_order) {
-    set_line_speed(session.link, candidate);
+    if (!set_line_speed(session.link, candidate)) return false;
     // The module takes "+++" only after a guard time of silence; a failed try's wait for its
     // answer was silent too.
     const long quiet = guard_time_ms - ms_since_last_write();

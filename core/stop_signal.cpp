@@ -4,13 +4,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "error_text.h"
 
 namespace {
 std::atomic<bool> stop_flag{false};
 int pipe_ends[2] = {-1, -1};
 } // namespace
 
-bool open_stop_signal() { return pipe_ends[0] >= 0 || pipe2(pipe_ends, O_CLOEXEC) == 0; }
+bool open_stop_signal() {
+  if (pipe_ends[0] >= 0 || pipe2(pipe_ends, O_CLOEXEC) == 0) return true;
+  std::fprintf(stderr, "Unable to start - %s\n", error_text(errno));
+  return false;
+}
 
 int stop_fd() { return pipe_ends[0]; }
 

@@ -3,7 +3,8 @@
 // for good at that moment, so that the reader's poll() and every wait of the writer wake on it
 // instead of looking at the flag in a loop.
 
-/// Creates the descriptor. False if the system has no descriptor to spare.
+/// Creates the descriptor. False, after saying so on stderr ("Unable to start - ..."), if the
+/// system has no descriptor to spare.
 bool open_stop_signal();
 /// The descriptor to poll for POLLIN.
 int stop_fd();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "emulator.h"
+#include "line_settings.h"
 #include "param_name.h"
 #include "serial_link.h"
 
@@ -55,16 +56,25 @@ TEST_P(LineSetup, ChangesExactlyTheFlagsItMustAndKeepsTheRest) {
   EXPECT_EQ(after.c_iflag & (IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC), 0U);
   EXPECT_NE(after.c_iflag & ICRNL, 0U);
   EXPECT_EQ(after.c_iflag & kept_iflag, start.iflag & kept_iflag);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ECHOE | ISIG), 0U);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ECHOE | ISIG | EXTPROC), 0U);
   EXPECT_EQ(after.c_lflag & kept_lflag, start.lflag & kept_lflag);
   EXPECT_EQ(after.c_oflag & OPOST, 0U);
   EXPECT_EQ(after.c_oflag & kept_oflag, start.oflag & kept_oflag);
   EXPECT_EQ(after.c_cflag & (CLOCAL | CREAD | CSIZE | PARENB | CSTOPB), CLOCAL | CREAD | CS8);
-  EXPECT_EQ(after.c_cflag & CRTSCTS, start.cflag & CRTSCTS);
-  EXPECT_EQ(after.c_cc[VMIN], start.vmin);
-  EXPECT_EQ(after.c_cc[VTIME], start.vtime);
-  // The reads and writes block.
-  EXPECT_EQ(fcntl(sd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(after.c_cflag & CRTSCTS, 0U);
+  EXPECT_EQ(after.c_cc[VMIN], 1);
+  EXPECT_EQ(after.c_cc[VTIME], 0);
+  // Writes return instead of blocking, so that each can have a deadline.
+  EXPECT_NE(fcntl(sd, F_GETFL) & O_NONBLOCK, 0);
+  // Put back as found, once.
+  restore_serial_link(link);
+  termios restored{};
+  ASSERT_EQ(tcgetattr(sd, &restored), 0);
+  EXPECT_TRUE(test::same_line(restored, link.found_settings));
+  ASSERT_EQ(tcsetattr(sd, TCSANOW, &link.line_settings), 0);
+  restore_serial_link(link);
+  ASSERT_EQ(tcgetattr(sd, &restored), 0);
+  EXPECT_TRUE(test::same_line(restored, link.line_settings)) << "a second restore does nothing";
   close(sd);
 }
 

@@ -121,7 +121,7 @@ TEST(RfqueryPort, APermissionDenialNamesTheGroupToJoin) {
   Emulator module;
   struct stat st {};
   ASSERT_EQ(stat(module.port().c_str(), &st), 0);
-  ASSERT_EQ(chmod(module.port().c_str(), 0600), 0);
+  ASSERT_EQ(chmod(module.port().c_str(), 0660), 0);
   test::RunOptions as_user;
   as_user.uid = 54321;
   const test::RunResult run = run_program({program, module.port(), "3"}, as_user);

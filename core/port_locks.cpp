@@ -1,0 +1,100 @@
+#include "port_locks.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two programs on one module interleave their lines and corrupt its settings; serial
+// terminal programs take this lock, so they and we keep out of each other's way.
+bool flocked_elsewhere(int fd) { return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; }
+
+// Some programs lock with fcntl() instead: any record lock of another process or descriptor.
+bool record_locked(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) {
+    // Kernels before 3.15 know only the per-process form.
+    probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (errno != EINVAL || fcntl(fd, F_GETLK, &probe) != 0) return false;
+  }
+  return probe.l_type != F_UNLCK;
+}
+
+bool alive(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// Whether the lock file `file` exists and names a live process; a stale one is ignored.
+bool lock_file_held(const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char content[64];
+  const ssize_t got = read(fd, content, sizeof content);
+  close(fd);
+  if (got <= 0) return false;
+  const pid_t pid = lock_file_pid(std::string_view(content, static_cast<std::size_t>(got)));
+  return pid > 0 && alive(pid);
+}
+
+std::string file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Programs lock a port by its device's file name: ttyUSB0 for /dev/ttyUSB0, and through a
+// link such as /dev/serial/by-id/... the name of the device it points to.
+bool uucp_locked(const char* path) {
+  std::vector<std::string> names = {file_name(path)};
+  if (char* real = realpath(path, nullptr); real != nullptr) {
+    if (file_name(real) != names[0]) names.push_back(file_name(real));
+    std::free(real);
+  }
+  // For tests only: a lock directory of their own in place of the system's.
+  const char* const test_directory = std::getenv("RFTOOLS_LOCK_DIR");
+  const std::vector<std::string> directories =
+      test_directory != nullptr ? std::vector<std::string>{test_directory}
+                                : std::vector<std::string>{"/var/lock", "/run/lock"};
+  for (const std::string& directory : directories) {
+    for (const std::string& name : names) {
+      if (lock_file_held(directory + "/LCK.." + name)) return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+pid_t lock_file_pid(std::string_view content) {
+  std::string_view text = content;
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  int pid = 0;
+  const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  const std::string_view after(rest, static_cast<std::size_t>(text.data() + text.size() - rest));
+  // Some programs add their name and user after the pid ("      4321 minicom root\n").
+  if (error == std::errc() && rest != text.data() &&
+      (after.empty() || after.front() == ' ' || after.front() == '\n')) {
+    return pid > 0 ? pid : 0;
+  }
+  // Old UUCP wrote the pid as a binary int, which no text form can be.
+  if (content.size() == sizeof pid && content.find_first_not_of(" \n0123456789") != content.npos) {
+    std::memcpy(&pid, content.data(), sizeof pid);
+    return pid > 0 ? pid : 0;
+  }
+  return 0;
+}
+
+bool port_in_use(int fd, const char* path) {
+  return record_locked(fd) || uucp_locked(path) || flocked_elsewhere(fd);
+}

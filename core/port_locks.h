@@ -1,0 +1,15 @@
+#pragma once
+// The claims other programs make on a port: an flock(), a record lock (fcntl), or a UUCP lock
+// file (LCK..NAME in /var/lock or /run/lock). The tools honour all three, take the flock
+// themselves, and never create lock files.
+
+#include <string_view>
+#include <sys/types.h>
+
+/// Whether another program holds the port `path`, open as `fd`. Otherwise takes the flock,
+/// which lasts as long as the descriptor.
+bool port_in_use(int fd, const char* path);
+
+/// The process that a UUCP lock file names: its content is the pid as text ("%10d\n", perhaps
+/// followed by a program and a user name) or as a binary int. 0 when it names none.
+pid_t lock_file_pid(std::string_view content);

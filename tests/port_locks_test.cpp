@@ -1,0 +1,216 @@
+// Other programs' claims on a port, end to end: UUCP lock files and record locks honoured,
+// stale ones ignored, and the permission hint; and the runs that cannot start.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "param_name.h"
+#include "run_program.h"
+#include "through_shell.h"
+#include "transcript.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+std::string in_use(const std::string& port) {
+  return "The serial port " + port + " is in use by another program\n";
+}
+
+// The name of the UUCP lock file of `port`: LCK.. and the device's file name.
+std::string lock_name(const std::string& port) {
+  return "LCK.." + std::filesystem::path(port).filename().string();
+}
+
+std::string text_pid(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+// The lock formats: "%10d\n" (HDB UUCP, most programs) and the pid as a binary int (old UUCP).
+std::string alive_as_text() { return text_pid(getpid()); }
+std::string alive_as_binary() {
+  const int pid = getpid();
+  return std::string(reinterpret_cast<const char*>(&pid), sizeof pid);
+}
+// The pid of a process that has ended.
+std::string ended() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return text_pid(child);
+}
+std::string no_pid() { return "no pid here\n"; }
+
+struct LockFileCase {
+  const char* name;
+  std::string (*content)(); // null: no lock file
+  bool honoured;
+};
+
+class UucpLockFile : public testing::TestWithParam<LockFileCase> {};
+
+TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
+  Emulator module;
+  const std::filesystem::path locks =
+      testing::TempDir() + "rftools-locks-" + std::to_string(getpid()) + GetParam().name;
+  std::filesystem::remove_all(locks);
+  std::filesystem::create_directories(locks);
+  if (GetParam().content != nullptr) {
+    std::ofstream(locks / lock_name(module.port()), std::ios::binary) << GetParam().content();
+  }
+  const auto before = std::distance(std::filesystem::directory_iterator(locks), {});
+  test::RunOptions options;
+  options.env = {"RFTOOLS_LOCK_DIR=" + locks.string()};
+  const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"}, options);
+  if (GetParam().honoured) {
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, in_use(module.port()));
+    EXPECT_EQ(module.wire(), "");
+  } else {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, test::factory_transcript + "OK\n");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), before)
+      << "the tools never create lock files";
+  std::filesystem::remove_all(locks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UucpLockFile,
+                         testing::Values(LockFileCase{"AliveAsText", alive_as_text, true},
+                                         LockFileCase{"AliveAsBinary", alive_as_binary, true},
+                                         LockFileCase{"Ended", ended, false},
+                                         LockFileCase{"NoPid", no_pid, false},
+                                         LockFileCase{"None", nullptr, false}),
+                         test::ByName());
+
+// Runs as another user need root to switch to them; CI runs as root.
+#define SKIP_UNLESS_ROOT()                                                                         \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for this"
+
+class SystemLockDirectory : public testing::TestWithParam<const char*> {};
+
+TEST_P(SystemLockDirectory, IsWhereTheToolsLookByDefault) {
+  SKIP_UNLESS_ROOT();
+  if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "unshare --mount is not available here";
+  }
+  Emulator module;
+  // In a private mount namespace: empty lock directories, then a lock of this live process.
+  const std::string directory = GetParam();
+  const std::string script = "set -e; mount -t tmpfs none /run/lock; if [ ! -L /var/lock ]; then "
+                             "mount -t tmpfs none /var/lock; fi; printf '%10d\\n' " +
+                             std::to_string(getpid()) + " > " + directory + "/" +
+                             lock_name(module.port()) + "; exec \"$0\" \"$1\" 3";
+  const test::RunResult run =
+      run_program({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                   script, RFQUERY_PATH, module.port()});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_EQ(module.wire(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, SystemLockDirectory,
+                         testing::Values("/run/lock", "/var/lock"),
+                         [](const testing::TestParamInfo<const char*>& case_info) {
+                           return std::string(case_info.param) == "/run/lock" ? "RunLock"
+                                                                              : "VarLock";
+                         });
+
+struct RecordLockCase {
+  const char* name;
+  int command;
+  short type;
+};
+
+class RecordLock : public testing::TestWithParam<RecordLockCase> {};
+
+TEST_P(RecordLock, HeldByAnotherProgramKeepsTheToolOff) {
+  Emulator module;
+  const int holder = open(module.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = GetParam().type;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, GetParam().command, &lock), 0);
+  const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_EQ(module.wire(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, RecordLock,
+                         testing::Values(RecordLockCase{"ProcessWriteLock", F_SETLK, F_WRLCK},
+                                         RecordLockCase{"ProcessReadLock", F_SETLK, F_RDLCK},
+                                         RecordLockCase{"OpenFileDescriptionLock", F_OFD_SETLK,
+                                                        F_WRLCK}),
+                         test::ByName());
+
+class PermissionHint : public testing::TestWithParam<mode_t> {};
+
+// Joining the device's group helps only where the group may read and write it; the case where
+// it may is APermissionDenialNamesTheGroupToJoin.
+TEST_P(PermissionHint, NamesNoGroupWhenJoiningItWouldNotHelp) {
+  SKIP_UNLESS_ROOT();
+  Emulator module;
+  ASSERT_EQ(chmod(module.port().c_str(), GetParam()), 0);
+  test::RunOptions as_user;
+  as_user.uid = 54324;
+  const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"}, as_user);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "Unable to open the serial port " + module.port() +
+                         " - Permission denied\nYou lack permission to read and write " +
+                         module.port() + "\n");
+  EXPECT_EQ(module.wire(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PermissionHint,
+                         testing::Values(mode_t{0600}, mode_t{0640}, mode_t{0620}),
+                         [](const testing::TestParamInfo<mode_t>& case_info) {
+                           char name[8];
+                           std::snprintf(name, sizeof name, "Mode%03o", case_info.param);
+                           return std::string(name);
+                         });
+
+TEST(RunStart, NoDescriptorForTheStopSignalIsOneLineOnStandardErrorAnd255) {
+  // What the test runner left open would be inherited and take the places counted on below.
+  ASSERT_EQ(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0);
+  Emulator module;
+  // Standard input, output and error, and the port: nothing left for the stop signal's pipe.
+  // LeakSanitizer would need descriptors of its own at exit.
+  const test::RunResult run = run_program(
+      test::through_shell("ulimit -n 4; export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"",
+                          {RFQUERY_PATH, module.port(), "3"}));
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "Unable to start - Too many open files\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(module.wire(), "");
+}
+
+TEST(RunStart, TheThreadsFitInALittleAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+#endif
+  Emulator module;
+  // With the default 8 MiB stacks the two threads alone would take 16 MiB.
+  const test::RunResult run = run_program(test::through_shell(
+      "ulimit -s 8192; ulimit -v 12288", {RFQUERY_PATH, "--wait", module.port(), "3"}));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, test::factory_transcript + "OK\n");
+}
+
+} // namespace
