@@ -73,11 +73,11 @@ std::string json_answer(const std::optional<std::string>& answer) {
 }
 
 std::string json_object(const std::vector<ToolLine>& lines,
-                        const std::vector<std::optional<std::string>>& values) {
+                        const std::vector<std::optional<std::string>>& answers) {
   std::string json = "{";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) json += ',';
-    json += json_string(lines[i].key) + ':' + (values[i] ? json_string(*values[i]) : "null");
+    json += json_string(lines[i].key) + ':' + json_answer(answers[i]);
   }
   return json + "}\n";
 }

@@ -17,6 +17,6 @@ std::string json_string(std::string_view text);
 /// One answer as a JSON value: the text, or null when there was none or it was ERROR.
 std::string json_answer(const std::optional<std::string>& answer);
 
-/// One JSON object line: each line's key with its value, in order; an absent value is null.
+/// One JSON object line: each line's key with its answer (as json_answer()), in order.
 std::string json_object(const std::vector<ToolLine>& lines,
-                        const std::vector<std::optional<std::string>>& values);
+                        const std::vector<std::optional<std::string>>& answers);
