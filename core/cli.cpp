@@ -140,6 +140,7 @@ void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requ
   long_options.push_back({nullptr, 0, nullptr, 0});
   opterr = 0;
   int found = 0;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read before any thread starts
   while ((found = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) !=
          -1) {
     if (found == 1) {

@@ -21,6 +21,7 @@ std::vector<std::string> names_in(const char* directory, const char* prefix) {
   DIR* dir = opendir(directory);
   if (dir == nullptr) return names;
   const std::size_t length = std::strlen(prefix);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): one directory stream, read before any thread starts
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] != '.' && std::strncmp(entry->d_name, prefix, length) == 0)
       names.emplace_back(entry->d_name);

@@ -16,13 +16,18 @@ void print_usage(std::FILE* to, const char* program) {
              to);
 }
 
+namespace {
+constexpr HelpRow arguments[] = {
+    {"ORDER", "a whole command line, its at included (atid, atch0C, atwr), at most 511 "
+              "characters; after --, every word is an order"}};
+} // namespace
+
 const ToolHelp help = {
     "PORT SPEED_MODE ORDER...",
     "Sends AT command lines (orders) to an XBee radio module in AT command mode, each "
     "as given with CR LF added, and shows each with the module's answer on standard "
     "error; the key of atky and atnk shows as stars.",
-    {{"ORDER", "a whole command line, its at included (atid, atch0C, atwr), at most 511 "
-               "characters; after --, every word is an order"}},
+    arguments,
     "",
     "an order was refused (over 511 characters); the others were sent",
     "rfsend --wait USB0 3 atdl atnikitchen atwr",
