@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -156,13 +156,26 @@ struct HelpCase {
 
 class HelpPage : public testing::TestWithParam<HelpCase> {};
 
-// The long options named in `text`, a man page's "\-\-" read as "--".
-std::set<std::string> long_options(std::string text) {
-  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+// The long options named in `text`, a man page's \-\- read as --.
+std::set<std::string> long_options(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\-") == 0) ++i;
+    plain += text[i];
+  }
+  const auto name_char = [](char ch) { return (ch >= 'a' && ch <= 'z') || ch == '-'; };
   std::set<std::string> names;
-  const std::regex option(R"((^|[^-\w])(--[a-z][a-z-]*))");
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
-    names.insert((*it)[2]);
+  for (std::size_t at = plain.find("--"); at != std::string::npos; at = plain.find("--", at + 2)) {
+    const bool starts_a_word =
+        at == 0 ||
+        !(std::isalnum(static_cast<unsigned char>(plain[at - 1])) || plain[at - 1] == '-');
+    if (!starts_a_word || at + 2 >= plain.size() || plain[at + 2] < 'a' || plain[at + 2] > 'z')
+      continue;
+    std::size_t end = at + 2;
+    while (end < plain.size() && name_char(plain[end]))
+      ++end;
+    names.insert(plain.substr(at, end - at));
+  }
   return names;
 }
 
