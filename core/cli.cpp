@@ -82,18 +82,21 @@ std::string option_names(const char* tool) {
   std::string names;
   for (const OptionRow& row : option_rows()) {
     if (!takes_option(row, tool)) continue;
-    names += std::string(names.empty() ? "" : ", ") + "--" + row.long_name;
-    if (row.value_name != nullptr) names += std::string(" ") + row.value_name;
+    names += (names.empty() ? "" : ", ") + long_form(row);
   }
   return names;
 }
 
-// The option that getopt_long reports by `character`, among those `tool` takes.
-const OptionRow* row_of(int character, const char* tool) {
+// What getopt_long returns for the option: its letter, or for a long-only one a value past
+// every letter.
+int getopt_value(const OptionRow& row) {
+  return row.short_name != 0 ? row.short_name : 0x100 + static_cast<int>(row.id);
+}
+
+// The option that getopt_long reports by `value`, among those `tool` takes.
+const OptionRow* row_of(int value, const char* tool) {
   for (const OptionRow& row : option_rows()) {
-    if (takes_option(row, tool) &&
-        (row.short_name == character || character == 0x100 + static_cast<int>(row.id)))
-      return &row;
+    if (takes_option(row, tool) && getopt_value(row) == value) return &row;
   }
   return nullptr;
 }
@@ -102,17 +105,18 @@ const OptionRow* row_of(int character, const char* tool) {
 // (getopt's optopt), `word` the last word it read.
 std::string option_error(const char* tool, int found, std::string_view word) {
   const std::string allowed = " - allowed options: " + option_names(tool) + "\n";
-  if (found != 0 && row_of(found, tool) == nullptr) {
+  const OptionRow* const row = row_of(found, tool);
+  if (found != 0 && row == nullptr) {
     return "Unknown option -" + shown(std::string(1, static_cast<char>(found))) + allowed;
   }
   // The rest are long options, each a word of its own.
-  const std::string_view name = word.substr(0, word.find('='));
-  if (found != 0) {
-    return "The option " + std::string(name) + " takes no value: " + shown(word) + "\n";
+  if (row != nullptr) {
+    return "The option --" + std::string(row->long_name) + " takes no value: " + shown(word) + "\n";
   }
+  const std::string_view name = word.substr(0, word.find('='));
   int matches = 0;
-  for (const OptionRow& row : option_rows()) {
-    if (takes_option(row, tool) && std::string_view(row.long_name).starts_with(name.substr(2)))
+  for (const OptionRow& other : option_rows()) {
+    if (takes_option(other, tool) && std::string_view(other.long_name).starts_with(name.substr(2)))
       ++matches;
   }
   return (matches > 1 ? "Ambiguous option " : "Unknown option ") + shown(word) + allowed;
@@ -130,8 +134,7 @@ void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requ
     const int has_arg = row.value == OptionValue::none       ? no_argument
                         : row.value == OptionValue::required ? required_argument
                                                              : optional_argument;
-    const int character = row.short_name != 0 ? row.short_name : 0x100 + static_cast<int>(row.id);
-    long_options.push_back({row.long_name, has_arg, nullptr, character});
+    long_options.push_back({row.long_name, has_arg, nullptr, getopt_value(row)});
     if (row.short_name == 0) continue;
     short_options += row.short_name;
     if (row.value == OptionValue::required) short_options += ':';

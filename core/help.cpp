@@ -65,12 +65,9 @@ void print_options(std::FILE* to, const char* tool) {
   std::fputs("\nOptions:\n", to);
   for (const OptionRow& row : option_rows()) {
     if (!takes_option(row, tool)) continue;
-    std::string left = row.short_name != 0 ? std::string("  -") + row.short_name + ", --"
-                                           : std::string("      --");
-    left += row.long_name;
-    if (row.value == OptionValue::required) left += std::string(" ") + row.value_name;
-    if (row.value == OptionValue::optional) left += std::string("[=") + row.value_name + "]";
-    print_row(to, left, row.help, option_column);
+    const std::string left =
+        row.short_name != 0 ? std::string("  -") + row.short_name + ", " : std::string("      ");
+    print_row(to, left + long_form(row), row.help, option_column);
   }
   std::fputs("Options may stand anywhere; -- ends them.\n", to);
 }

@@ -32,3 +32,10 @@ std::span<const OptionRow> option_rows() { return rows; }
 bool takes_option(const OptionRow& row, const char* tool) {
   return row.only_for == nullptr || std::strcmp(row.only_for, tool) == 0;
 }
+
+std::string long_form(const OptionRow& row) {
+  std::string form = std::string("--") + row.long_name;
+  if (row.value == OptionValue::required) form += std::string(" ") + row.value_name;
+  if (row.value == OptionValue::optional) form += std::string("[=") + row.value_name + "]";
+  return form;
+}

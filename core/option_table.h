@@ -3,6 +3,7 @@
 // option error names all come from here. A new option is a row here and a case in cli.cpp.
 
 #include <span>
+#include <string>
 
 enum class OptionId { help, version, wait, timeout, json, list_ports, param, write };
 
@@ -25,3 +26,6 @@ struct OptionRow {
 std::span<const OptionRow> option_rows();
 /// Whether `tool` ("rfquery", ...) takes the option.
 bool takes_option(const OptionRow& row, const char* tool);
+/// The option's long form with its value, as help and errors name it: "--timeout MS",
+/// "--json", or "--name[=VALUE]" for an optional value.
+std::string long_form(const OptionRow& row);
