@@ -191,12 +191,6 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return exit_usage;
   }
-  if (line.options.answer_timeout_ms < usual_guard_time_ms) {
-    std::fprintf(stderr,
-                 "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
-                 "ms: its answer to +++ may not come in time\n",
-                 line.options.answer_timeout_ms, usual_guard_time_ms);
-  }
   return -1;
 }
 
@@ -213,5 +207,12 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
     return false;
   }
   link.path = path;
+  // The last look at the command line before the run.
+  if (options.answer_timeout_ms < usual_guard_time_ms) {
+    std::fprintf(stderr,
+                 "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
+                 "ms: its answer to +++ may not come in time\n",
+                 options.answer_timeout_ms, usual_guard_time_ms);
+  }
   return true;
 }

@@ -48,7 +48,7 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
 
 /// Looks up the speed mode (when `speed_mode` is not null; "auto" searches for the module's
 /// speed) and then the port into `link`, and says which one is unknown. True when both are
-/// known.
+/// known, after a warning line when --timeout is shorter than the module's usual guard time.
 bool choose_line(const char* port, const char* speed_mode, SerialLink& link, RunOptions& options);
 
 /// Whether a run that ended with `status` prints its JSON: with --json, whenever it got as far

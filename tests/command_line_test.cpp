@@ -395,6 +395,15 @@ TEST(ShortTimeout, OfTheGuardTimeItselfGetsNoWarning) {
   EXPECT_EQ(run.err, test::factory_transcript + "OK\n");
 }
 
+TEST(ShortTimeout, IsNoWarningBesideAUsageError) {
+  test::expect_refusal(RFQUERY_PATH, {"UnknownPort",
+                                      {"usb0", "--timeout", "999"},
+                                      2,
+                                      "Unknown port usb0 - allowed ports: S0 S1 USB0 USB1, or a "
+                                      "device path\n",
+                                      ""});
+}
+
 TEST(ShortTimeout, IsWarnedOfWithoutWaitToo) {
   Emulator module;
   const test::RunResult run =
