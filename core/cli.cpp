@@ -1,15 +1,21 @@
 #include "cli.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
+#include "echo.h"
 #include "exit_status.h"
+#include "option_table.h"
+#include "parameter_list.h"
+#include "port_list.h"
 #include "ports.h"
 #include "speeds.h"
 
 bool json_wanted(const RunOptions& options, int status) {
-  return options.json_output && status != exit_no_answer && status != exit_port_failure;
+  return options.json_output && status != exit_port_failure;
 }
 
 void print_allowed_values(std::FILE* to) {
@@ -21,89 +27,168 @@ const char* const options_usage =
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n";
 
-namespace {
-
-// The longest --timeout: ten minutes.
-constexpr long longest_timeout_ms = 600'000;
-
-bool set_timeout(std::string_view text, RunOptions& options) {
-  long value = 0;
-  const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || rest != text.data() + text.size() || value < 1 ||
-      value > longest_timeout_ms) {
-    std::fprintf(stderr, "Invalid timeout %.*s - give milliseconds from 1 to 600000\n",
-                 static_cast<int>(text.size()), text.data());
-    return false;
-  }
-  options.answer_timeout_ms = value;
-  return true;
-}
-
-// Takes the options before the port (-w, --wait, --timeout MS, --json) into `options`.
-// Returns the index of the first other argument, or -1 after printing what is wrong.
-int parse_options(int argc, char** argv, RunOptions& options) {
-  int index = 1;
-  for (; index < argc && argv[index][0] == '-'; ++index) {
-    const std::string_view option = argv[index];
-    if (option == "--") return index + 1;
-    if (option == "-w" || option == "--wait") {
-      options.wait_for_answers = true;
-    } else if (option == "--json") {
-      options.json_output = options.wait_for_answers = true;
-    } else if (option == "--timeout") {
-      if (index + 1 == argc) {
-        std::fputs("Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n",
-                   stderr);
-        return -1;
-      }
-      if (!set_timeout(argv[++index], options)) return -1;
-    } else if (option.rfind("--timeout=", 0) == 0) {
-      if (!set_timeout(option.substr(10), options)) return -1;
-    } else {
-      std::fprintf(stderr,
-                   "Unknown option %s - allowed options: -w, --wait, --timeout MS, --json\n",
-                   argv[index]);
-      return -1;
-    }
-  }
-  return index;
-}
-
-} // namespace
-
 const char* program_name(int argc, char** argv, const char* fallback) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
 }
 
 namespace {
 
-// Handles "-h", "--help" and "--version" given as the only argument: prints the usage text on
-// stdout, or "`tool` VERSION", and sets `*status`. False when the command line is something
-// else.
-bool handle_info_option(int argc, char** argv, const char* tool, UsagePrinter usage, int* status) {
-  if (argc != 2) return false;
-  const char* option = argv[1];
-  if (std::strcmp(option, "-h") == 0 || std::strcmp(option, "--help") == 0) {
-    usage(stdout, program_name(argc, argv, tool));
-  } else if (std::strcmp(option, "--version") == 0) {
-    std::printf("%s %s\n", tool, RFTOOLS_VERSION);
-  } else {
+// The longest --timeout: ten minutes.
+constexpr long longest_timeout_ms = 600'000;
+// A module's guard time as it leaves the factory: its "OK" to "+++" comes this late.
+constexpr long usual_guard_time_ms = 1000;
+
+// What the options asked for beyond the run: the first of these that is set ends the tool.
+struct Requests {
+  bool help = false;
+  bool version = false;
+  bool list_ports = false;
+  std::string error; // the first option error, a whole line
+};
+
+// An argument as messages repeat it: a key typed into the wrong place stays hidden.
+std::string shown(std::string_view argument) { return hide_keys(argument); }
+
+bool set_timeout(std::string_view text, RunOptions& options, std::string& error) {
+  long value = 0;
+  const auto [rest, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || rest != text.data() + text.size() || value < 1 ||
+      value > longest_timeout_ms) {
+    error = "Invalid timeout " + shown(text) + " - give milliseconds from 1 to 600000\n";
     return false;
   }
-  *status = exit_completed;
+  options.answer_timeout_ms = value;
   return true;
+}
+
+// Takes one option with its value (or null) into `line` or `requests`.
+void apply(OptionId id, const char* value, CommandLine& line, Requests& requests) {
+  std::string error;
+  switch (id) {
+  case OptionId::help: requests.help = true; break;
+  case OptionId::version: requests.version = true; break;
+  case OptionId::list_ports: requests.list_ports = true; break;
+  case OptionId::wait: line.options.wait_for_answers = true; break;
+  case OptionId::json: line.options.json_output = line.options.wait_for_answers = true; break;
+  case OptionId::timeout: set_timeout(value, line.options, error); break;
+  case OptionId::param: read_parameter_list(value, line.parameters, error); break;
+  case OptionId::write: line.write = true; break;
+  }
+  if (requests.error.empty()) requests.error = error;
+}
+
+// "--help, --version, ..., --timeout MS": the options `tool` takes, for its option errors.
+std::string option_names(const char* tool) {
+  std::string names;
+  for (const OptionRow& row : option_rows()) {
+    if (!takes_option(row, tool)) continue;
+    names += (names.empty() ? "" : ", ") + long_form(row);
+  }
+  return names;
+}
+
+// What getopt_long returns for the option: its letter, or for a long-only one a value past
+// every letter.
+int getopt_value(const OptionRow& row) {
+  return row.short_name != 0 ? row.short_name : 0x100 + static_cast<int>(row.id);
+}
+
+// The option that getopt_long reports by `value`, among those `tool` takes.
+const OptionRow* row_of(int value, const char* tool) {
+  for (const OptionRow& row : option_rows()) {
+    if (takes_option(row, tool) && getopt_value(row) == value) return &row;
+  }
+  return nullptr;
+}
+
+// The error for an option that getopt_long did not take: `found` is the option it found
+// (getopt's optopt), `word` the last word it read.
+std::string option_error(const char* tool, int found, std::string_view word) {
+  const std::string allowed = " - allowed options: " + option_names(tool) + "\n";
+  const OptionRow* const row = row_of(found, tool);
+  if (found != 0 && row == nullptr) {
+    return "Unknown option -" + shown(std::string(1, static_cast<char>(found))) + allowed;
+  }
+  // The rest are long options, each a word of its own.
+  if (row != nullptr) {
+    return "The option --" + std::string(row->long_name) + " takes no value: " + shown(word) + "\n";
+  }
+  const std::string_view name = word.substr(0, word.find('='));
+  int matches = 0;
+  for (const OptionRow& other : option_rows()) {
+    if (takes_option(other, tool) && std::string_view(other.long_name).starts_with(name.substr(2)))
+      ++matches;
+  }
+  return (matches > 1 ? "Ambiguous option " : "Unknown option ") + shown(word) + allowed;
+}
+
+// Reads every word of the command line: options into `line` and `requests`, the others into
+// line.arguments in order.
+void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requests& requests) {
+  std::vector<option> long_options;
+  // "-": the other words come back in place, whatever POSIXLY_CORRECT says, so options may
+  // stand anywhere; ":": a missing value is told apart from an unknown option.
+  std::string short_options = "-:";
+  for (const OptionRow& row : option_rows()) {
+    if (!takes_option(row, tool)) continue;
+    const int has_arg = row.value == OptionValue::none       ? no_argument
+                        : row.value == OptionValue::required ? required_argument
+                                                             : optional_argument;
+    long_options.push_back({row.long_name, has_arg, nullptr, getopt_value(row)});
+    if (row.short_name == 0) continue;
+    short_options += row.short_name;
+    if (row.value == OptionValue::required) short_options += ':';
+    if (row.value == OptionValue::optional) short_options += "::";
+  }
+  long_options.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;
+  int found = 0;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the command line is read before any thread starts
+  while ((found = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) !=
+         -1) {
+    if (found == 1) {
+      line.arguments.push_back(optarg);
+    } else if (found == '?' || found == ':') {
+      const OptionRow* row = row_of(optopt, tool);
+      std::string error = found == ':' && row != nullptr
+                              ? std::string(row->missing)
+                              : option_error(tool, optopt, argv[optind - 1]);
+      if (requests.error.empty()) requests.error = std::move(error);
+    } else if (const OptionRow* row = row_of(found, tool)) {
+      apply(row->id, optarg, line, requests);
+    }
+  }
+  // After "--": arguments all.
+  for (int i = optind; i < argc; ++i)
+    line.arguments.push_back(argv[i]);
 }
 
 } // namespace
 
-int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usage, int least,
-                      int most, Arguments& arguments, RunOptions& options) {
-  if (int status = 0; handle_info_option(argc, argv, tool, usage, &status)) return status;
-  const int first = parse_options(argc, argv, options);
-  if (first < 0) return exit_usage;
-  arguments = {argv + first, argc - first};
-  if (arguments.count < least || arguments.count > most) {
-    usage(stderr, program_name(argc, argv, tool));
+int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLine& line) {
+  const char* const program = program_name(argc, argv, syntax.tool);
+  Requests requests;
+  if (argc > 0) read_words(argc, argv, syntax.tool, line, requests);
+  if (requests.help) {
+    print_help(stdout, program, syntax.tool, syntax.help);
+    return exit_completed;
+  }
+  if (requests.version) {
+    std::printf("%s %s\n", syntax.tool, RFTOOLS_VERSION);
+    return exit_completed;
+  }
+  if (requests.list_ports) {
+    list_ports(stdout);
+    return exit_completed;
+  }
+  if (!requests.error.empty()) {
+    std::fputs(requests.error.c_str(), stderr);
+    return exit_usage;
+  }
+  const auto count = static_cast<int>(line.arguments.size());
+  if (count < syntax.least || count > syntax.most) {
+    syntax.usage(stderr, program);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return exit_usage;
   }
   return -1;
@@ -113,14 +198,21 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
   if (speed_mode != nullptr && std::strcmp(speed_mode, "auto") == 0) {
     options.auto_speed = options.wait_for_answers = true;
   } else if (speed_mode != nullptr && !lookup_speed(speed_mode, link.speed)) {
-    report_unknown_speed(speed_mode);
+    report_unknown_speed(shown(speed_mode).c_str());
     return false;
   }
   const char* path = lookup_port(port);
   if (path == nullptr) {
-    report_unknown_port(port);
+    report_unknown_port(shown(port).c_str());
     return false;
   }
   link.path = path;
+  // The last look at the command line before the run.
+  if (options.answer_timeout_ms < usual_guard_time_ms) {
+    std::fprintf(stderr,
+                 "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
+                 "ms: its answer to +++ may not come in time\n",
+                 options.answer_timeout_ms, usual_guard_time_ms);
+  }
   return true;
 }

@@ -1,14 +1,35 @@
 #pragma once
-// What the three tools' command lines share: the program name, --help and --version, the
-// options, the count of the other arguments, and the port and speed mode.
+// What the three tools' command lines share: the program name, the options (anywhere on the
+// line, as getopt_long takes them), --help, --version and --list-ports, the count of the other
+// arguments, and the port and speed mode.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "help.h"
 #include "run_options.h"
 #include "serial_link.h"
 
 /// A tool's usage text and credits, printed to `to` with `program` for the program name.
 using UsagePrinter = void (*)(std::FILE* to, const char* program);
+
+/// What a tool's command line may hold.
+struct ToolSyntax {
+  const char* tool;     ///< "rfquery": its version line, and which options it takes
+  UsagePrinter usage;   ///< the text of a wrong argument count
+  const ToolHelp& help; ///< its --help page
+  int least;            ///< the fewest arguments besides the options
+  int most;             ///< the most
+};
+
+/// What the command line gave.
+struct CommandLine {
+  RunOptions options;
+  std::vector<char*> arguments;        ///< the words that are not options, in order
+  std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
+  bool write = false;                  ///< rfconfig --write
+};
 
 /// The first command-line word, or `fallback` when the system gave none.
 const char* program_name(int argc, char** argv, const char* fallback);
@@ -19,24 +40,17 @@ extern const char* const options_usage;
 /// as every tool's usage text has it.
 void print_allowed_values(std::FILE* to);
 
-/// The arguments after the options: where they start in argv, and how many there are.
-struct Arguments {
-  char** values;
-  int count;
-};
-
-/// The front of every tool's command line: --help and --version alone, the options into
-/// `options`, and a count of the other arguments from `least` to `most`. Returns -1 with
-/// `arguments` set to go on, or the status to end with, after printing the usage text or
-/// what is wrong.
-int read_command_line(int argc, char** argv, const char* tool, UsagePrinter usage, int least,
-                      int most, Arguments& arguments, RunOptions& options);
+/// The front of every tool's command line. --help, --version and --list-ports, wherever they
+/// stand, print and end the tool; otherwise the options go into `line`, and the other
+/// arguments, from `least` to `most` of them, into `line.arguments`. Returns -1 to go on, or
+/// the status to end with, after printing what was asked or what is wrong.
+int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLine& line);
 
 /// Looks up the speed mode (when `speed_mode` is not null; "auto" searches for the module's
 /// speed) and then the port into `link`, and says which one is unknown. True when both are
-/// known.
+/// known, after a warning line when --timeout is shorter than the module's usual guard time.
 bool choose_line(const char* port, const char* speed_mode, SerialLink& link, RunOptions& options);
 
-/// Whether a run that ended with `status` prints its JSON: with --json, when the module
-/// answered (not after silence or a port failure).
+/// Whether a run that ended with `status` prints its JSON: with --json, whenever it got as far
+/// as the module (a port failure did not).
 bool json_wanted(const RunOptions& options, int status);

@@ -15,16 +15,22 @@ bool values_fit(char* const* values) {
   return true;
 }
 
-std::vector<ToolLine> setting_lines(char* const* values) {
+std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     const std::string line = std::string("at") + parameters[i] + values[i] + "\r\n";
     lines.push_back({line, line, parameters[i], {}});
   }
+  // Saving is the last setting: the module keeps the four over a reset.
+  if (write) lines.push_back({"atwr\r\n", "atwr\r\n", "wr", {}});
   return lines;
 }
 
-std::string answers_as_json(const std::vector<ToolLine>& lines,
-                            const std::vector<std::optional<std::string>>& replies) {
-  return json_object(lines, replies);
+std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
+                             const std::vector<std::optional<std::string>>& replies) {
+  std::vector<std::optional<std::string>> accepted = replies;
+  for (std::size_t i = 0; i < std::size(parameters) && i < accepted.size(); ++i) {
+    if (accepted[i] == "OK" && values[i][0] != '\0') accepted[i] = values[i];
+  }
+  return json_object(lines, accepted);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// rfconfig's lines: the four settings it sends, and how their answers are reported.
+// rfconfig's lines: the four settings it sends (and atwr with --write), and how their answers
+// are reported.
 
 #include <cstddef>
 #include <optional>
@@ -13,9 +14,12 @@ inline constexpr std::size_t value_limit = 40;
 
 /// Whether every one of the four values fits in value_limit.
 bool values_fit(char* const* values);
-/// "atid<id>\r\n", "atmy<my>\r\n", "atdl<dl>\r\n", "atbd<bd>\r\n", each shown as sent.
-std::vector<ToolLine> setting_lines(char* const* values);
+/// "atid<id>\r\n", "atmy<my>\r\n", "atdl<dl>\r\n", "atbd<bd>\r\n", then, when `write`,
+/// "atwr\r\n"; each shown as sent.
+std::vector<ToolLine> setting_lines(char* const* values, bool write);
 
-/// With --json: the module's answers to the four lines, "id" to "bd", as one JSON object.
-std::string answers_as_json(const std::vector<ToolLine>& lines,
-                            const std::vector<std::optional<std::string>>& replies);
+/// With --json: "id" to "bd" (and "wr") as one JSON object. A setting the module took with OK
+/// shows the value set; a bare command (an empty value) and atwr show the answer; one refused
+/// (ERROR) or not answered is null.
+std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
+                             const std::vector<std::optional<std::string>>& replies);

@@ -5,10 +5,9 @@
 #include "echo.h"
 #include "json.h"
 
-std::vector<ToolLine> order_lines(int count, char* const* orders) {
+std::vector<ToolLine> order_lines(const std::vector<char*>& orders) {
   std::vector<ToolLine> lines;
-  for (int i = 0; i < count; ++i) {
-    const char* text = orders[i];
+  for (const char* text : orders) {
     if (std::strlen(text) > order_limit) {
       lines.push_back({{}, {}, {}, "Too long order to execute:" + hide_keys(text) + "\n"});
     } else {
@@ -19,14 +18,12 @@ std::vector<ToolLine> order_lines(int count, char* const* orders) {
   return lines;
 }
 
-std::string orders_as_json(char* const* orders, const RunResult& run) {
+std::string orders_as_json(const std::vector<char*>& orders, const RunResult& run) {
   std::string json = "[";
-  for (std::size_t i = 0; i < run.reached; ++i) {
+  for (std::size_t i = 0; i < orders.size(); ++i) {
     if (i > 0) json += ',';
-    const std::optional<std::string>& reply = run.replies[i];
-    json += "{\"order\":" + json_string(hide_keys(orders[i])) + ",\"reply\":";
-    json += reply ? json_string(*reply) : "null";
-    json += '}';
+    json += "{\"order\":" + json_string(hide_keys(orders[i])) +
+            ",\"reply\":" + json_answer(run.replies[i]) + '}';
   }
   return json + "]\n";
 }

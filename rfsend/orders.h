@@ -1,7 +1,6 @@
 #pragma once
 // rfsend's lines: the user's orders, and how their answers are reported.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,8 @@ inline constexpr std::size_t order_limit = 511;
 
 /// Each order with CR LF, shown as sent but with its keys hidden; an order over order_limit
 /// is refused with "Too long order to execute:" and the order.
-std::vector<ToolLine> order_lines(int count, char* const* orders);
+std::vector<ToolLine> order_lines(const std::vector<char*>& orders);
 
-/// With --json: one object per order the run came to, the order as shown and the module's
-/// reply (null: not sent or not answered).
-std::string orders_as_json(char* const* orders, const RunResult& run);
+/// With --json: one object per order, the order as shown and the module's reply (null: an
+/// ERROR, no answer, or not sent).
+std::string orders_as_json(const std::vector<char*>& orders, const RunResult& run);

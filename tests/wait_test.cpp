@@ -4,6 +4,7 @@
 
 #include "emulator.h"
 #include "json_reader.h"
+#include "json_tool.h"
 #include "param_name.h"
 #include "run_program.h"
 #include "transcript.h"
@@ -92,10 +93,13 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   const test::RunResult run =
       run_program({RFSEND_PATH, "--json", "--timeout", "400", module.port(), "4", "atid"});
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.err,
-            "+++\natcn\nNo answer from the module on " + module.port() + " at 19200 bit/s\n");
+  EXPECT_EQ(run.err, "Warning: --timeout 400 is shorter than the module's usual guard time of "
+                     "1000 ms: its answer to +++ may not come in time\n"
+                     "+++\natcn\nNo answer from the module on " +
+                         module.port() + " at 19200 bit/s\n");
   EXPECT_EQ(module.wire(), "+++atcn\r\n");
-  EXPECT_EQ(run.out, "") << "no JSON for a run the module did not answer";
+  EXPECT_EQ(run.out, "[{\"order\":\"atid\",\"reply\":null}]\n")
+      << "the JSON of a run that got no answer: how far it got";
 }
 
 struct AutoCase {
@@ -188,9 +192,11 @@ TEST(Json, RfsendPrintsEachOrderWithItsReplyAndKeysHidden) {
   EXPECT_EQ(order(1).text, too_long);
   EXPECT_EQ(reply(1).kind, Json::Kind::null) << "refused, not sent";
   EXPECT_EQ(order(2).text, "at\"q\\");
-  EXPECT_EQ(reply(2).text, "ERROR");
+  EXPECT_EQ(reply(2).kind, Json::Kind::null) << "ERROR";
   EXPECT_EQ(reply(3).text, "3332");
-  EXPECT_EQ(order(4).text, control) << "control and non-UTF-8 bytes escaped and read back";
+  EXPECT_EQ(order(4).text, "at\x01\x1b\xEF\xBF\xBD")
+      << "control bytes escaped and read back, a byte that is not UTF-8 replaced";
+  EXPECT_TRUE(test::parses_with_json_tool(run.out));
   EXPECT_EQ(run.out.find("0011"), std::string::npos) << "the key must not show";
 }
 

@@ -55,7 +55,7 @@ private:
         if (escape == 'u') {
           if (at_ + 4 > text_.size()) return false;
           const unsigned long code = std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16);
-          if (code > 0xFF) return false; // the tools escape single bytes only
+          if (code >= 0x80) return false; // the tools escape control characters only
           ch = static_cast<char>(code);
           at_ += 4;
         } else if (escape == '"' || escape == '\\' || escape == '/') {

@@ -1,0 +1,25 @@
+#pragma once
+// The --help page: each tool gives its own parts; the ports, speed modes, options and exit
+// statuses come from the tables they are checked against.
+
+#include <cstdio>
+#include <span>
+
+/// One argument on the help page: its name and what it is (one paragraph, wrapped to fit).
+struct HelpRow {
+  const char* name;
+  const char* text;
+};
+
+/// What one tool's help page says of itself.
+struct ToolHelp {
+  const char* synopsis;               ///< its arguments, required ones bare: "PORT [SPEED_MODE]"
+  const char* description;            ///< what it does, one paragraph
+  std::span<const HelpRow> arguments; ///< its own arguments after PORT and SPEED_MODE
+  const char* speed_default;          ///< the end of the SPEED_MODE row: its default, or nothing
+  const char* refused;                ///< what status 1 means for it; null when it has none
+  const char* example;                ///< one command line
+};
+
+/// Prints the help page of `tool`, invoked as `program`, to `to`.
+void print_help(std::FILE* to, const char* program, const char* tool, const ToolHelp& help);

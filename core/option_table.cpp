@@ -1,0 +1,41 @@
+#include "option_table.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr OptionRow rows[] = {
+    {OptionId::help, "help", 'h', OptionValue::none, nullptr, "print this help and exit", nullptr,
+     nullptr},
+    {OptionId::version, "version", 'V', OptionValue::none, nullptr, "print the version and exit",
+     nullptr, nullptr},
+    {OptionId::wait, "wait", 'w', OptionValue::none, nullptr,
+     "follow the module's answers instead of fixed delays", nullptr, nullptr},
+    {OptionId::timeout, "timeout", 0, OptionValue::required, "MS",
+     "the longest wait for an answer, 1-600000 (default 2000)", nullptr,
+     "Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n"},
+    {OptionId::json, "json", 0, OptionValue::none, nullptr,
+     "print the answers as JSON on stdout (implies --wait)", nullptr, nullptr},
+    {OptionId::list_ports, "list-ports", 'L', OptionValue::none, nullptr,
+     "list the serial devices present and exit; opens none", nullptr, nullptr},
+    {OptionId::param, "param", 'p', OptionValue::required, "LIST",
+     "read these instead of the nine, such as id,dl,dh,vr", "rfquery",
+     "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n"},
+    {OptionId::write, "write", 0, OptionValue::none, nullptr,
+     "save the settings with atwr before leaving command mode", "rfconfig", nullptr},
+};
+
+} // namespace
+
+std::span<const OptionRow> option_rows() { return rows; }
+
+bool takes_option(const OptionRow& row, const char* tool) {
+  return row.only_for == nullptr || std::strcmp(row.only_for, tool) == 0;
+}
+
+std::string long_form(const OptionRow& row) {
+  std::string form = std::string("--") + row.long_name;
+  if (row.value == OptionValue::required) form += std::string(" ") + row.value_name;
+  if (row.value == OptionValue::optional) form += std::string("[=") + row.value_name + "]";
+  return form;
+}

@@ -1,0 +1,52 @@
+#include "parameter_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "echo.h"
+
+namespace {
+
+bool two_letters(std::string_view entry) {
+  return entry.size() == 2 && std::all_of(entry.begin(), entry.end(), [](char ch) {
+           return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+         });
+}
+
+std::string lower(std::string_view entry) {
+  std::string text(entry);
+  for (char& ch : text)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+} // namespace
+
+bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
+                         std::string& error) {
+  names.clear();
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view entry = list.substr(start, comma - start);
+    // The entry is repeated in the message: a key typed into the wrong place stays hidden.
+    const std::string shown = "'" + hide_keys(entry) + "'";
+    if (!two_letters(entry)) {
+      error = "Invalid parameter " + shown +
+              " in --param - give two letters each, such as id,dl,dh,vr\n";
+      return false;
+    }
+    if (names.size() == parameter_list_limit) {
+      error = "Too many parameters in --param at " + shown + " - give at most " +
+              std::to_string(parameter_list_limit) + "\n";
+      return false;
+    }
+    const std::string name = lower(entry);
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      error = "Parameter " + shown + " is given twice in --param\n";
+      return false;
+    }
+    names.push_back(name);
+    if (comma == list.size()) return true;
+    start = comma + 1;
+  }
+}

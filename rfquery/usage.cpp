@@ -1,0 +1,26 @@
+#include "usage.h"
+
+#include <cstdio>
+
+#include "cli.h"
+
+void print_usage(std::FILE* to, const char* program) {
+  std::fprintf(to, "Usage: %s port\nOr: %s port speed_mode\nDefault speed_mode is 4\n", program,
+               program);
+  print_allowed_values(to);
+  std::fputs(options_usage, to);
+  std::fputs("rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
+             "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n",
+             to);
+}
+
+const ToolHelp help = {
+    "PORT [SPEED_MODE]",
+    "Reads the settings of an XBee radio module in AT command mode: the nine "
+    "parameters id my bd sl sh ch ni ee pl, or those of --param, each shown on standard "
+    "error as its label and the module's answer (atid:3332). Nothing is changed.",
+    {},
+    "; default 4, 19200 bit/s",
+    nullptr,
+    "rfquery --wait --param id,my,dl USB0 3",
+};

@@ -1,0 +1,128 @@
+// --list-ports on made-up devices: each tool runs in a private mount namespace whose /dev is a
+// folder of the test's, so that the machine's own devices are neither listed nor touched, and
+// inotify on the made-up devices shows that the tool opened none of them.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "param_name.h"
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A /dev of made-up devices, and a watch on each of them.
+class FakeDev {
+public:
+  explicit FakeDev(const std::vector<std::string>& devices,
+                   const std::vector<std::pair<std::string, std::string>>& by_id)
+      : root_(testing::TempDir() + "fake-dev-" + std::to_string(getpid()) + "-" +
+              std::to_string(count_++)),
+        watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    fs::remove_all(root_);
+    fs::create_directories(root_ + "/serial/by-id");
+    for (const std::string& name : devices) {
+      const std::string path = root_ + "/" + name;
+      // A character device with the numbers of /dev/null where the test may make one; a plain
+      // file otherwise. Either way nothing real is behind it.
+      if (mknod(path.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0) std::ofstream(path) << "";
+      inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY);
+    }
+    for (const auto& [name, target] : by_id)
+      fs::create_symlink(target, root_ + "/serial/by-id/" + name);
+  }
+  ~FakeDev() {
+    close(watch_);
+    fs::remove_all(root_);
+  }
+  FakeDev(const FakeDev&) = delete;
+  FakeDev& operator=(const FakeDev&) = delete;
+
+  const std::string& root() const { return root_; }
+  /// Whether anything opened, read or wrote a made-up device since the start.
+  bool touched() const {
+    char events[4096];
+    return read(watch_, events, sizeof events) > 0;
+  }
+
+private:
+  static inline int count_ = 0;
+  std::string root_;
+  int watch_;
+};
+
+// Runs `argv` with `dev` as its /dev.
+test::RunResult run_with_dev(const FakeDev& dev, const std::vector<std::string>& argv) {
+  std::vector<std::string> command = {UNSHARE_PATH,
+                                      "--mount",
+                                      "--propagation",
+                                      "private",
+                                      "/bin/sh",
+                                      "-c",
+                                      "mount --bind \"$0\" /dev && exec \"$@\"",
+                                      dev.root()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return test::run_program(command);
+}
+
+#define SKIP_UNLESS_NAMESPACES()                                                                   \
+  if (geteuid() != 0 || std::string(UNSHARE_PATH).empty())                                         \
+  GTEST_SKIP() << "needs root and unshare(1) for a private mount namespace"
+
+const std::vector<std::string> devices = {"ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyUSB2",
+                                          "ttyACM0", "ttyS0",   "ttyS7",    "null"};
+const std::vector<std::pair<std::string, std::string>> by_id = {
+    {"usb-FTDI_FT231X_USB_UART_D30A1B2C-if00-port0", "../../ttyUSB1"},
+    {"usb-Arduino_Uno_7563331-if00", "../../ttyACM0"},
+    {"usb-Unplugged_Adapter-if00-port0", "../../ttyUSB9"}, // its device is gone
+};
+const std::string listing = "/dev/serial/by-id/usb-Arduino_Uno_7563331-if00 -> /dev/ttyACM0\n"
+                            "/dev/serial/by-id/usb-FTDI_FT231X_USB_UART_D30A1B2C-if00-port0 -> "
+                            "/dev/ttyUSB1\n"
+                            "/dev/ttyUSB0\n/dev/ttyUSB1\n/dev/ttyUSB2\n/dev/ttyUSB10\n"
+                            "/dev/ttyACM0\n"
+                            "S0 -> /dev/ttyS0\nUSB0 -> /dev/ttyUSB0\nUSB1 -> /dev/ttyUSB1\n";
+
+struct ListCase {
+  const char* name;
+  std::vector<std::string> argv;
+};
+
+class ListPorts : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ListPorts, ListsTheDevicesPresentAndOpensNone) {
+  SKIP_UNLESS_NAMESPACES();
+  FakeDev dev(devices, by_id);
+  const test::RunResult run = run_with_dev(dev, GetParam().argv);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, listing);
+  EXPECT_FALSE(dev.touched()) << "a device was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ListPorts,
+    testing::Values(ListCase{"RfqueryShort", {RFQUERY_PATH, "-L"}},
+                    ListCase{"RfqueryAfterThePort", {RFQUERY_PATH, "USB0", "3", "--list-ports"}},
+                    ListCase{"RfconfigAlone", {RFCONFIG_PATH, "--list-ports"}},
+                    ListCase{"RfsendAmongOrders", {RFSEND_PATH, "USB1", "3", "-L", "atwr"}}),
+    test::ByName());
+
+TEST(ListPorts, EndsWith0WhenThereAreNone) {
+  SKIP_UNLESS_NAMESPACES();
+  FakeDev dev({"null", "ttyS1x"}, {});
+  const test::RunResult run = run_with_dev(dev, {RFQUERY_PATH, "-L"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// rfquery --param LIST: the parameters it reads in place of the nine, and the lists it refuses.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "emulator.h"
+#include "json_tool.h"
+#include "param_name.h"
+#include "refusal.h"
+#include "run_program.h"
+#include "transcript.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+TEST(Param, ReadsTheGivenParametersInTheirOrderWithTheUsualLabelsAndKeys) {
+  Emulator module; // it knows no VR: that one answers ERROR
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr", module.port(), "3"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:ERROR\nOK\n");
+  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natcn\r\n");
+  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":null}\n");
+  EXPECT_TRUE(test::parses_with_json_tool(run.out));
+}
+
+TEST(Param, TakesFixedDelaysAndTheShortFormToo) {
+  Emulator module;
+  const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "-pmy", "3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(test::transcript_is(run.err, "+++\nOK\natmy:0\n"));
+  EXPECT_EQ(module.wire(), "+++atmy\r\natcn\r\n");
+  const std::vector<double> gaps = test::gaps_ms(module.chunks());
+  ASSERT_EQ(gaps.size(), 2U);
+  EXPECT_GE(gaps[0], test::min_guard_ms);
+  EXPECT_GE(gaps[1], test::min_pacing_ms);
+}
+
+TEST(Param, ReadsBackTheDestinationThatRfconfigSet) {
+  Emulator module;
+  const test::RunResult set =
+      run_program({RFCONFIG_PATH, "--wait", module.port(), "1", "2", "ABCD", "3", "3"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  // The module takes "+++" only after its guard time (1 s) of silence.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const test::RunResult read = run_program({RFQUERY_PATH, "-w", "-p", "dl,my", module.port(), "3"});
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.err, "+++\nOK\natdl:ABCD\natmy:2\nOK\n");
+}
+
+std::string names(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    list += i > 0 ? "," : "";
+    list += static_cast<char>('a' + i / 26);
+    list += static_cast<char>('a' + i % 26);
+  }
+  return list;
+}
+
+TEST(Param, TakesThirtyTwoParameters) {
+  Emulator module;
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "-w", "-p", names(32), module.port(), "3"});
+  EXPECT_EQ(run.status, 3) << "most of them are unknown to the module";
+  std::string wire = "+++";
+  for (int i = 0; i < 32; ++i)
+    wire += "at" + names(32).substr(static_cast<std::size_t>(i) * 3, 2) + "\r\n";
+  EXPECT_EQ(module.wire(), wire + "atcn\r\n");
+}
+
+const std::string two_letters = " in --param - give two letters each, such as id,dl,dh,vr\n";
+
+class ParamRefuses : public testing::TestWithParam<test::Refusal> {};
+
+TEST_P(ParamRefuses, AListWithABadEntryAndNamesTheEntry) {
+  test::expect_refusal(RFQUERY_PATH, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ParamRefuses,
+    testing::Values(
+        test::Refusal{
+            "OneLetter", {"-p", "id,i", "{port}"}, 2, "Invalid parameter 'i'" + two_letters, ""},
+        test::Refusal{"ThreeLetters",
+                      {"{port}", "--param=idx"},
+                      2,
+                      "Invalid parameter 'idx'" + two_letters,
+                      ""},
+        test::Refusal{
+            "ADigit", {"-p", "d0", "{port}"}, 2, "Invalid parameter 'd0'" + two_letters, ""},
+        test::Refusal{
+            "NotALetter", {"-p", "i$", "{port}"}, 2, "Invalid parameter 'i$'" + two_letters, ""},
+        test::Refusal{
+            "WithTheAt", {"-p", "atid", "{port}"}, 2, "Invalid parameter 'atid'" + two_letters, ""},
+        test::Refusal{
+            "EmptyList", {"--param", "", "{port}"}, 2, "Invalid parameter ''" + two_letters, ""},
+        test::Refusal{
+            "EmptyEntry", {"-p", "id,,my", "{port}"}, 2, "Invalid parameter ''" + two_letters, ""},
+        test::Refusal{
+            "TrailingComma", {"-p", "id,", "{port}"}, 2, "Invalid parameter ''" + two_letters, ""},
+        test::Refusal{
+            "Blank", {"-p", "id, my", "{port}"}, 2, "Invalid parameter ' my'" + two_letters, ""},
+        test::Refusal{"TwiceInAnotherCase",
+                      {"-p", "id,my,ID", "{port}"},
+                      2,
+                      "Parameter 'ID' is given twice in --param\n",
+                      ""},
+        test::Refusal{"ThirtyThree",
+                      {"-p", names(33), "{port}"},
+                      2,
+                      "Too many parameters in --param at 'bg' - give at most 32\n",
+                      ""},
+        test::Refusal{"AKey",
+                      {"-p", "id,atky1234", "{port}"},
+                      2,
+                      "Invalid parameter 'atky****'" + two_letters,
+                      ""},
+        test::Refusal{
+            "Missing",
+            {"{port}", "-p"},
+            2,
+            "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n",
+            ""}),
+    test::ByName());
+
+} // namespace

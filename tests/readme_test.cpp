@@ -1,0 +1,157 @@
+// The README, held to what the programs do: its rfsim quick start, read from README.md itself,
+// runs as pasted and prints what the README shows; and its prerequisites are what CI installs.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "json_tool.h"
+#include "run_program.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// A command of the README ("$ " and the command line) and the lines it shows after it.
+struct Command {
+  std::string line;
+  std::vector<std::string> shown;
+};
+
+// The commands in the fenced blocks of the README's section `heading`.
+std::vector<Command> commands_in(const std::string& readme, const std::string& heading) {
+  std::vector<Command> commands;
+  bool in_section = false;
+  bool in_block = false;
+  for (const std::string& line : lines_of(readme)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == heading;
+    if (!in_section) continue;
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block;
+    } else if (in_block && line.rfind("$ ", 0) == 0) {
+      commands.push_back({line.substr(2), {}});
+    } else if (in_block && !commands.empty()) {
+      commands.back().shown.push_back(line);
+    }
+  }
+  return commands;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Output as a terminal shows it: CR LF as a line end, no blanks at the ends of lines.
+std::string as_shown(const std::string& output) {
+  std::string shown;
+  for (std::string line : lines_of(replaced(output, "\r\n", "\n"))) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    shown += line + "\n";
+  }
+  return shown;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  return as_shown(text);
+}
+
+TEST(Readme, TheRfsimQuickStartRunsAsPastedAndPrintsWhatItShows) {
+  const std::vector<Command> commands =
+      commands_in(file_text(README_PATH), "## Quick start with rfsim");
+  ASSERT_GE(commands.size(), 2U);
+  // The README's programs are those of the demo; these tests have their own build. The link
+  // gets a name of its own, so that a user's /tmp/module0 is left alone.
+  const std::string link = testing::TempDir() + "readme-module0-" + std::to_string(getpid());
+  const auto here = [&link](const std::string& command) {
+    return replaced(replaced(command, "build/demo/bin/", std::string(BIN_DIR) + "/"),
+                    "/tmp/module0", link);
+  };
+
+  // The first shell: the emulated module, until Ctrl-C.
+  const Command& module = commands.front();
+  ASSERT_EQ(module.line.rfind("build/demo/bin/rfsim ", 0), 0U) << module.line;
+  test::Running rfsim({"/bin/sh", "-c", "exec " + here(module.line)});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(link) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(link)) << "rfsim made no link";
+
+  // The second shell, one command after another.
+  for (std::size_t i = 1; i < commands.size(); ++i) {
+    // A person pastes the next command after the module's guard time (1 s) of silence, which
+    // it needs before it takes "+++" again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const Command& command = commands[i];
+    const test::RunResult run = test::run_program({"/bin/sh", "-c", here(command.line)});
+    EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
+    // The tools write their JSON after the transcript: the two streams as a terminal shows them.
+    EXPECT_EQ(as_shown(run.err + run.out), joined(command.shown)) << command.line;
+    if (command.line.find("--json") != std::string::npos) {
+      EXPECT_TRUE(test::parses_with_json_tool(run.out)) << command.line;
+    }
+  }
+
+  rfsim.signal(SIGINT);
+  const test::RunResult ended = rfsim.finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  ASSERT_EQ(module.shown.size(), 1U);
+  EXPECT_EQ(module.shown[0].rfind("/dev/pts/", 0), 0U) << "the README shows a pseudo-terminal";
+  EXPECT_EQ(ended.out.rfind("/dev/pts/", 0), 0U) << ended.out;
+  EXPECT_FALSE(std::filesystem::exists(link)) << "rfsim removes its link at the end";
+}
+
+// The packages of `need="$need NAME"` lines in .ci/run, from its first comment to the line
+// that starts CI's own tools.
+std::set<std::string> ci_prerequisites(const std::string& script) {
+  std::set<std::string> packages;
+  for (const std::string& line : lines_of(script)) {
+    if (line.rfind("# Then what CI itself runs", 0) == 0) break;
+    const std::size_t at = line.find("need=\"$need ");
+    if (at != std::string::npos) {
+      const std::size_t start = at + std::string("need=\"$need ").size();
+      packages.insert(line.substr(start, line.find('"', start) - start));
+    }
+  }
+  return packages;
+}
+
+TEST(Readme, ListsThePrerequisitesThatCiInstalls) {
+  const std::string readme = file_text(README_PATH);
+  const std::string install = "sudo apt-get install ";
+  const std::size_t start = readme.find(install);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_LT(start, readme.find("```")) << "the prerequisites come before the first command";
+  const std::size_t from = start + install.size();
+  std::istringstream words(readme.substr(from, readme.find('`', from) - from));
+  std::set<std::string> packages;
+  for (std::string word; words >> word;)
+    packages.insert(word);
+  EXPECT_EQ(packages, ci_prerequisites(file_text(CI_RUN_PATH)));
+}
+
+} // namespace
