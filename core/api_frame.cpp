@@ -217,7 +217,7 @@ ApiBytes api_at_command_data(std::uint8_t type, std::uint8_t frame_id, std::stri
 
 ApiBytes api_at_command(std::uint8_t type, std::uint8_t frame_id, std::string_view command,
                         std::span<const std::uint8_t> parameter, ApiMode mode) {
-  const ApiBytes data = api_at_command_data(type, frame_id, command, parameter);
+  ApiBytes data = api_at_command_data(type, frame_id, command, parameter);
   if (data.empty()) return data;
   return api_frame(data, mode);
 }

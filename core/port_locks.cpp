@@ -61,13 +61,17 @@ bool uucp_locked(const char* path) {
     std::free(real);
   }
   // For tests only: a lock directory of their own in place of the system's.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read at open, before any thread exists
   const char* const test_directory = std::getenv("RFTOOLS_LOCK_DIR");
   const std::vector<std::string> directories =
       test_directory != nullptr ? std::vector<std::string>{test_directory}
                                 : std::vector<std::string>{"/var/lock", "/run/lock"};
   for (const std::string& directory : directories) {
     for (const std::string& name : names) {
-      if (lock_file_held(directory + "/LCK.." + name)) return true;
+      std::string path = directory;
+      path += "/LCK..";
+      path += name;
+      if (lock_file_held(path)) return true;
     }
   }
   return false;

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 namespace {
-constexpr std::size_t stack_size = 64 * 1024;
+constexpr std::size_t stack_size = std::size_t{64} * 1024;
 } // namespace
 
 int start_thread(pthread_t* thread, void* (*body)(void*), void* argument) {
