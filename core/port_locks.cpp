@@ -68,10 +68,10 @@ bool uucp_locked(const char* path) {
                                 : std::vector<std::string>{"/var/lock", "/run/lock"};
   for (const std::string& directory : directories) {
     for (const std::string& name : names) {
-      std::string path = directory;
-      path += "/LCK..";
-      path += name;
-      if (lock_file_held(path)) return true;
+      std::string lock_path = directory;
+      lock_path += "/LCK..";
+      lock_path += name;
+      if (lock_file_held(lock_path)) return true;
     }
   }
   return false;
