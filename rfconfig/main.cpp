@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "exit_status.h"
+#include "output.h"
 #include "run.h"
 #include "serial_link.h"
 #include "settings.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   const std::vector<ToolLine> lines = setting_lines(args + 1);
   const RunResult run = run_tool(link, options, lines, Writer::thread);
   if (json_wanted(options, run.status)) {
-    std::fputs(answers_as_json(lines, run.replies).c_str(), stdout);
+    return print_output(answers_as_json(lines, run.replies), run.status);
   }
   return run.status;
 }

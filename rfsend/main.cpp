@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "exit_status.h"
 #include "orders.h"
+#include "output.h"
 #include "run.h"
 #include "serial_link.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   char** const orders = args + 2;
   const RunResult run =
       run_tool(link, options, order_lines(arguments.count - 2, orders), Writer::main);
-  if (json_wanted(options, run.status)) std::fputs(orders_as_json(orders, run).c_str(), stdout);
+  if (json_wanted(options, run.status))
+    return print_output(orders_as_json(orders, run), run.status);
   return run.status;
 }

@@ -80,7 +80,7 @@ TEST(Wait, AModuleThatFallsSilentEndsWithStatus4AfterAtcn) {
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--wait", "--timeout", "1200", module.port(), "3"});
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:No answer from the module on " +
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:\nNo answer from the module on " +
                          module.port() + " at 9600 bit/s\n");
   EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r\n");
   EXPECT_EQ(run.out, "");
@@ -92,9 +92,10 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   const test::RunResult run =
       run_program({RFSEND_PATH, "--json", "--timeout", "400", module.port(), "4", "atid"});
   EXPECT_EQ(run.status, 4);
+  // No "OK" to "+++", and none to a second one after a guard time of silence.
   EXPECT_EQ(run.err,
-            "+++\natcn\nNo answer from the module on " + module.port() + " at 19200 bit/s\n");
-  EXPECT_EQ(module.wire(), "+++atcn\r\n");
+            "+++\n+++\natcn\nNo answer from the module on " + module.port() + " at 19200 bit/s\n");
+  EXPECT_EQ(module.wire(), "++++++atcn\r\n");
   EXPECT_EQ(run.out, "") << "no JSON for a run the module did not answer";
 }
 
