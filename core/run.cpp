@@ -110,7 +110,10 @@ void run_in_main(WriterJob& job) {
   join_reader();
   look_for_hang_up(job.session);
   job.result.status = outcome_status();
-  if (job.result.status == exit_completed && fixed_delays) sleep_ms(end_poll_ms);
+  if (job.result.status == exit_completed && fixed_delays) {
+    sleep_ms(end_poll_ms);
+    job.result.status = outcome_status(); // a signal meanwhile is the status
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "emulator.h"
@@ -94,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 
 TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   Emulator module;
-  test::Running running({RFQUERY_PATH, module.port(), "3"});
+  // ThreadSanitizer's runtime sleeps a second at exit unless told not to. The first entry of a
+  // name wins, and the last option within it: the test's other options stay.
+  const char* tsan = std::getenv("TSAN_OPTIONS");
+  test::RunOptions options;
+  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=0"};
+  test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
   ASSERT_TRUE(wire_shows(module, "+++"));
   running.signal(SIGINT); // the tool now waits out the guard time before atcn
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
