@@ -109,7 +109,12 @@ TEST(StaleBytes, FixedDelayRunsStillShowWhatWasWaiting) {
   test::StandIn module(play);
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("hello\n"), std::string::npos) << run.err;
+  // The reader shows them as the writer starts: the echo of "+++" may fall among them.
+  std::string waiting_shown = run.err;
+  const std::size_t echo = waiting_shown.find("+++\n");
+  ASSERT_NE(echo, std::string::npos) << run.err;
+  waiting_shown.erase(echo, 4);
+  EXPECT_NE(waiting_shown.find("hello\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("atid:3332\n"), std::string::npos) << run.err;
 }
 
