@@ -119,14 +119,17 @@ TEST(StaleBytes, FixedDelayRunsStillShowWhatWasWaiting) {
 }
 
 // The module takes "+++" only after a guard time of silence; the second run starts right
-// after the first one's atcn, well inside it.
+// after the first one's atcn, well inside it. The module's guard time is as long as the tools'
+// own, so that a slow start of the second run cannot leave the first "+++" outside it.
 TEST(BackToBack, ASecondRunUnderWaitStillReachesTheModule) {
-  Emulator module;
-  const test::RunResult first =
-      run_program({RFCONFIG_PATH, "--wait", module.port(), "1234", "1", "2", "3", "3"});
+  rfsim::Settings settings;
+  settings.gt_ms = 2000;
+  Emulator module(settings);
+  const test::RunResult first = run_program(
+      {RFCONFIG_PATH, "--wait", "--timeout", "3000", module.port(), "1234", "1", "2", "3", "3"});
   ASSERT_EQ(first.status, 0) << first.err;
   const test::RunResult second =
-      run_program({RFSEND_PATH, "--json", module.port(), "3", "atnikitchen"});
+      run_program({RFSEND_PATH, "--json", "--timeout", "3000", module.port(), "3", "atnikitchen"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, "[{\"order\":\"atnikitchen\",\"reply\":\"OK\"}]\n");
   EXPECT_EQ(second.err, "+++\n+++\nOK\natnikitchen\r\nOK\natcn\nOK\n");
