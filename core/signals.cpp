@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "exit_status.h"
 #include "stop_signal.h"
@@ -20,7 +21,10 @@ constexpr int stopping_signals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void on_stopping_signal(int number) {
   int none = 0;
   if (!caught.compare_exchange_strong(none, number)) _exit(exit_signal_base + number);
+  // The code it interrupted may be about to read errno.
+  const int saved_errno = errno;
   request_stop();
+  errno = saved_errno;
 }
 
 } // namespace

@@ -95,11 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 
 TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   Emulator module;
-  // ThreadSanitizer's runtime sleeps a second at exit unless told not to. The first entry of a
-  // name wins, and the last option within it: the test's other options stay.
+  // Ending at once leaves the threads unjoined, which ThreadSanitizer's runtime reports; and it
+  // sleeps a second at exit unless told not to. The first entry of a name wins, and the last
+  // option within it: the test's other options stay.
   const char* tsan = std::getenv("TSAN_OPTIONS");
   test::RunOptions options;
-  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=0"};
+  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") +
+                 ":atexit_sleep_ms=0:report_thread_leaks=0"};
   test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
   ASSERT_TRUE(wire_shows(module, "+++"));
   running.signal(SIGINT); // the tool now waits out the guard time before atcn
@@ -107,7 +109,7 @@ TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   const auto second = Clock::now();
   running.signal(SIGINT);
   const test::RunResult run = running.finish();
-  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 0.5);
   EXPECT_EQ(module.wire(), "+++");
 }
