@@ -9,18 +9,22 @@
 #include <deque>
 #include <mutex>
 
-#include "outcome.h"
 #include "stop_signal.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest answer line kept; a module's are a few characters.
+constexpr std::size_t answer_limit = 512;
+
 // Function-local, so that it exists before the first use from either thread. `posted` becomes
 // readable when a line is added, so that a wait polls it beside the stop signal.
 struct Channel {
   std::mutex mutex;
   std::deque<std::string> lines;
+  std::string begun;        // the line being received
+  bool begun_stale = false; // it began before the writer's last line went out
   int posted = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 
@@ -37,14 +41,25 @@ bool take(Channel& answers, std::string& line) {
   return true;
 }
 
+// Adds `byte` to the line being received. True when it ended a line that is an answer.
+bool add(Channel& answers, char byte) {
+  const std::lock_guard lock(answers.mutex);
+  if (byte != '\n') {
+    if (answers.begun.size() < answer_limit) answers.begun += byte;
+    return false;
+  }
+  const bool answer = !answers.begun.empty() && !answers.begun_stale;
+  if (answer) answers.lines.push_back(std::move(answers.begun));
+  answers.begun.clear();
+  answers.begun_stale = false;
+  return answer;
+}
+
 } // namespace
 
-void post_answer(std::string line) {
+void take_answer_byte(char byte) {
   Channel& answers = channel();
-  {
-    const std::lock_guard lock(answers.mutex);
-    answers.lines.push_back(std::move(line));
-  }
+  if (!add(answers, byte)) return;
   const std::uint64_t one = 1;
   const ssize_t written = write(answers.posted, &one, sizeof one);
   (void)written; // the counter only overflows after 2^64 lines
@@ -71,27 +86,23 @@ void drop_answers() {
   Channel& answers = channel();
   const std::lock_guard lock(answers.mutex);
   answers.lines.clear();
+  answers.begun_stale = !answers.begun.empty();
 }
 
-bool await_ok(long timeout_ms, bool is_a_try) {
+void start_answer_line() {
+  Channel& answers = channel();
+  const std::lock_guard lock(answers.mutex);
+  answers.lines.clear();
+  answers.begun.clear();
+  answers.begun_stale = false;
+}
+
+bool await_ok(long timeout_ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string line;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || !await_answer(line, left)) break;
+    if (left <= 0 || !await_answer(line, left)) return false;
     if (line == "OK") return true;
   }
-  if (!is_a_try) note_silence();
-  return false;
-}
-
-bool await_reply(long timeout_ms, std::string* reply) {
-  std::string line;
-  if (!await_answer(line, timeout_ms)) {
-    note_silence();
-    return false;
-  }
-  if (line == "ERROR") note_error_answer();
-  if (reply != nullptr) *reply = std::move(line);
-  return true;
 }

@@ -1,20 +1,22 @@
 #pragma once
-// Answer-driven runs (--wait): the reader hands each complete answer line to the writer
-// through one small locked channel, and the writer waits on it instead of sleeping.
+// Answer-driven runs (--wait): the reader hands over the module's bytes, this channel makes
+// them answer lines, and the writer waits on it instead of sleeping. The answer to a line is
+// the first non-empty line that arrives after the line was written.
 
 #include <string>
 
-/// Reader: one complete answer line, without its line end.
-void post_answer(std::string line);
+/// Reader: one byte the module sent, a line end included (a CR has become one already).
+/// Empty lines are no answer: a module that ends its lines with CR LF, or doubles a CR, sends
+/// them between its answers.
+void take_answer_byte(char byte);
 /// Writer: takes the next answer line. False when none came within `timeout_ms` or the stop
 /// was requested.
 bool await_answer(std::string& line, long timeout_ms);
-/// Writer: forgets the lines not taken yet, before a line whose answer it will wait for.
+/// Writer, right before a line whose answer it will wait for: what arrived before the write is
+/// no answer to it, the lines not taken yet and a line begun but not ended alike.
 void drop_answers();
-
-/// Waits up to `timeout_ms` for an "OK" line, passing over any other. No "OK" is noted as
-/// silence, unless `is_a_try` (the speed search tries again).
-bool await_ok(long timeout_ms, bool is_a_try = false);
-/// Waits up to `timeout_ms` for the answer to the line just sent, into `reply`. An ERROR is
-/// noted and the run goes on; no answer is noted as silence.
-bool await_reply(long timeout_ms, std::string* reply);
+/// Writer, right before "+++": as drop_answers(), but the line begun so far is discarded, so
+/// that stray bytes before "+++" (radio data, noise) do not join its "OK".
+void start_answer_line();
+/// Waits up to `timeout_ms` for an "OK" line, passing over any other.
+bool await_ok(long timeout_ms);

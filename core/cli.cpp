@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "command_mode.h"
 #include "echo.h"
 #include "exit_status.h"
 #include "option_table.h"
@@ -211,8 +212,8 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
   if (options.answer_timeout_ms < usual_guard_time_ms) {
     std::fprintf(stderr,
                  "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
-                 "ms: its answer to +++ may not come in time\n",
-                 options.answer_timeout_ms, usual_guard_time_ms);
+                 "ms: only the wait for its answer to +++ lasts longer, %ld ms\n",
+                 options.answer_timeout_ms, usual_guard_time_ms, plus_wait_ms(options));
   }
   return true;
 }

@@ -1,52 +1,108 @@
 #include "command_mode.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 #include "answers.h"
+#include "echoed_write.h"
 #include "line_writer.h"
 #include "outcome.h"
 #include "pause.h"
+#include "signals.h"
 #include "speed_search.h"
 #include "speeds.h"
+#include "stop_signal.h"
 #include "transcript.h"
 
 namespace {
 
+// How far the module is into command mode, as the writer knows it; only the writer uses it.
+struct Entry {
+  bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
+  bool entered = false;   ///< it answered "OK", or the guard time passed
+};
+Entry entry;
+
 void report_silence(const Session& session) {
-  std::fprintf(stderr, "No answer from the module on %s at %d bit/s\n", session.link.path,
-               rate_of(session.link.speed));
+  show_message("No answer from the module on " + std::string(session.link.path) + " at " +
+               std::to_string(rate_of(session.link.speed)) + " bit/s\n");
+}
+
+// The answer to the line just written, into `reply`. An ERROR is noted and the run goes on;
+// no answer within the timeout is noted as silence (a stop is none).
+bool await_reply(const Session& session, std::string* reply) {
+  std::string line;
+  if (!await_answer(line, session.options.answer_timeout_ms)) {
+    if (!stop_requested()) note_silence();
+    return false;
+  }
+  if (line == "ERROR") note_error_answer();
+  if (reply != nullptr) *reply = std::move(line);
+  return true;
+}
+
+// After a signal: a byte inside the guard time after "+++" would cancel the entry and go out
+// over the air as data, and the module would enter command mode a moment later all the same.
+// So atcn waits for the rest of that time, cut short only by a second signal; its answer is
+// not awaited.
+void leave_after_signal(const Session& session, std::string_view echo) {
+  if (!entry.entered) {
+    const long rest = guard_time_ms - ms_since_last_write();
+    if (rest > 0) sleep_ms(rest);
+  }
+  write_echoed(session, "atcn\r\n", echo);
 }
 
 } // namespace
 
+long plus_wait_ms(const RunOptions& options) {
+  return std::max(options.answer_timeout_ms, guard_time_ms + ok_margin_ms);
+}
+
+bool try_plus(const Session& session) {
+  if (!write_plus(session)) return false;
+  entry.plus_sent = true;
+  entry.entered = await_ok(plus_wait_ms(session.options));
+  return entry.entered;
+}
+
 bool enter_command_mode(const Session& session) {
-  if (session.options.auto_speed) return find_module_speed(session, guard_time_ms);
-  drop_answers();
-  if (!write_line(session, "+++")) return false;
-  show("+++\n");
-  return session.options.wait_for_answers ? await_ok(session.options.answer_timeout_ms)
-                                          : pause_ms(guard_time_ms);
+  // A signal before "+++": nothing has been sent, and nothing will be.
+  if (stop_requested()) return false;
+  if (session.options.auto_speed) return find_module_speed(session);
+  if (!session.options.wait_for_answers) {
+    if (!write_plus(session)) return false;
+    entry.plus_sent = true;
+    entry.entered = pause_ms(guard_time_ms);
+    return entry.entered;
+  }
+  if (try_plus(session)) return true;
+  // The "+++" came inside the module's guard time and was plain data to it.
+  if (!stop_requested() && pause_ms(std::max(0L, guard_time_ms - ms_since_last_write())) &&
+      try_plus(session)) {
+    return true;
+  }
+  if (!stop_requested()) note_silence();
+  return false;
 }
 
 bool send_command(const Session& session, std::string_view line, std::string_view echo,
                   std::string* reply) {
-  const bool wait = session.options.wait_for_answers;
-  if (wait) drop_answers();
-  if (!write_line(session, line)) return false;
-  show(echo);
-  return wait ? await_reply(session.options.answer_timeout_ms, reply) : pause_ms(pacing_ms);
+  if (!write_echoed(session, line, echo)) return false;
+  return session.options.wait_for_answers ? await_reply(session, reply) : pause_ms(pacing_ms);
 }
 
 bool leave_command_mode(const Session& session, std::string_view echo) {
   // Never in command mode, and nothing to leave.
-  if (no_module_found()) return false;
-  const bool wait = session.options.wait_for_answers;
-  if (wait) drop_answers();
-  if (!write_line(session, "atcn\r\n")) return false;
-  show(echo);
-  if (silence_noted() || (wait && !await_ok(session.options.answer_timeout_ms))) {
-    report_silence(session);
+  if (!entry.plus_sent || no_module_found() || line_lost()) return false;
+  if (caught_signal() != 0) {
+    leave_after_signal(session, echo);
     return false;
   }
-  return true;
+  if (!write_echoed(session, "atcn\r\n", echo)) return false;
+  // atcn's answer, unless an earlier line found the module silent already.
+  const bool answered =
+      !session.options.wait_for_answers || (!silence_noted() && await_reply(session, nullptr));
+  if (silence_noted()) report_silence(session);
+  return answered && !silence_noted();
 }

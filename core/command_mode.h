@@ -5,19 +5,32 @@
 #include <string>
 #include <string_view>
 
+#include "run_options.h"
 #include "session.h"
 
 inline constexpr long guard_time_ms = 2000; ///< after "+++", before the first line
 inline constexpr long pacing_ms = 50;       ///< after each line and its echo
+/// The module answers "+++" a guard time after it, never sooner: each wait for that "OK" lasts
+/// at least the guard time and this margin, whatever --timeout says.
+inline constexpr long ok_margin_ms = 200;
 
-/// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK"
-/// (speed mode auto: tries each speed in turn). False once the line is lost or the module
-/// stayed silent.
+/// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK":
+/// when none comes, once more after a guard time of silence (the module takes "+++" only
+/// after one, and a run right before may have ended inside it). Speed mode auto tries each
+/// speed in turn. False once the line is lost, the module stayed silent or the stop came.
 bool enter_command_mode(const Session& session);
 /// Writes `line`, shows `echo`, and waits the pacing delay, or with --wait for the answer,
-/// which goes to `reply`. False once the line is lost or the module stayed silent.
+/// which goes to `reply`. False once the line is lost, the module stayed silent or the stop
+/// came.
 bool send_command(const Session& session, std::string_view line, std::string_view echo,
                   std::string* reply);
-/// Writes "atcn\r\n" and shows `echo`; with --wait, waits for the "OK". Reports a module
-/// that stayed silent. False when the line is lost or there was no answer.
+/// Writes "atcn\r\n" and shows `echo`; with --wait, waits for its answer (an ERROR is noted).
+/// Reports a module that stayed silent. After a signal, leaves without waiting, but never
+/// inside the guard time after "+++". False when atcn did not go out or was not answered.
 bool leave_command_mode(const Session& session, std::string_view echo);
+
+/// One try of speed mode auto: "+++" and the wait for its "OK", as long as plus_wait_ms().
+/// True when the module answered.
+bool try_plus(const Session& session);
+/// How long a wait for the "OK" to "+++" lasts.
+long plus_wait_ms(const RunOptions& options);

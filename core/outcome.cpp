@@ -1,10 +1,12 @@
 #include "outcome.h"
 
 #include <atomic>
-#include <cstdio>
+#include <string>
 
 #include "exit_status.h"
+#include "signals.h"
 #include "stop_signal.h"
+#include "transcript.h"
 
 namespace {
 // Written by the reader and the writer; read by the writer and main.
@@ -15,7 +17,9 @@ std::atomic<bool> no_module{false};
 } // namespace
 
 void note_lost(const char* path, const char* reason) {
-  if (!lost.exchange(true)) std::fprintf(stderr, "Lost the serial port %s - %s\n", path, reason);
+  if (!lost.exchange(true)) {
+    show_message("Lost the serial port " + std::string(path) + " - " + reason + "\n");
+  }
   request_stop();
 }
 
@@ -41,6 +45,7 @@ void note_no_module() { no_module.store(true); }
 bool no_module_found() { return no_module.load(); }
 
 int outcome_status() {
+  if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
   if (lost.load()) return exit_port_failure;
   if (silent.load() || no_module.load()) return exit_no_answer;
   return error_answer.load() ? exit_error_answer : exit_completed;

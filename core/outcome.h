@@ -19,5 +19,6 @@ bool silence_noted();
 void note_no_module();
 /// Whether speed mode auto found no module.
 bool no_module_found();
-/// The run's exit status: a lost line over no answer over an ERROR answer over completion.
+/// The run's exit status: a signal that stopped it over a lost line over no answer over an
+/// ERROR answer over completion.
 int outcome_status();

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "answers.h"
+#include "echoed_write.h"
 #include "error_text.h"
 #include "outcome.h"
 #include "stop_signal.h"
@@ -24,18 +24,6 @@ bool reader_started = false;
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
 bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
 
-// The longest answer line kept; a module's are a few characters.
-constexpr std::size_t answer_limit = 512;
-
-void collect(std::string& answer, char byte) {
-  if (byte == '\n') {
-    post_answer(std::move(answer));
-    answer.clear();
-  } else if (answer.size() < answer_limit) {
-    answer += byte;
-  }
-}
-
 constexpr short lost_events = POLLHUP | POLLERR | POLLNVAL;
 
 void* run_reader(void* session) {
@@ -49,8 +37,8 @@ void read_serial(const Session& session) {
   const int port_fd = session.link.port_fd;
   const char* const path = session.link.path;
   pollfd watch[2] = {{port_fd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
-  std::string answer; // with --wait: the answer line so far
   while (!stop_requested()) {
+    const unsigned flushed = input_flushes();
     // Blocks until a byte, a hang-up or the stop: never spins, whatever VMIN the device has.
     if (poll(watch, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -62,12 +50,17 @@ void read_serial(const Session& session) {
       note_lost(path, error_text(EBADF));
       return;
     }
+    // Read, shown and taken in one step that the writer's write and echo cannot cut into: a
+    // byte is before the writer's line or after it, on the transcript and as an answer alike.
+    const TranscriptHold hold = hold_transcript();
+    // The writer flushed the input since the poll: what the poll saw is gone.
+    if (input_flushes() != flushed) continue;
     char byte = 0;
     const ssize_t got = read(port_fd, &byte, 1);
     if (got == 1) {
       if (shown(byte)) {
         show(std::string_view(&byte, 1));
-        if (session.options.wait_for_answers) collect(answer, byte);
+        if (session.options.wait_for_answers) take_answer_byte(byte);
       }
     } else if (got == 0) {
       note_lost(path, "the device hung up");

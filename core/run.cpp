@@ -3,14 +3,17 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "command_mode.h"
 #include "exit_status.h"
+#include "line_writer.h"
 #include "outcome.h"
 #include "pause.h"
 #include "reader.h"
 #include "session.h"
+#include "signals.h"
 #include "stop_signal.h"
 #include "thread_start.h"
 #include "transcript.h"
@@ -40,7 +43,8 @@ struct WriterJob {
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
   const Protocol& protocol = command_mode;
   if (protocol.enter(job.session)) {
-    for (std::size_t i = 0; i < job.lines.size(); ++i) {
+    // A signal stops the sending; the line that was under way is the last.
+    for (std::size_t i = 0; i < job.lines.size() && !stop_requested(); ++i) {
       const ToolLine& line = job.lines[i];
       job.result.reached = i + 1;
       if (!line.refusal.empty()) {
@@ -62,6 +66,24 @@ void* run_writer(void* job) {
   return nullptr;
 }
 
+// A line that goes as "atcn" goes out is lost before the end of the run, whichever thread
+// wrote it: the reader stops at the stop, so look for the hang-up once more, until the
+// pacing delay after the last write is over (with --wait, atcn's answer came already).
+void look_for_hang_up(const Session& session) {
+  if (line_lost() || caught_signal() != 0) return;
+  const long left =
+      session.options.wait_for_answers ? 0 : std::max(0L, pacing_ms - ms_since_last_write());
+  pollfd line{session.link.port_fd, 0, 0};
+  if (poll(&line, 1, static_cast<int>(left)) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0) {
+    note_lost(session.link.path, "the device hung up");
+  }
+}
+
+// After a signal, the line's settings go back as they were found before the tool ends.
+void restore_line_after_signal(const SerialLink& link) {
+  if (caught_signal() != 0) restore_serial_link(link);
+}
+
 // The writer-thread form: main waits while the writer sends.
 void run_in_writer_thread(WriterJob& job) {
   pthread_t writer_thread{};
@@ -75,6 +97,7 @@ void run_in_writer_thread(WriterJob& job) {
   wait_for_end(job.session.options);
   pthread_join(writer_thread, nullptr);
   join_reader();
+  look_for_hang_up(job.session);
   job.result.status = outcome_status();
 }
 
@@ -84,8 +107,12 @@ void run_in_main(WriterJob& job) {
   if (send_lines(job, "atcn\n") && fixed_delays) sleep_ms(pacing_ms);
   request_stop();
   join_reader();
+  look_for_hang_up(job.session);
   job.result.status = outcome_status();
-  if (job.result.status == exit_completed && fixed_delays) sleep_ms(end_poll_ms);
+  if (job.result.status == exit_completed && fixed_delays) {
+    sleep_ms(end_poll_ms);
+    job.result.status = outcome_status(); // a signal meanwhile is the status
+  }
 }
 
 } // namespace
@@ -111,12 +138,15 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vecto
     result.status = exit_port_failure;
     return result;
   }
+  // From here on a signal stops the run through the stop signal, which exists now.
+  catch_signals();
   WriterJob job{session, lines, result};
   if (writer == Writer::thread) {
     run_in_writer_thread(job);
   } else {
     run_in_main(job);
   }
+  restore_line_after_signal(link);
   if (result.status == exit_completed && job.refused) result.status = exit_refused;
   return result;
 }

@@ -1,8 +1,8 @@
 #include "speed_search.h"
 
-#include <cstdio>
+#include <string>
 
-#include "answers.h"
+#include "command_mode.h"
 #include "line_writer.h"
 #include "outcome.h"
 #include "pause.h"
@@ -17,23 +17,25 @@ constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B480
 
 } // namespace
 
-bool find_module_speed(const Session& session, long guard_time_ms) {
+bool find_module_speed(const Session& session) {
   for (const speed_t candidate : search_order) {
+    if (candidate != search_order[0]) {
+      show_message("Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
+    }
     if (!set_line_speed(session.link, candidate)) return false;
-    // The module takes "+++" only after a guard time of silence; a failed try's wait for its
-    // answer was silent too.
+    // The module takes "+++" only after a guard time of silence. Each try waits at least that
+    // long for its "OK", and flushes what came before it: a late "OK" to the try before is
+    // never taken for this one's.
     const long quiet = guard_time_ms - ms_since_last_write();
     if (quiet > 0 && !pause_ms(quiet)) return false;
-    if (!write_line(session, "+++")) return false;
-    show("+++\n");
-    if (await_ok(session.options.answer_timeout_ms, true)) {
-      std::fprintf(stderr, "Found the module at %d bit/s (speed_mode %s)\n", rate_of(candidate),
-                   mode_of(candidate));
+    if (try_plus(session)) {
+      show_message("Found the module at " + std::to_string(rate_of(candidate)) +
+                   " bit/s (speed_mode " + mode_of(candidate) + ")\n");
       return true;
     }
     if (stop_requested()) return false;
   }
   note_no_module();
-  std::fprintf(stderr, "No module answered on %s at any speed\n", session.link.path);
+  show_message("No module answered on " + std::string(session.link.path) + " at any speed\n");
   return false;
 }

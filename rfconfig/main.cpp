@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "exit_status.h"
+#include "output.h"
 #include "run.h"
 #include "serial_link.h"
 #include "settings.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    std::fputs(settings_as_json(lines, args + 1, run.replies).c_str(), stdout);
+    return print_output(settings_as_json(lines, args + 1, run.replies), run.status);
   }
   return run.status;
 }

@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "exit_status.h"
 #include "json.h"
+#include "output.h"
 #include "queries.h"
 #include "run.h"
 #include "serial_link.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   const std::vector<ToolLine> lines = query_lines(line.parameters);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    std::fputs(json_object(lines, run.replies).c_str(), stdout);
+    return print_output(json_object(lines, run.replies), run.status);
   }
   return run.status;
 }

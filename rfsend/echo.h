@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-/// The order as the transcript shows it: a KY or NK order (the module's encryption keys, in
-/// any case after "at" in any case) keeps its command and shows a '*' for each character of its
-/// key. Any other order is shown as it is.
+/// The order as the transcript shows it: each KY or NK command in it (the module's encryption
+/// keys, "at" and the command in any case) keeps its command and shows a '*' for each
+/// character of its key. A command ends at a CR, and starts after the blanks and line feeds
+/// before it, as the module reads them. Everything else is shown as it is.
 std::string hide_keys(std::string_view order);

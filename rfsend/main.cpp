@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "exit_status.h"
 #include "orders.h"
+#include "output.h"
 #include "run.h"
 #include "serial_link.h"
 #include "usage.h"
@@ -26,6 +27,6 @@ int main(int argc, char** argv) {
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
   const RunResult run = run_tool(link, line.options, order_lines(orders), Writer::main);
   if (json_wanted(line.options, run.status))
-    std::fputs(orders_as_json(orders, run).c_str(), stdout);
+    return print_output(orders_as_json(orders, run), run.status);
   return run.status;
 }

@@ -371,9 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ""}),
     test::ByName());
 
-const std::string short_timeout_warning =
-    "Warning: --timeout 999 is shorter than the module's usual guard time of 1000 ms: its answer "
-    "to +++ may not come in time\n";
+const std::string short_timeout_warning = "Warning: --timeout 999 is shorter than the module's "
+                                          "usual guard time of 1000 ms: only the wait "
+                                          "for its answer to +++ lasts longer, 2200 ms\n";
 
 TEST(ShortTimeout, GetsOneWarningLineBeforeTheRun) {
   rfsim::Settings settings;

@@ -81,7 +81,7 @@ TEST(Wait, AModuleThatFallsSilentEndsWithStatus4AfterAtcn) {
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--wait", "--timeout", "1200", module.port(), "3"});
   EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:No answer from the module on " +
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:\nNo answer from the module on " +
                          module.port() + " at 9600 bit/s\n");
   EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r\n");
   EXPECT_EQ(run.out, "");
@@ -93,11 +93,12 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   const test::RunResult run =
       run_program({RFSEND_PATH, "--json", "--timeout", "400", module.port(), "4", "atid"});
   EXPECT_EQ(run.status, 4);
+  // No "OK" to "+++", and none to a second one after a guard time of silence.
   EXPECT_EQ(run.err, "Warning: --timeout 400 is shorter than the module's usual guard time of "
-                     "1000 ms: its answer to +++ may not come in time\n"
-                     "+++\natcn\nNo answer from the module on " +
+                     "1000 ms: only the wait for its answer to +++ lasts longer, 2200 ms\n"
+                     "+++\n+++\natcn\nNo answer from the module on " +
                          module.port() + " at 19200 bit/s\n");
-  EXPECT_EQ(module.wire(), "+++atcn\r\n");
+  EXPECT_EQ(module.wire(), "++++++atcn\r\n");
   EXPECT_EQ(run.out, "[{\"order\":\"atid\",\"reply\":null}]\n")
       << "the JSON of a run that got no answer: how far it got";
 }

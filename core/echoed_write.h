@@ -1,0 +1,19 @@
+#pragma once
+// A line written to the port and its echo on the transcript, as one step: an answer, however
+// fast, shows after the echo, and with --wait it is matched to the line it answers.
+
+#include <string_view>
+
+#include "session.h"
+
+/// Writes `line` and shows `echo`. With --wait, what arrived before the write is no answer to
+/// it: the reader first takes what is waiting on the line, and it is dropped. False once the
+/// line is lost.
+bool write_echoed(const Session& session, std::string_view line, std::string_view echo);
+/// Writes "+++" and shows it. With --wait the input queue is flushed first (a stale "OK" from
+/// an earlier run, radio data) and a fresh answer line begins. False once the line is lost.
+bool write_plus(const Session& session);
+/// How many times the writer has flushed the input queue. The reader reads it before it polls
+/// the line and again, under the transcript hold, before it reads: a flush in between took the
+/// bytes it was woken for.
+unsigned input_flushes();

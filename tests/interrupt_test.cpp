@@ -1,0 +1,130 @@
+// Ctrl-C and its kin during a run: the tools leave the module's command mode before they end,
+// with 128 + the signal's number.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "emulator.h"
+#include "param_name.h"
+#include "run_program.h"
+#include "transcript.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+using test::with_port;
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// Whether the module received `text`, looked at until a generous deadline.
+bool wire_shows(const Emulator& module, const std::string& text) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::string wire;
+    for (const rfsim::Chunk& chunk : module.get().received())
+      wire += chunk.bytes;
+    if (wire.find(text) != std::string::npos) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+struct SignalCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string sent_before; // the signal comes once the module has received this
+  int signal;
+  std::string never_sent;     // a line after the signal's moment
+  double least_after_plus_ms; // the least time from "+++" to "atcn"
+};
+
+class Interrupted : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(Interrupted, LeavesCommandModeAndEndsWith128PlusTheSignal) {
+  rfsim::Settings settings;
+  settings.answer_delay = std::chrono::milliseconds(1500); // a slow module, for --wait
+  Emulator module(settings);
+  test::Running running(with_port(GetParam().argv, module.port()));
+  ASSERT_TRUE(wire_shows(module, GetParam().sent_before));
+  const auto signalled = Clock::now();
+  running.signal(GetParam().signal);
+  const test::RunResult run = running.finish();
+  EXPECT_EQ(run.status, 128 + GetParam().signal) << run.err;
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 2.5);
+  const std::string wire = module.wire();
+  ASSERT_GE(wire.size(), 6U);
+  EXPECT_EQ(wire.substr(wire.size() - 6), "atcn\r\n") << wire;
+  EXPECT_EQ(wire.find("atcn"), wire.size() - 6) << "one atcn: " << wire;
+  EXPECT_EQ(wire.find(GetParam().never_sent), std::string::npos) << wire;
+  EXPECT_FALSE(module->in_command_mode()) << "the next run must find the module as it was";
+  // A byte inside the guard time would cancel the entry and go out over the air.
+  const std::vector<rfsim::Chunk> chunks = module.chunks();
+  ASSERT_GE(chunks.size(), 2U);
+  EXPECT_EQ(chunks.front().bytes, "+++");
+  const auto plus_to_atcn = chunks.back().at - chunks.front().at;
+  EXPECT_GE(Milliseconds(plus_to_atcn).count(), GetParam().least_after_plus_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         testing::Values(SignalCase{"SigintBetweenLines",
+                                                    {RFQUERY_PATH, "{port}", "3"},
+                                                    "atmy\r\n",
+                                                    SIGINT,
+                                                    "atpl",
+                                                    test::min_guard_ms},
+                                         SignalCase{
+                                             "SigtermInsideTheGuardTime",
+                                             {RFCONFIG_PATH, "{port}", "1", "2", "3", "3", "3"},
+                                             "+++",
+                                             SIGTERM,
+                                             "atid",
+                                             test::min_guard_ms},
+                                         SignalCase{"SighupWhileWaitingForAnAnswer",
+                                                    {RFSEND_PATH, "--wait", "--timeout", "5000",
+                                                     "{port}", "3", "atid", "atmy"},
+                                                    "atid\r\n",
+                                                    SIGHUP,
+                                                    "atmy",
+                                                    0.0}),
+                         test::ByName());
+
+TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
+  Emulator module;
+  // Ending at once leaves the threads unjoined, which ThreadSanitizer's runtime reports; and it
+  // sleeps a second at exit unless told not to. The first entry of a name wins, and the last
+  // option within it: the test's other options stay.
+  const char* tsan = std::getenv("TSAN_OPTIONS");
+  test::RunOptions options;
+  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") +
+                 ":atexit_sleep_ms=0:report_thread_leaks=0"};
+  test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
+  ASSERT_TRUE(wire_shows(module, "+++"));
+  running.signal(SIGINT); // the tool now waits out the guard time before atcn
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto second = Clock::now();
+  running.signal(SIGINT);
+  const test::RunResult run = running.finish();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 0.5);
+  EXPECT_EQ(module.wire(), "+++");
+}
+
+// With its transcript's reader gone, a tool still runs to its end and leaves command mode.
+TEST(Interrupted, AClosedStandardErrorDoesNotEndTheRun) {
+  Emulator module;
+  const test::RunResult run = run_program({"/bin/bash", "-c",
+                                           "\"$0\" \"$@\" 2>&1 >/dev/null | true; "
+                                           "exit ${PIPESTATUS[0]}",
+                                           RFQUERY_PATH, module.port(), "3"});
+  EXPECT_EQ(run.status, 0);
+  const std::string wire = module.wire();
+  EXPECT_EQ(wire.substr(wire.size() - 6), "atcn\r\n") << wire;
+  EXPECT_FALSE(module->in_command_mode());
+}
+
+} // namespace
