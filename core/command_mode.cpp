@@ -43,14 +43,19 @@ bool await_reply(const Session& session, std::string* reply) {
 
 // After a signal: a byte inside the guard time after "+++" would cancel the entry and go out
 // over the air as data, and the module would enter command mode a moment later all the same.
-// So atcn waits for the rest of that time, cut short only by a second signal; its answer is
-// not awaited.
+// So atcn waits for the rest of that time, cut short only by a second signal. Its answer is
+// not awaited, but atcn is given its time on the line and the pacing delay to reach the module
+// before the line's settings are put back: bytes still on their way would go out at the speed
+// the line had before the tool.
 void leave_after_signal(const Session& session, std::string_view echo) {
   if (!entry.entered) {
     const long rest = guard_time_ms - ms_since_last_write();
     if (rest > 0) sleep_ms(rest);
   }
-  write_echoed(session, "atcn\r\n", echo);
+  constexpr std::string_view atcn = "atcn\r\n";
+  if (write_echoed(session, atcn, echo)) {
+    sleep_ms(line_time(atcn.size(), session.link.speed).count() + pacing_ms);
+  }
 }
 
 } // namespace
