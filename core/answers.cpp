@@ -65,6 +65,17 @@ void take_answer_byte(char byte) {
   (void)written; // the counter only overflows after 2^64 lines
 }
 
+void post_frame(std::string frame_data) {
+  Channel& answers = channel();
+  {
+    const std::lock_guard lock(answers.mutex);
+    answers.lines.push_back(std::move(frame_data));
+  }
+  const std::uint64_t one = 1;
+  const ssize_t written = write(answers.posted, &one, sizeof one);
+  (void)written;
+}
+
 bool await_answer(std::string& line, long timeout_ms) {
   Channel& answers = channel();
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);

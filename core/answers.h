@@ -9,6 +9,8 @@
 /// Empty lines are no answer: a module that ends its lines with CR LF, or doubles a CR, sends
 /// them between its answers.
 void take_answer_byte(char byte);
+/// Reader, in API mode: one whole answer, the frame data of an AT command response.
+void post_frame(std::string frame_data);
 /// Writer: takes the next answer line. False when none came within `timeout_ms` or the stop
 /// was requested.
 bool await_answer(std::string& line, long timeout_ms);

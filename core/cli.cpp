@@ -62,6 +62,20 @@ bool set_timeout(std::string_view text, RunOptions& options, std::string& error)
   return true;
 }
 
+// --api alone is AP=1; --api=escaped is AP=2. Both follow the answers: frames have no fixed
+// pacing to keep.
+void set_api_mode(const char* value, RunOptions& options, std::string& error) {
+  if (value == nullptr) {
+    options.api_mode = 1;
+  } else if (std::string_view(value) == "escaped") {
+    options.api_mode = 2;
+  } else {
+    error = "Invalid API mode " + shown(value) + " - give --api, or --api=escaped for AP=2\n";
+    return;
+  }
+  options.wait_for_answers = true;
+}
+
 // Takes one option with its value (or null) into `line` or `requests`.
 void apply(OptionId id, const char* value, CommandLine& line, Requests& requests) {
   std::string error;
@@ -74,6 +88,7 @@ void apply(OptionId id, const char* value, CommandLine& line, Requests& requests
   case OptionId::timeout: set_timeout(value, line.options, error); break;
   case OptionId::param: read_parameter_list(value, line.parameters, error); break;
   case OptionId::write: line.write = true; break;
+  case OptionId::api: set_api_mode(value, line.options, error); break;
   }
   if (requests.error.empty()) requests.error = error;
 }
@@ -208,6 +223,7 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
     return false;
   }
   link.path = path;
+  link.binary = options.api_mode != 0;
   // The last look at the command line before the run.
   if (options.answer_timeout_ms < usual_guard_time_ms) {
     std::fprintf(stderr,

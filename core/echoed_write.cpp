@@ -61,4 +61,14 @@ bool write_plus(const Session& session) {
   return write_and_show(session, "+++", "+++\n");
 }
 
+bool write_frame(const Session& session, std::string_view frame, bool fresh_start) {
+  const TranscriptHold hold = hold_transcript();
+  if (fresh_start) {
+    tcflush(session.link.port_fd, TCIFLUSH);
+    flushes.fetch_add(1);
+  }
+  drop_answers();
+  return write_line(session, frame);
+}
+
 unsigned input_flushes() { return flushes.load(); }

@@ -13,6 +13,10 @@ bool write_echoed(const Session& session, std::string_view line, std::string_vie
 /// Writes "+++" and shows it. With --wait the input queue is flushed first (a stale "OK" from
 /// an earlier run, radio data) and a fresh answer line begins. False once the line is lost.
 bool write_plus(const Session& session);
+/// API mode: writes a frame under the transcript's hold, after which only a later answer counts;
+/// with `fresh_start` the input queue is flushed first (a try of speed mode auto: what came
+/// at another speed is no frame).
+bool write_frame(const Session& session, std::string_view frame, bool fresh_start);
 /// How many times the writer has flushed the input queue. The reader reads it before it polls
 /// the line and again, under the transcript hold, before it reads: a flush in between took the
 /// bytes it was woken for.

@@ -16,6 +16,8 @@ constexpr OptionRow rows[] = {
      "Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n"},
     {OptionId::json, "json", 0, OptionValue::none, nullptr,
      "print the answers as JSON on stdout (implies --wait)", nullptr, nullptr},
+    {OptionId::api, "api", 0, OptionValue::optional, "escaped",
+     "talk to a module in API mode, AP=1 (=escaped: AP=2); implies --wait", nullptr, nullptr},
     {OptionId::list_ports, "list-ports", 'L', OptionValue::none, nullptr,
      "list the serial devices present and exit; opens none", nullptr, nullptr},
     {OptionId::param, "param", 'p', OptionValue::required, "LIST",

@@ -11,6 +11,7 @@
 #include "answers.h"
 #include "echoed_write.h"
 #include "error_text.h"
+#include "frame_reader.h"
 #include "outcome.h"
 #include "stop_signal.h"
 #include "thread_start.h"
@@ -31,12 +32,13 @@ void* run_reader(void* session) {
   return nullptr;
 }
 
-} // namespace
-
-void read_serial(const Session& session) {
+// Until the stop or a lost line: each byte shown, or in API mode taken into `frames`.
+void read_bytes(const Session& session, FrameReader& frames) {
   const int port_fd = session.link.port_fd;
   const char* const path = session.link.path;
+  const int api_mode = session.options.api_mode;
   pollfd watch[2] = {{port_fd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
+  unsigned frames_flushes = input_flushes(); // the flushes that `frames` has seen
   while (!stop_requested()) {
     const unsigned flushed = input_flushes();
     // Blocks until a byte, a hang-up or the stop: never spins, whatever VMIN the device has.
@@ -57,7 +59,14 @@ void read_serial(const Session& session) {
     if (input_flushes() != flushed) continue;
     char byte = 0;
     const ssize_t got = read(port_fd, &byte, 1);
-    if (got == 1) {
+    if (got == 1 && api_mode != 0) {
+      // A frame begun before a flush of the input is gone with it.
+      if (input_flushes() != frames_flushes) {
+        frames = make_frame_reader(frames.decoder.mode);
+        frames_flushes = input_flushes();
+      }
+      read_frame_byte(frames, byte);
+    } else if (got == 1) {
       if (shown(byte)) {
         show(std::string_view(&byte, 1));
         if (session.options.wait_for_answers) take_answer_byte(byte);
@@ -70,6 +79,16 @@ void read_serial(const Session& session) {
       return;
     }
   }
+}
+
+} // namespace
+
+void read_serial(const Session& session) {
+  // API mode: frames, never shown raw.
+  const int api_mode = session.options.api_mode;
+  FrameReader frames = make_frame_reader(api_mode == 2 ? ApiMode::escaped : ApiMode::plain);
+  read_bytes(session, frames);
+  if (api_mode != 0) finish_frames(frames);
 }
 
 bool start_reader(Session& session) {

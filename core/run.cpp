@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "api_mode.h"
 #include "command_mode.h"
 #include "exit_status.h"
 #include "line_writer.h"
@@ -20,15 +21,21 @@
 
 namespace {
 
-// How the lines reach the module; API mode will be a second row of the same shape.
+// How the lines reach the module and how their answers are recognised: AT command mode, or
+// API mode's frames (--api).
 struct Protocol {
   bool (*enter)(const Session& session);
-  bool (*send)(const Session& session, std::string_view line, std::string_view echo,
-               std::string* reply);
+  bool (*send)(const Session& session, const ToolLine& line, std::string* reply);
   bool (*leave)(const Session& session, std::string_view echo);
 };
 
-constexpr Protocol command_mode{enter_command_mode, send_command, leave_command_mode};
+constexpr Protocol command_mode{
+    enter_command_mode,
+    [](const Session& session, const ToolLine& line, std::string* reply) {
+      return send_command(session, line.bytes, line.echo, reply);
+    },
+    leave_command_mode};
+constexpr Protocol api_mode{enter_api_mode, send_api_command, leave_api_mode};
 
 // The writer's work, and where it leaves its results.
 struct WriterJob {
@@ -41,7 +48,7 @@ struct WriterJob {
 // The writer's sequence: command mode, each line in turn, "atcn" shown as `atcn_echo`.
 // Returns whether command mode was left cleanly.
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
-  const Protocol& protocol = command_mode;
+  const Protocol& protocol = job.session.options.api_mode != 0 ? api_mode : command_mode;
   if (protocol.enter(job.session)) {
     // A signal stops the sending; the line that was under way is the last.
     for (std::size_t i = 0; i < job.lines.size() && !stop_requested(); ++i) {
@@ -53,7 +60,7 @@ bool send_lines(WriterJob& job, std::string_view atcn_echo) {
         continue;
       }
       std::string reply;
-      if (!protocol.send(job.session, line.bytes, line.echo, &reply)) break;
+      if (!protocol.send(job.session, line, &reply)) break;
       job.result.replies[i] = std::move(reply);
     }
   }

@@ -18,6 +18,8 @@ struct ToolLine {
   std::string echo;
   std::string key;
   std::string refusal;
+  /// In API mode: queued (frame 0x09), to take effect with the others at the end of the run.
+  bool queued = false;
 };
 
 /// Who writes the lines: a second thread (rfquery, rfconfig) or main itself (rfsend, which

@@ -45,6 +45,17 @@ constexpr FlagRule line_rules[] = {
     {&termios::c_iflag, ICRNL, IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC},
 };
 
+// API mode's frames are binary: no input translation may change a byte (a frame id of 0x0D
+// would arrive as 0x0A), strip its eighth bit, mark it or take it for flow control.
+constexpr FlagRule binary_input_rule = {&termios::c_iflag, 0,
+                                        IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC |
+                                            ICRNL | ISTRIP | PARMRK | INPCK | BRKINT};
+
+// The rule for each flag word of `link`'s line.
+const FlagRule& rule_for(const FlagRule& rule, bool binary) {
+  return binary && rule.word == &termios::c_iflag ? binary_input_rule : rule;
+}
+
 // How long the device may take beyond its queue's time on the line before the rest is dropped.
 constexpr std::chrono::milliseconds drain_grace{2000};
 
@@ -82,13 +93,15 @@ void restore_at_exit() {
 }
 
 // Why `actual`, read back from the device, is not the line asked for; empty when it is.
-std::string mismatch(const termios& actual, speed_t speed) {
+std::string mismatch(const termios& actual, speed_t speed, bool binary) {
   if (cfgetospeed(&actual) != speed || cfgetispeed(&actual) != speed) {
     return "the device does not take " + std::to_string(rate_of(speed)) + " bit/s";
   }
   bool kept = actual.c_cc[VMIN] == 1 && actual.c_cc[VTIME] == 0;
-  for (const FlagRule& rule : line_rules)
+  for (const FlagRule& line_rule : line_rules) {
+    const FlagRule& rule = rule_for(line_rule, binary);
     kept = kept && (actual.*rule.word & (rule.set | rule.cleared)) == rule.set;
+  }
   return kept ? std::string() : "the device does not take the line settings";
 }
 
@@ -98,7 +111,7 @@ std::string apply_line_settings(const SerialLink& link) {
   if (tcsetattr(link.port_fd, TCSANOW, &link.line_settings) != 0) return error_text(errno);
   termios actual{};
   if (tcgetattr(link.port_fd, &actual) != 0) return error_text(errno);
-  return mismatch(actual, link.speed);
+  return mismatch(actual, link.speed, link.binary);
 }
 
 [[noreturn]] void end_with_port_failure() {
@@ -158,11 +171,13 @@ std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed) {
   return std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 / bits_per_second);
 }
 
-void set_line_options(termios& settings, speed_t line_speed) {
+void set_line_options(termios& settings, speed_t line_speed, bool binary) {
   cfsetispeed(&settings, line_speed);
   cfsetospeed(&settings, line_speed);
-  for (const FlagRule& rule : line_rules)
+  for (const FlagRule& line_rule : line_rules) {
+    const FlagRule& rule = rule_for(line_rule, binary);
     settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
+  }
   // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
   // last program left.
   settings.c_cc[VMIN] = 1;
@@ -191,7 +206,7 @@ void open_serial_link(SerialLink& link) {
   static const bool hooked = std::atexit(restore_at_exit) == 0;
   (void)hooked;
   link.line_settings = link.found_settings;
-  set_line_options(link.line_settings, link.speed);
+  set_line_options(link.line_settings, link.speed, link.binary);
   if (const std::string reason = apply_line_settings(link); !reason.empty()) {
     restore_serial_link(link);
     std::fprintf(stderr, "Unable to set up the serial port %s - %s\n", link.path, reason.c_str());
@@ -201,7 +216,7 @@ void open_serial_link(SerialLink& link) {
 
 bool set_line_speed(SerialLink& link, speed_t speed) {
   link.speed = speed;
-  set_line_options(link.line_settings, speed);
+  set_line_options(link.line_settings, speed, link.binary);
   const std::string reason = apply_line_settings(link);
   if (reason.empty()) return true;
   note_setup_failure(link.path, reason.c_str());

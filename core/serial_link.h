@@ -14,11 +14,13 @@ struct SerialLink {
   int port_fd = -1;         ///< the open device, non-blocking
   termios line_settings{};  ///< the run's: as found, changed by set_line_options()
   termios found_settings{}; ///< as the device had them at open; put back at the end
+  /// API mode: binary frames, so the input path changes no byte (no CR in as LF).
+  bool binary = false;
 };
 
 /// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
-/// a time, no flow control, CR in as LF.
-void set_line_options(termios& settings, speed_t line_speed);
+/// a time, no flow control, CR in as LF; with `binary` (API mode), no input translation at all.
+void set_line_options(termios& settings, speed_t line_speed, bool binary);
 /// Opens `link.path` and sets up the line. Returns only on success; otherwise it prints why
 /// and ends the process with exit_port_failure (no other thread exists yet). From then on the
 /// settings found are put back when the process exits (exit() or a return from main).

@@ -19,7 +19,8 @@ std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     const std::string line = std::string("at") + parameters[i] + values[i] + "\r\n";
-    lines.push_back({line, line, parameters[i], {}});
+    // In API mode the four are queued and take effect together at the end, BD last.
+    lines.push_back({line, line, parameters[i], {}, true});
   }
   // Saving is the last setting: the module keeps the four over a reset.
   if (write) lines.push_back({"atwr\r\n", "atwr\r\n", "wr", {}});

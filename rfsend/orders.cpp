@@ -2,14 +2,19 @@
 
 #include <cstring>
 
+#include "at_order.h"
 #include "echo.h"
 #include "json.h"
 
-std::vector<ToolLine> order_lines(const std::vector<char*>& orders) {
+std::vector<ToolLine> order_lines(const std::vector<char*>& orders, bool api_mode) {
   std::vector<ToolLine> lines;
   for (const char* text : orders) {
+    AtOrder order;
     if (std::strlen(text) > order_limit) {
       lines.push_back({{}, {}, {}, "Too long order to execute:" + hide_keys(text) + "\n"});
+    } else if (api_mode && parse_order(text, order) == OrderFault::not_at_command) {
+      // A frame carries a command and its parameter: there is nothing to send for it.
+      lines.push_back({{}, {}, {}, "Not an AT command:" + hide_keys(text) + "\n"});
     } else {
       const std::string line = std::string(text) + "\r\n";
       lines.push_back({line, hide_keys(line), {}, {}});

@@ -1,0 +1,290 @@
+// API mode (--api) end to end: the three tools against rfsim --ap 1 and --ap 2, the same answers
+// as command mode, and a module that sends anything but the frames they expect.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "emulator.h"
+#include "json_tool.h"
+#include "param_name.h"
+#include "run_program.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+const std::string factory_lines =
+    "atid:3332\natmy:0\natbd:3\natsl:4086D1E5\natsh:13A200\natch:C\natni: \natee:0\natpl:4\n";
+const std::string factory_json = "{\"id\":\"3332\",\"my\":\"0\",\"bd\":\"3\",\"sl\":\"4086D1E5\","
+                                 "\"sh\":\"13A200\",\"ch\":\"C\",\"ni\":\" \",\"ee\":\"0\","
+                                 "\"pl\":\"4\"}\n";
+
+rfsim::Settings in_api_mode(int ap, int bd = 3) {
+  rfsim::Settings settings;
+  settings.ap = ap;
+  settings.bd = bd;
+  return settings;
+}
+
+// The module's own summary lines (a modem status at power-up) may come before the answers.
+std::string without_summaries(const std::string& transcript) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < transcript.size()) {
+    std::size_t end = transcript.find('\n', start);
+    end = end == std::string::npos ? transcript.size() : end + 1;
+    if (transcript[start] != '(') kept += transcript.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+// Nothing but printable text and line ends, whatever the module sent.
+bool printable(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    return (ch >= 0x20 && ch <= 0x7e) || ch == '\n' || ch == '\r';
+  });
+}
+
+struct ModeCase {
+  const char* name;
+  int ap;
+  const char* option;
+};
+
+class ApiRun : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ApiRun, RfqueryShowsAndPrintsWhatCommandModeDoesWithoutGuardTime) {
+  Emulator module(in_api_mode(GetParam().ap));
+  const test::RunResult api =
+      run_program({RFQUERY_PATH, GetParam().option, "--json", module.port(), "3"});
+  EXPECT_EQ(api.status, 0) << api.err;
+  EXPECT_EQ(without_summaries(api.err), factory_lines);
+  EXPECT_EQ(api.out, factory_json);
+  EXPECT_TRUE(test::parses_with_json_tool(api.out));
+  EXPECT_LT(api.seconds, 1.0) << "no guard time, no +++";
+  EXPECT_EQ(module.wire().find("+++"), std::string::npos);
+  // "+++" still reaches command mode on a module in API mode: the same object both ways.
+  usleep(1'100'000);
+  const test::RunResult command = run_program({RFQUERY_PATH, "--json", module.port(), "3"});
+  EXPECT_EQ(command.status, 0) << command.err;
+  EXPECT_EQ(command.out, api.out);
+}
+
+TEST_P(ApiRun, RfconfigQueuesTheFourSettingsAndAppliesThemTogether) {
+  Emulator module(in_api_mode(GetParam().ap));
+  const test::RunResult run = run_program(
+      {RFCONFIG_PATH, GetParam().option, "--json", module.port(), "1234", "1", "2", "3", "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(without_summaries(run.err), "atid1234\r\nOK (queued)\natmy1\r\nOK (queued)\n"
+                                        "atdl2\r\nOK (queued)\natbd3\r\nOK (queued)\n"
+                                        "atac\r\nOK\n");
+  EXPECT_EQ(run.out, "{\"id\":\"1234\",\"my\":\"1\",\"dl\":\"2\",\"bd\":\"3\"}\n");
+  EXPECT_EQ(module->value("ID"), "1234");
+  EXPECT_EQ(module->value("MY"), "1");
+  EXPECT_EQ(module->value("DL"), "2");
+}
+
+TEST_P(ApiRun, RfsendParsesOrdersRefusesWhatIsNoAtCommandAndHidesKeys) {
+  Emulator module(in_api_mode(GetParam().ap));
+  const test::RunResult run = run_program({RFSEND_PATH, GetParam().option, "--json", module.port(),
+                                           "3", "hello", "atni kitchen", "ATNI", "atky11223344"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(without_summaries(run.err),
+            "Not an AT command:hello\natni kitchen\r\nOK\nATNI\r\nkitchen\natky********\r\nOK\n");
+  EXPECT_EQ(run.out, "[{\"order\":\"hello\",\"reply\":null},{\"order\":\"atni kitchen\","
+                     "\"reply\":\"OK\"},{\"order\":\"ATNI\",\"reply\":\"kitchen\"},"
+                     "{\"order\":\"atky********\",\"reply\":\"OK\"}]\n");
+  EXPECT_EQ(module->value("NI"), "kitchen");
+  // A key is 16 bytes in a frame: the same key, its leading zeros written out.
+  EXPECT_EQ(module->key(), std::string(24, '0') + "11223344");
+  EXPECT_EQ(module.wire().find("hello"), std::string::npos) << "nothing sent for it";
+}
+
+TEST_P(ApiRun, FrameIdsThatLookLikeACarriageReturnOrFlowControlArriveIntact) {
+  Emulator module(in_api_mode(GetParam().ap));
+  // Frame ids 1 to 20: 0x0D, 0x11 and 0x13 among them.
+  std::vector<std::string> argv = {RFSEND_PATH, GetParam().option, module.port(), "3"};
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    argv.push_back("atid");
+    expected += "atid\r\n3332\n";
+  }
+  const test::RunResult run = run_program(argv);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(without_summaries(run.err), expected);
+}
+
+TEST_P(ApiRun, AnErrorStatusEndsWith3AndItsValueIsNull) {
+  rfsim::Settings settings = in_api_mode(GetParam().ap);
+  settings.error_command = "MY";
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, GetParam().option, "--json", "-p", "id,my", module.port(), "3"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(without_summaries(run.err), "atid:3332\natmy:ERROR\n");
+  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"my\":null}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ApiRun,
+                         testing::Values(ModeCase{"Ap1", 1, "--api"},
+                                         ModeCase{"Ap2", 2, "--api=escaped"}),
+                         test::ByName());
+
+TEST(ApiAuto, FindsAModuleAt1200BitPerSecondInWellUnderASecond) {
+  Emulator module(in_api_mode(1, 0));
+  const test::RunResult run = run_program({RFQUERY_PATH, "--api", "--json", module.port(), "auto"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Found the module at 1200 bit/s (speed_mode 0)\n"), std::string::npos);
+  std::string at_1200 = factory_json;
+  at_1200.replace(at_1200.find("\"bd\":\"3\""), 8, "\"bd\":\"0\"");
+  EXPECT_EQ(run.out, at_1200);
+  // The search, then nine reads at 1200 bit/s (about 1 s on the line by themselves).
+  EXPECT_LT(run.seconds, 3.0);
+}
+
+TEST(ApiSilence, AModuleInCommandModeOnlyEndsWith4) {
+  Emulator module; // transparent mode: the frames go out over the air, nothing answers
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "--timeout", "300", module.port(), "3"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("No answer from the module on " + module.port()), std::string::npos);
+  EXPECT_TRUE(printable(run.err));
+}
+
+// A module that answers each frame with whatever `reply` makes of its frame id: the frames a
+// real module sends, and the bytes a broken one or line noise does.
+class HostileModule {
+public:
+  explicit HostileModule(std::string (*reply)(unsigned char frame_id, std::mt19937& random))
+      : reply_(reply) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    port_ = name;
+    // Held open, so that the master never sees a hang-up between the tool's opens.
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~HostileModule() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(slave_);
+    close(master_);
+  }
+  HostileModule(const HostileModule&) = delete;
+  HostileModule& operator=(const HostileModule&) = delete;
+  const std::string& port() const { return port_; }
+
+private:
+  void run() {
+    std::mt19937 random(7);
+    std::string heard;
+    while (!stop_) {
+      pollfd watch{master_, POLLIN, 0};
+      if (poll(&watch, 1, 20) <= 0 || (watch.revents & POLLIN) == 0) continue;
+      char buffer[256];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) continue;
+      heard.append(buffer, static_cast<std::size_t>(got));
+      // Each AT command frame from the tool: 7E, length, 08 or 09, its frame id, ...
+      for (std::size_t at = heard.find('\x7e'); at != std::string::npos && at + 4 < heard.size();
+           at = heard.find('\x7e', at + 1)) {
+        const std::string out = reply_(static_cast<unsigned char>(heard[at + 4]), random);
+        if (write(master_, out.data(), out.size()) < 0) break;
+        heard.erase(0, at + 5);
+        at = 0;
+      }
+    }
+  }
+
+  std::string (*reply_)(unsigned char, std::mt19937&);
+  int master_ = -1;
+  int slave_ = -1;
+  std::string port_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// An AT command response frame for `frame_id`: 88, id, "ID", status OK, 33 32; as it goes.
+std::string response(unsigned char frame_id, unsigned char checksum_fix = 0) {
+  std::string data =
+      std::string("\x88", 1) + static_cast<char>(frame_id) + "ID" + std::string("\x00\x33\x32", 3);
+  unsigned sum = 0;
+  for (const char ch : data)
+    sum += static_cast<unsigned char>(ch);
+  const auto checksum = static_cast<char>((0xFF - (sum & 0xFF)) ^ checksum_fix);
+  return std::string("\x7e\x00", 2) + static_cast<char>(data.size()) + data + checksum;
+}
+
+std::string random_bytes(std::mt19937& random, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i)
+    bytes += static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+struct HostileCase {
+  const char* name;
+  std::string (*reply)(unsigned char, std::mt19937&);
+  int status;
+};
+
+class ApiHostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(ApiHostile, NeverPrintsRawBytesAndEndsWithTheRightStatus) {
+  HostileModule module(GetParam().reply);
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--api", "--json", "--timeout", "300", "-p", "id,my", module.port(), "3"});
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_TRUE(printable(run.err)) << run.err;
+  EXPECT_FALSE(run.timed_out);
+  if (run.status == 0) {
+    EXPECT_EQ(run.out, "{\"id\":\"3332\",\"my\":\"3332\"}\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ApiHostile,
+    testing::Values(
+        HostileCase{"RandomBytes",
+                    [](unsigned char, std::mt19937& r) { return random_bytes(r, 200); }, 4},
+        HostileCase{"TruncatedFrame",
+                    [](unsigned char id, std::mt19937&) { return response(id).substr(0, 6); }, 4},
+        HostileCase{"LongestLength",
+                    [](unsigned char, std::mt19937& r) {
+                      return std::string("\x7e\xff\xff", 3) + random_bytes(r, 100);
+                    },
+                    4},
+        HostileCase{"BadChecksum",
+                    [](unsigned char id, std::mt19937&) { return response(id, 0x01); }, 4},
+        HostileCase{"WrongFrameId",
+                    [](unsigned char id, std::mt19937&) {
+                      return response(static_cast<unsigned char>(id + 1));
+                    },
+                    4},
+        HostileCase{"GarbageAroundTheAnswer",
+                    [](unsigned char id, std::mt19937& r) {
+                      return random_bytes(r, 40) + std::string("\x7e\xff\xff", 3) +
+                             response(static_cast<unsigned char>(id + 7)) + response(id, 0x10) +
+                             response(id) + random_bytes(r, 40);
+                    },
+                    0}),
+    test::ByName());
+
+} // namespace
