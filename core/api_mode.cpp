@@ -89,8 +89,6 @@ bool exchange(const Session& session, std::uint8_t type, const AtOrder& order, l
 }
 
 bool find_module_speed_by_frame(const Session& session) {
-  constexpr speed_t search_order[] = {B9600,  B115200, B57600, B38400,
-                                      B19200, B4800,   B2400,  B1200};
   const AtOrder probe{"AP", {}};
   for (const speed_t candidate : search_order) {
     if (candidate != search_order[0]) {

@@ -17,5 +17,6 @@ bool enter_api_mode(const Session& session);
 /// goes to `reply`. False once the line is lost or no response came.
 bool send_api_command(const Session& session, const ToolLine& line, std::string* reply);
 /// Applies queued settings with AC, when there are any, and shows it. Reports a module that
-/// stayed silent; `echo` is command mode's for "atcn", which API mode does not send. False when the line is lost or there was no answer.
+/// stayed silent; `echo` is command mode's for "atcn", which API mode does not send. False when the
+/// line is lost or there was no answer.
 bool leave_api_mode(const Session& session, std::string_view echo);

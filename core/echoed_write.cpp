@@ -46,12 +46,14 @@ bool write_and_show(const Session& session, std::string_view line, std::string_v
 } // namespace
 
 bool write_echoed(const Session& session, std::string_view line, std::string_view echo) {
+  // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_after_reader(session);
   if (session.options.wait_for_answers) drop_answers();
   return write_and_show(session, line, echo);
 }
 
 bool write_plus(const Session& session) {
+  // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript();
   if (session.options.wait_for_answers) {
     tcflush(session.link.port_fd, TCIFLUSH);
@@ -62,6 +64,7 @@ bool write_plus(const Session& session) {
 }
 
 bool write_frame(const Session& session, std::string_view frame, bool fresh_start) {
+  // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript();
   if (fresh_start) {
     tcflush(session.link.port_fd, TCIFLUSH);

@@ -10,13 +10,6 @@
 #include "stop_signal.h"
 #include "transcript.h"
 
-namespace {
-
-// The factory speed first, then from the fastest down.
-constexpr speed_t search_order[] = {B9600, B115200, B57600, B38400, B19200, B4800, B2400, B1200};
-
-} // namespace
-
 bool find_module_speed(const Session& session) {
   for (const speed_t candidate : search_order) {
     if (candidate != search_order[0]) {

@@ -14,6 +14,11 @@ struct SpeedEntry {
 /// The speed table, ended by a row whose mode is null.
 extern const SpeedEntry speeds[];
 
+/// The order in which speed mode auto tries the speeds: the factory speed first, then from
+/// the fastest down.
+inline constexpr speed_t search_order[] = {B9600,  B115200, B57600, B38400,
+                                           B19200, B4800,   B2400,  B1200};
+
 /// The speed constant for a mode ("0".."7") or a line speed ("1200".."115200"), into `speed`.
 /// False, leaving `speed` as it was, if `text` is neither.
 bool lookup_speed(const char* text, speed_t& speed);

@@ -23,6 +23,7 @@ TranscriptHold hold_transcript() { return TranscriptHold(transcript().mutex); }
 
 void show(std::string_view text) {
   if (text.empty()) return;
+  // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript();
   // A closed or broken standard error must not end the run: the module still has to leave
   // command mode.
@@ -31,6 +32,7 @@ void show(std::string_view text) {
 }
 
 void show_message(std::string_view text) {
+  // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript();
   if (transcript().line_open) show("\n");
   show(text);

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   open_serial_link(link);
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
-  const RunResult run = run_tool(link, line.options, order_lines(orders, line.options.api_mode != 0), Writer::main);
+  const RunResult run =
+      run_tool(link, line.options, order_lines(orders, line.options.api_mode != 0), Writer::main);
   if (json_wanted(line.options, run.status))
     return print_output(orders_as_json(orders, run), run.status);
   return run.status;
