@@ -10,6 +10,7 @@
 #include "echoed_write.h"
 #include "line_writer.h"
 #include "outcome.h"
+#include "speed_search.h"
 #include "speeds.h"
 #include "stop_signal.h"
 #include "transcript.h"
@@ -88,25 +89,13 @@ bool exchange(const Session& session, std::uint8_t type, const AtOrder& order, l
   return await_response(last_frame_id, timeout_ms, response);
 }
 
-bool find_module_speed_by_frame(const Session& session) {
+// One try of speed mode auto: a read of AP, and the time its frame and answer need on the
+// line at this speed and a short wait. What came before, at another speed, is flushed.
+bool probe_here(const Session& session) {
   const AtOrder probe{"AP", {}};
-  for (const speed_t candidate : search_order) {
-    if (candidate != search_order[0]) {
-      show_message("Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
-    }
-    if (!set_line_speed(session.link, candidate)) return false;
-    const long wait = probe_ms + line_time(probe_bytes, candidate).count();
-    AtResponse response;
-    if (exchange(session, frame_at_command, probe, wait, response, true)) {
-      show_message("Found the module at " + std::to_string(rate_of(candidate)) +
-                   " bit/s (speed_mode " + mode_of(candidate) + ")\n");
-      return true;
-    }
-    if (stop_requested()) return false;
-  }
-  note_no_module();
-  show_message("No module answered on " + std::string(session.link.path) + " at any speed\n");
-  return false;
+  const long wait = probe_ms + line_time(probe_bytes, session.link.speed).count();
+  AtResponse response;
+  return exchange(session, frame_at_command, probe, wait, response, true);
 }
 
 void report_api_silence(const Session& session) {
@@ -118,7 +107,7 @@ void report_api_silence(const Session& session) {
 
 bool enter_api_mode(const Session& session) {
   drop_answers();
-  return session.options.auto_speed ? find_module_speed_by_frame(session) : true;
+  return session.options.auto_speed ? search_module_speed(session, probe_here) : true;
 }
 
 bool send_api_command(const Session& session, const ToolLine& line, std::string* reply) {

@@ -2,7 +2,14 @@
 
 #include "session.h"
 
-/// Speed mode auto: tries each speed in turn with "+++" until the module answers "OK", and
-/// leaves the line at that speed, in command mode. False when the line was lost or no module
-/// answered at any speed (noted: no "atcn" follows).
+/// One try of speed mode auto at the line's present speed: true when the module answered.
+using SpeedTry = bool (*)(const Session& session);
+
+/// Speed mode auto: sets each speed in turn and makes `try_here` there until the module
+/// answers, and leaves the line at that speed. Says which speed it tries and where it found
+/// the module. False when the line was lost, the stop came or no module answered at any
+/// speed (noted: nothing is left to leave).
+bool search_module_speed(const Session& session, SpeedTry try_here);
+/// Speed mode auto in command mode: "+++" at each speed, after a guard time of silence; the
+/// module is left in command mode where it answered "OK".
 bool find_module_speed(const Session& session);
