@@ -24,6 +24,13 @@ void print_allowed_values(std::FILE* to) {
                speed_modes().c_str());
 }
 
+void print_usage_text(std::FILE* to, const std::string& synopsis, const char* credits) {
+  std::fputs(synopsis.c_str(), to);
+  print_allowed_values(to);
+  std::fputs(options_usage, to);
+  std::fputs(credits, to);
+}
+
 const char* const options_usage =
     "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
     "speed_mode auto finds the module's speed\n";

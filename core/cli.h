@@ -39,6 +39,9 @@ extern const char* const options_usage;
 /// "Allowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 ... 7->115200\n",
 /// as every tool's usage text has it.
 void print_allowed_values(std::FILE* to);
+/// A tool's usage text: its `synopsis` lines (the program name filled in), the allowed values,
+/// the options line and its `credits`.
+void print_usage_text(std::FILE* to, const std::string& synopsis, const char* credits);
 
 /// The front of every tool's command line. --help, --version and --list-ports, wherever they
 /// stand, print and end the tool; otherwise the options go into `line`, and the other

@@ -1,19 +1,18 @@
 #include "usage.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
-  std::fprintf(to,
-               "Usage: %s port [atid] [atmy] [atdl] [atbd]\nOr: %s port [atid] [atmy] [atdl] "
-               "[atbd] [speed_mode]\nDefault speed_mode is 4\n",
-               program, program);
-  print_allowed_values(to);
-  std::fputs(options_usage, to);
-  std::fputs("rfconfig " RFTOOLS_VERSION " sets an XBee module's id, my, dl and bd in AT command "
-             "mode.\nPart of rftools; see rfconfig(1) for the transcript and the exit statuses.\n",
-             to);
+  const std::string name = program;
+  print_usage_text(to,
+                   "Usage: " + name + " port [atid] [atmy] [atdl] [atbd]\nOr: " + name +
+                       " port [atid] [atmy] [atdl] [atbd] [speed_mode]\nDefault speed_mode is 4\n",
+                   "rfconfig " RFTOOLS_VERSION " sets an XBee module's id, my, dl and bd in AT "
+                   "command mode.\nPart of rftools; see rfconfig(1) for the transcript and the "
+                   "exit statuses.\n");
 }
 
 void print_oversized(const char* program) {

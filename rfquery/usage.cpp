@@ -1,17 +1,17 @@
 #include "usage.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
-  std::fprintf(to, "Usage: %s port\nOr: %s port speed_mode\nDefault speed_mode is 4\n", program,
-               program);
-  print_allowed_values(to);
-  std::fputs(options_usage, to);
-  std::fputs("rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
-             "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n",
-             to);
+  const std::string name = program;
+  print_usage_text(
+      to, "Usage: " + name + " port\nOr: " + name + " port speed_mode\nDefault speed_mode is 4\n",
+      "rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command "
+      "mode.\nPart of rftools; see rfquery(1) for the transcript and the exit "
+      "statuses.\n");
 }
 
 const ToolHelp help = {

@@ -1,19 +1,17 @@
 #include "usage.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
-  std::fprintf(to,
-               "Usage: %s [port] [speed_mode] [order_1] ... [order_n]\nDefault speed_mode is 4 "
-               "that represents a value of 19200\n",
-               program);
-  print_allowed_values(to);
-  std::fputs(options_usage, to);
-  std::fputs("rfsend " RFTOOLS_VERSION " sends AT command lines to an XBee module; see "
-             "rfsend(1).\n",
-             to);
+  print_usage_text(to,
+                   "Usage: " + std::string(program) +
+                       " [port] [speed_mode] [order_1] ... [order_n]\nDefault speed_mode is 4 "
+                       "that represents a value of 19200\n",
+                   "rfsend " RFTOOLS_VERSION " sends AT command lines to an XBee module; see "
+                   "rfsend(1).\n");
 }
 
 namespace {
