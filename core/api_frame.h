@@ -107,9 +107,3 @@ const char* at_status_name(std::uint8_t status);
 /// "hardware reset", "watchdog reset", "associated", "disassociated", "coordinator started",
 /// or null for a status without a name.
 const char* modem_status_name(std::uint8_t status);
-
-/// One line of printable ASCII, without a line end, that says what a frame is, for a
-/// transcript that passes over it: "modem status: coordinator started",
-/// "AT response, frame id 5: ID OK 3332", "received data from 1234, RSSI -40 dBm, 5 bytes",
-/// "frame type 0x97, 12 bytes". Key values (KY, NK) are never shown.
-std::string api_frame_summary(std::span<const std::uint8_t> frame_data);

@@ -8,6 +8,7 @@
 #include "answers.h"
 #include "at_order.h"
 #include "echoed_write.h"
+#include "frame_summary.h"
 #include "line_writer.h"
 #include "outcome.h"
 #include "speed_search.h"

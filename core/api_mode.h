@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run.h"
 #include "session.h"
+#include "tool_line.h"
 
 /// Forgets what came before the run; with speed mode auto, finds the module's speed with one
 /// frame at each. False when the line is lost or no module answered.

@@ -58,6 +58,15 @@ void leave_after_signal(const Session& session, std::string_view echo) {
   }
 }
 
+// Speed mode auto in command mode: "+++" at each speed. The module takes it only after a
+// guard time of silence. Each try waits at least that long for its "OK", and flushes what came
+// before it: a late "OK" to the try before is never taken for this one's.
+bool try_plus_here(const Session& session) {
+  const long quiet = guard_time_ms - ms_since_last_write();
+  if (quiet > 0 && !pause_ms(quiet)) return false;
+  return try_plus(session);
+}
+
 } // namespace
 
 long plus_wait_ms(const RunOptions& options) {
@@ -74,7 +83,7 @@ bool try_plus(const Session& session) {
 bool enter_command_mode(const Session& session) {
   // A signal before "+++": nothing has been sent, and nothing will be.
   if (stop_requested()) return false;
-  if (session.options.auto_speed) return find_module_speed(session);
+  if (session.options.auto_speed) return search_module_speed(session, try_plus_here);
   if (!session.options.wait_for_answers) {
     if (!write_plus(session)) return false;
     entry.plus_sent = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "answers.h"
+#include "frame_summary.h"
 #include "transcript.h"
 
 namespace {

@@ -9,18 +9,7 @@
 
 #include "run_options.h"
 #include "serial_link.h"
-
-/// One line that a tool sends: the bytes for the port, what the transcript shows in their
-/// place, and the name of its answer in --json. A line with a `refusal` is not sent: the
-/// refusal is shown in its place and the run ends with exit_refused.
-struct ToolLine {
-  std::string bytes;
-  std::string echo;
-  std::string key;
-  std::string refusal;
-  /// In API mode: queued (frame 0x09), to take effect with the others at the end of the run.
-  bool queued = false;
-};
+#include "tool_line.h"
 
 /// Who writes the lines: a second thread (rfquery, rfconfig) or main itself (rfsend, which
 /// also shows "atcn" and waits for the answer to it before ending).

@@ -2,30 +2,10 @@
 
 #include <string>
 
-#include "command_mode.h"
-#include "line_writer.h"
 #include "outcome.h"
-#include "pause.h"
 #include "speeds.h"
 #include "stop_signal.h"
 #include "transcript.h"
-
-namespace {
-
-bool try_plus_here(const Session& session) {
-  // The module takes "+++" only after a guard time of silence. Each try waits at least that
-  // long for its "OK", and flushes what came before it: a late "OK" to the try before is
-  // never taken for this one's.
-  const long quiet = guard_time_ms - ms_since_last_write();
-  if (quiet > 0 && !pause_ms(quiet)) return false;
-  return try_plus(session);
-}
-
-} // namespace
-
-bool find_module_speed(const Session& session) {
-  return search_module_speed(session, try_plus_here);
-}
 
 bool search_module_speed(const Session& session, SpeedTry try_here) {
   for (const speed_t candidate : search_order) {

@@ -10,6 +10,3 @@ using SpeedTry = bool (*)(const Session& session);
 /// the module. False when the line was lost, the stop came or no module answered at any
 /// speed (noted: nothing is left to leave).
 bool search_module_speed(const Session& session, SpeedTry try_here);
-/// Speed mode auto in command mode: "+++" at each speed, after a guard time of silence; the
-/// module is left in command mode where it answered "OK".
-bool find_module_speed(const Session& session);

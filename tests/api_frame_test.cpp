@@ -9,6 +9,7 @@
 
 #include "api_frame.h"
 #include "at_order.h"
+#include "frame_summary.h"
 
 namespace {
 
