@@ -263,10 +263,11 @@ int main(int argc, char** argv) {
       "64 modules at once under 3.5 s", [&](std::size_t i) { return fixed(wall_at_64[i], "s"); },
       [&](std::size_t i) { return wall_at_64[i] < 3.5; });
   const Summary& waiting = summaries.back();
+  // With wire time on, the bytes add to the guard time: the floors below hold the target.
   std::printf("\n\nrfquery --wait with the module's guard time at 1 s: %.3f s, %.3f times the "
-              "guard time (target 1.05), %s; rfquery without it: %.3f s\n",
-              waiting.wall_s, waiting.wall_s / 1.0, verdict(waiting.wall_s <= 1.05),
-              summaries.front().wall_s);
+              "guard time (its target against the line's floor is below); rfquery without it: "
+              "%.3f s\n",
+              waiting.wall_s, waiting.wall_s / 1.0, summaries.front().wall_s);
   const bool floors_failed = print_floors(argv[1], argv[4], runs);
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });

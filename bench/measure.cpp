@@ -23,7 +23,13 @@ double ms_between(rfsim::Time from, rfsim::Time to) {
 
 double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent) {
   const double byte_ms = 10.0 * 1000.0 / bd_rates[module.bd];
-  double floor = byte_ms * static_cast<double>(received.size() + sent);
+  // The LF after a command's CR crosses the line while the module prepares its answer.
+  std::size_t overlapped = 0;
+  if (module.ap == 0) {
+    for (std::size_t i = 1; i < received.size(); ++i)
+      overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1 : 0;
+  }
+  double floor = byte_ms * static_cast<double>(received.size() - overlapped + sent);
   // Each command: a CR ends a line in command mode, a start byte begins a frame in API mode.
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
