@@ -1,6 +1,9 @@
 #include "api_mode.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <span>
@@ -20,34 +23,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ND's last response comes when the node discovery time has passed: 0x19 x 100 ms as the
-// module leaves the factory, and a margin.
-constexpr long discovery_wait_ms = 2500 + 1000;
+// ND's last response comes when the node discovery time NT has passed (0x19 x 100 ms as the
+// module leaves the factory); the wait adds a margin.
+constexpr long discovery_unit_ms = 100;
+constexpr long factory_discovery_time = 0x19;
+constexpr long discovery_margin_ms = 1000;
 
 // A module at the wrong speed sends nothing that decodes; one at the right one answers a read
 // within a few ms once the frame and its answer (some 20 bytes both ways) have crossed the line.
-constexpr long probe_ms = 50;
+constexpr long probe_ms = 100;
 constexpr std::size_t probe_bytes = 24;
 
-// The writer's own: the last frame id used, and whether settings wait for an AC.
-std::uint8_t last_frame_id = 0;
+// The writer's own: the last frame id used, and whether settings wait for an AC. The ids start
+// where the process id says, so that a late answer to the run before is not taken for one of
+// this run's (the command letters are checked too).
+std::uint8_t last_frame_id = static_cast<std::uint8_t>(getpid());
 bool queued_pending = false;
 
 ApiMode frame_mode(const Session& session) {
   return session.options.api_mode == 2 ? ApiMode::escaped : ApiMode::plain;
 }
 
-// A tool's line without its line end, as parse_order() takes it.
+// A tool's line as parse_order() takes it: without its line end, and without the blanks and
+// line feeds before it, which the module passes over in command mode too.
 std::string_view order_text(std::string_view bytes) {
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
     bytes.remove_suffix(1);
+  while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\n'))
+    bytes.remove_prefix(1);
   return bytes;
 }
 
 // Waits up to `timeout_ms` for the response to `frame_id`, passing over the others with a
 // summary line. For ND, one response per node comes before a last one with no value: their
 // records are joined, each ended by an empty line as in command mode.
-bool await_response(std::uint8_t frame_id, long timeout_ms, AtResponse& response) {
+bool same_command(const std::string& got, const std::string& sent) {
+  return got.size() == 2 && std::toupper(static_cast<unsigned char>(got[0])) == sent[0] &&
+         std::toupper(static_cast<unsigned char>(got[1])) == sent[1];
+}
+
+bool await_response(std::uint8_t frame_id, const std::string& command, long timeout_ms,
+                    AtResponse& response) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string records;
   for (;;) {
@@ -57,7 +73,8 @@ bool await_response(std::uint8_t frame_id, long timeout_ms, AtResponse& response
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
     const std::span<const std::uint8_t> frame(bytes, data.size());
     AtResponse got;
-    if (!api_parse_response(frame, got) || got.frame_id != frame_id) {
+    if (!api_parse_response(frame, got) || got.frame_id != frame_id ||
+        !same_command(got.command, command)) {
       show("(" + api_frame_summary(frame) + ")\n");
       continue;
     }
@@ -80,14 +97,30 @@ std::string answer_text(const AtResponse& response) {
   return api_value_text(response.command, response.value);
 }
 
-// Sends one order and waits for its response. False when the line is lost or none came.
+// Sends one order and waits for its response. False when the line is lost or none came. Each
+// try of speed mode auto flushes what was waiting: a frame begun at another speed is none.
 bool exchange(const Session& session, std::uint8_t type, const AtOrder& order, long timeout_ms,
               AtResponse& response, bool fresh_start = false) {
   last_frame_id = next_frame_id(last_frame_id);
   const ApiBytes frame = api_order_frame(type, last_frame_id, order, frame_mode(session));
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
   if (!write_frame(session, wire, fresh_start)) return false;
-  return await_response(last_frame_id, timeout_ms, response);
+  return await_response(last_frame_id, order.command, timeout_ms, response);
+}
+
+// How long to wait for ND's last response: the module's NT, read first, and a margin.
+long discovery_wait_ms(const Session& session) {
+  long discovery_time = factory_discovery_time;
+  AtResponse response;
+  if (exchange(session, frame_at_queued, AtOrder{"NT", {}}, session.options.answer_timeout_ms,
+               response) &&
+      response.status == at_status_ok && !response.value.empty()) {
+    discovery_time = 0;
+    for (const std::uint8_t byte : response.value)
+      discovery_time = discovery_time * 256 + byte;
+  }
+  return std::max(session.options.answer_timeout_ms,
+                  discovery_time * discovery_unit_ms + discovery_margin_ms);
 }
 
 // One try of speed mode auto: a read of AP, and the time its frame and answer need on the
@@ -121,27 +154,32 @@ bool send_api_command(const Session& session, const ToolLine& line, std::string*
     if (reply != nullptr) *reply = "ERROR";
     return true;
   }
+  // A read goes queued too: it then never applies settings that an interrupted run left
+  // queued in the module.
   const std::uint8_t type = line.queued ? frame_at_queued : frame_at_command;
-  const long timeout = order.command == "ND"
-                           ? std::max(session.options.answer_timeout_ms, discovery_wait_ms)
-                           : session.options.answer_timeout_ms;
+  const long timeout =
+      order.command == "ND" ? discovery_wait_ms(session) : session.options.answer_timeout_ms;
   AtResponse response;
   if (!exchange(session, type, order, timeout, response)) {
-    show(line.echo);
-    note_silence();
+    // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
+    if (!stop_requested()) {
+      show(line.echo);
+      note_silence();
+    }
     return false;
   }
-  queued_pending = line.queued;
+  const bool sets = line.queued && !order.parameter.empty();
+  if (sets || type == frame_at_command) queued_pending = sets;
   const std::string answer = answer_text(response);
   if (answer == "ERROR") note_error_answer();
-  const bool said_queued = line.queued && answer == "OK";
-  show(line.echo + answer + (said_queued ? " (queued)\n" : "\n"));
+  // The echo with its answer, in one piece: a summary line of the reader's never cuts it.
+  show(line.echo + answer + (sets && answer == "OK" ? " (queued)\n" : "\n"));
   if (reply != nullptr) *reply = answer;
   return true;
 }
 
 bool leave_api_mode(const Session& session, std::string_view /*echo: no "atcn" to show*/) {
-  if (no_module_found() || line_lost()) return false;
+  if (no_module_found() || line_lost() || stop_requested()) return false;
   if (!silence_noted() && queued_pending) {
     // The queued settings take effect together, and BD, sent last, only after this answer.
     AtResponse response;
@@ -153,7 +191,7 @@ bool leave_api_mode(const Session& session, std::string_view /*echo: no "atcn" t
       show("atac\r\n" + answer + "\n");
       return true;
     }
-    note_silence();
+    if (!stop_requested()) note_silence();
   }
   if (silence_noted()) {
     report_api_silence(session);

@@ -32,7 +32,7 @@ void print_usage_text(std::FILE* to, const std::string& synopsis, const char* cr
 }
 
 const char* const options_usage =
-    "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
+    "Options, anywhere: -w, --wait (follow the module's answers), --timeout MS, --json, --api; "
     "speed_mode auto finds the module's speed\n";
 
 const char* program_name(int argc, char** argv, const char* fallback) {
@@ -77,7 +77,7 @@ void set_api_mode(const char* value, RunOptions& options, std::string& error) {
   } else if (std::string_view(value) == "escaped") {
     options.api_mode = 2;
   } else {
-    error = "Invalid API mode " + shown(value) + " - give --api, or --api=escaped for AP=2\n";
+    error = "Invalid API mode '" + shown(value) + "' - give --api, or --api=escaped for AP=2\n";
     return;
   }
   options.wait_for_answers = true;
@@ -232,7 +232,8 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
   link.path = path;
   link.binary = options.api_mode != 0;
   // The last look at the command line before the run.
-  if (options.answer_timeout_ms < usual_guard_time_ms) {
+  // API mode has no guard time and no "+++".
+  if (options.api_mode == 0 && options.answer_timeout_ms < usual_guard_time_ms) {
     std::fprintf(stderr,
                  "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
                  "ms: only the wait for its answer to +++ lasts longer, %ld ms\n",

@@ -13,6 +13,15 @@ bool two_letters(std::string_view entry) {
          });
 }
 
+// Commands that act instead of answering a value: a read of the module must change nothing
+// (RE and FR reset it, WR writes, CN and AC leave command mode or apply, ND and DN discover).
+bool acts(const std::string& name) {
+  for (const char* command : {"ac", "cn", "dn", "fr", "nd", "re", "wr"}) {
+    if (name == command) return true;
+  }
+  return false;
+}
+
 std::string lower(std::string_view entry) {
   std::string text(entry);
   for (char& ch : text)
@@ -41,6 +50,11 @@ bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
       return false;
     }
     const std::string name = lower(entry);
+    if (acts(name)) {
+      error = "Parameter " + shown + " in --param is a command that changes the module, not a " +
+              "value to read\n";
+      return false;
+    }
     if (std::find(names.begin(), names.end(), name) != names.end()) {
       error = "Parameter " + shown + " is given twice in --param\n";
       return false;

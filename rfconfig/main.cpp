@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     print_oversized(program_name(argc, argv, "rfconfig"));
     return exit_usage;
   }
+  if (const char* parameter = value_with_line_end(args + 1)) {
+    std::fprintf(stderr, "The value for %s holds a line end - give each value on its own\n",
+                 parameter);
+    return exit_usage;
+  }
   // The four settings (and atwr), with a writer thread.
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);

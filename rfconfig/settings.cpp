@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "echo.h"
 #include "json.h"
 
 namespace {
@@ -15,12 +16,19 @@ bool values_fit(char* const* values) {
   return true;
 }
 
+const char* value_with_line_end(char* const* values) {
+  for (std::size_t i = 0; i < std::size(parameters); ++i) {
+    if (std::strpbrk(values[i], "\r\n") != nullptr) return parameters[i];
+  }
+  return nullptr;
+}
+
 std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     const std::string line = std::string("at") + parameters[i] + values[i] + "\r\n";
     // In API mode the four are queued and take effect together at the end, BD last.
-    lines.push_back({line, line, parameters[i], {}, true});
+    lines.push_back({line, hide_keys(line), parameters[i], {}, true});
   }
   // Saving is the last setting: the module keeps the four over a reset.
   if (write) lines.push_back({"atwr\r\n", "atwr\r\n", "wr", {}});

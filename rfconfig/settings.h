@@ -14,6 +14,9 @@ inline constexpr std::size_t value_limit = 40;
 
 /// Whether every one of the four values fits in value_limit.
 bool values_fit(char* const* values);
+/// The parameter ("id" ...) whose value holds a CR or LF, or null. The module ends a command
+/// at a CR: such a value would send a second command of its own, a key write say.
+const char* value_with_line_end(char* const* values);
 /// "atid<id>\r\n", "atmy<my>\r\n", "atdl<dl>\r\n", "atbd<bd>\r\n", then, when `write`,
 /// "atwr\r\n"; each shown as sent.
 std::vector<ToolLine> setting_lines(char* const* values, bool write);

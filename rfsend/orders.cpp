@@ -12,7 +12,8 @@ std::vector<ToolLine> order_lines(const std::vector<char*>& orders, bool api_mod
     AtOrder order;
     if (std::strlen(text) > order_limit) {
       lines.push_back({{}, {}, {}, "Too long order to execute:" + hide_keys(text) + "\n"});
-    } else if (api_mode && parse_order(text, order) == OrderFault::not_at_command) {
+    } else if (api_mode && parse_order(std::string_view(text).substr(std::strspn(text, " \n")),
+                                       order) == OrderFault::not_at_command) {
       // A frame carries a command and its parameter: there is nothing to send for it.
       lines.push_back({{}, {}, {}, "Not an AT command:" + hide_keys(text) + "\n"});
     } else {

@@ -167,7 +167,8 @@ TEST(ApiSilence, AModuleInCommandModeOnlyEndsWith4) {
 // real module sends, and the bytes a broken one or line noise does.
 class HostileModule {
 public:
-  explicit HostileModule(std::string (*reply)(unsigned char frame_id, std::mt19937& random))
+  explicit HostileModule(std::string (*reply)(unsigned char frame_id, const std::string& command,
+                                              std::mt19937& random))
       : reply_(reply) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
@@ -202,18 +203,19 @@ private:
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) continue;
       heard.append(buffer, static_cast<std::size_t>(got));
-      // Each AT command frame from the tool: 7E, length, 08 or 09, its frame id, ...
-      for (std::size_t at = heard.find('\x7e'); at != std::string::npos && at + 4 < heard.size();
+      // Each AT command frame from the tool: 7E, length, 08 or 09, its frame id, two letters.
+      for (std::size_t at = heard.find('\x7e'); at != std::string::npos && at + 6 < heard.size();
            at = heard.find('\x7e', at + 1)) {
-        const std::string out = reply_(static_cast<unsigned char>(heard[at + 4]), random);
+        const std::string out =
+            reply_(static_cast<unsigned char>(heard[at + 4]), heard.substr(at + 5, 2), random);
         if (write(master_, out.data(), out.size()) < 0) break;
-        heard.erase(0, at + 5);
+        heard.erase(0, at + 7);
         at = 0;
       }
     }
   }
 
-  std::string (*reply_)(unsigned char, std::mt19937&);
+  std::string (*reply_)(unsigned char, const std::string&, std::mt19937&);
   int master_ = -1;
   int slave_ = -1;
   std::string port_;
@@ -221,10 +223,12 @@ private:
   std::thread thread_;
 };
 
-// An AT command response frame for `frame_id`: 88, id, "ID", status OK, 33 32; as it goes.
-std::string response(unsigned char frame_id, unsigned char checksum_fix = 0) {
-  std::string data =
-      std::string("\x88", 1) + static_cast<char>(frame_id) + "ID" + std::string("\x00\x33\x32", 3);
+// An AT command response frame for `frame_id` and `command`: 88, id, the two letters, status
+// OK, the value 33 32; as it goes on the line.
+std::string response(unsigned char frame_id, const std::string& command,
+                     unsigned char checksum_fix = 0) {
+  std::string data = std::string("\x88", 1) + static_cast<char>(frame_id) + command +
+                     std::string("\x00\x33\x32", 3);
   unsigned sum = 0;
   for (const char ch : data)
     sum += static_cast<unsigned char>(ch);
@@ -241,7 +245,7 @@ std::string random_bytes(std::mt19937& random, std::size_t count) {
 
 struct HostileCase {
   const char* name;
-  std::string (*reply)(unsigned char, std::mt19937&);
+  std::string (*reply)(unsigned char, const std::string&, std::mt19937&);
   int status;
 };
 
@@ -259,32 +263,44 @@ TEST_P(ApiHostile, NeverPrintsRawBytesAndEndsWithTheRightStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ApiHostile,
-    testing::Values(
-        HostileCase{"RandomBytes",
-                    [](unsigned char, std::mt19937& r) { return random_bytes(r, 200); }, 4},
-        HostileCase{"TruncatedFrame",
-                    [](unsigned char id, std::mt19937&) { return response(id).substr(0, 6); }, 4},
-        HostileCase{"LongestLength",
-                    [](unsigned char, std::mt19937& r) {
-                      return std::string("\x7e\xff\xff", 3) + random_bytes(r, 100);
-                    },
-                    4},
-        HostileCase{"BadChecksum",
-                    [](unsigned char id, std::mt19937&) { return response(id, 0x01); }, 4},
-        HostileCase{"WrongFrameId",
-                    [](unsigned char id, std::mt19937&) {
-                      return response(static_cast<unsigned char>(id + 1));
-                    },
-                    4},
-        HostileCase{"GarbageAroundTheAnswer",
-                    [](unsigned char id, std::mt19937& r) {
-                      return random_bytes(r, 40) + std::string("\x7e\xff\xff", 3) +
-                             response(static_cast<unsigned char>(id + 7)) + response(id, 0x10) +
-                             response(id) + random_bytes(r, 40);
-                    },
-                    0}),
-    test::ByName());
+using Reply = std::string (*)(unsigned char, const std::string&, std::mt19937&);
+
+std::string random_reply(unsigned char, const std::string&, std::mt19937& random) {
+  return random_bytes(random, 200);
+}
+std::string truncated_reply(unsigned char id, const std::string& command, std::mt19937&) {
+  return response(id, command).substr(0, 6);
+}
+std::string longest_length_reply(unsigned char, const std::string&, std::mt19937& random) {
+  return std::string("\x7e\xff\xff", 3) + random_bytes(random, 100);
+}
+std::string bad_checksum_reply(unsigned char id, const std::string& command, std::mt19937&) {
+  return response(id, command, 0x01);
+}
+std::string wrong_id_reply(unsigned char id, const std::string& command, std::mt19937&) {
+  return response(static_cast<unsigned char>(id + 1), command);
+}
+std::string wrong_command_reply(unsigned char id, const std::string&, std::mt19937&) {
+  return response(id, "XX");
+}
+// Noise, a frame that claims 64 KiB, answers to another id, with a bad checksum and for
+// another command, then the answer.
+std::string garbage_around_reply(unsigned char id, const std::string& command,
+                                 std::mt19937& random) {
+  return random_bytes(random, 40) + std::string("\x7e\xff\xff", 3) +
+         response(static_cast<unsigned char>(id + 7), command) + response(id, command, 0x10) +
+         response(id, "XX") + response(id, command) + random_bytes(random, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ApiHostile,
+                         testing::Values(HostileCase{"RandomBytes", random_reply, 4},
+                                         HostileCase{"TruncatedFrame", truncated_reply, 4},
+                                         HostileCase{"LongestLength", longest_length_reply, 4},
+                                         HostileCase{"BadChecksum", bad_checksum_reply, 4},
+                                         HostileCase{"WrongFrameId", wrong_id_reply, 4},
+                                         HostileCase{"WrongCommand", wrong_command_reply, 4},
+                                         HostileCase{"GarbageAroundTheAnswer", garbage_around_reply,
+                                                     0}),
+                         test::ByName());
 
 } // namespace

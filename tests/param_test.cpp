@@ -51,11 +51,12 @@ TEST(Param, ReadsBackTheDestinationThatRfconfigSet) {
   EXPECT_EQ(read.err, "+++\nOK\natdl:ABCD\natmy:2\nOK\n");
 }
 
+// ba, bb, ... bz, ca, ...: none of them a command that acts (such as ac or cn).
 std::string names(int count) {
   std::string list;
   for (int i = 0; i < count; ++i) {
     list += i > 0 ? "," : "";
-    list += static_cast<char>('a' + i / 26);
+    list += static_cast<char>('b' + i / 26);
     list += static_cast<char>('a' + i % 26);
   }
   return list;
@@ -109,10 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       "Parameter 'ID' is given twice in --param\n",
                       ""},
+        test::Refusal{"ACommandThatActs",
+                      {"-p", "id,WR", "{port}"},
+                      2,
+                      "Parameter 'WR' in --param is a command that changes the module, not a "
+                      "value to read\n",
+                      ""},
         test::Refusal{"ThirtyThree",
                       {"-p", names(33), "{port}"},
                       2,
-                      "Too many parameters in --param at 'bg' - give at most 32\n",
+                      "Too many parameters in --param at 'cg' - give at most 32\n",
                       ""},
         test::Refusal{"AKey",
                       {"-p", "id,atky1234", "{port}"},

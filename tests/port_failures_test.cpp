@@ -25,7 +25,7 @@ const std::string usage =
     " port speed_mode\nDefault speed_mode is 4\nAllowed ports: S0 S1 USB0 USB1\n"
     "Allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 "
     "7->115200\n"
-    "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
+    "Options, anywhere: -w, --wait (follow the module's answers), --timeout MS, --json, --api; "
     "speed_mode auto finds the module's speed\n"
     "rfquery " RFTOOLS_VERSION " reads an XBee module's settings in AT command mode.\n"
     "Part of rftools; see rfquery(1) for the transcript and the exit statuses.\n"

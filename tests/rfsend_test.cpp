@@ -18,7 +18,7 @@ const std::string usage =
     " [port] [speed_mode] [order_1] ... [order_n]\nDefault speed_mode is 4 that represents a "
     "value of 19200\nAllowed ports: S0 S1 USB0 USB1\nAllowed speed_mode values: 0->1200 "
     "1->2400 2->4800 3->9600 4->19200 5->38400 6->57600 7->115200\n"
-    "Options before the port: -w, --wait (follow the module's answers), --timeout MS, --json; "
+    "Options, anywhere: -w, --wait (follow the module's answers), --timeout MS, --json, --api; "
     "speed_mode auto finds the module's speed\n"
     "rfsend " RFTOOLS_VERSION " sends AT command lines to an XBee module; see rfsend(1).\n"
     "Try '" +
