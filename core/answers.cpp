@@ -15,7 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest answer line kept; a module's are a few characters.
+// The longest answer line kept; a module's are a few characters. A longer one is radio data
+// run into an answer, whose end is what counts: its last bytes are kept.
 constexpr std::size_t answer_limit = 512;
 
 // Function-local, so that it exists before the first use from either thread. `posted` becomes
@@ -51,7 +52,8 @@ bool add(Channel& answers, char byte) {
   const std::lock_guard lock(answers.mutex);
   answers.last_byte = Clock::now();
   if (byte != '\n') {
-    if (answers.begun.size() < answer_limit) answers.begun += byte;
+    if (answers.begun.size() >= answer_limit) answers.begun.erase(0, 1);
+    answers.begun += byte;
     return false;
   }
   const bool posted = !answers.begun_stale;
@@ -130,6 +132,6 @@ bool await_ok(long timeout_ms) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0 || !await_answer(line, left)) return false;
-    if (line == "OK") return true;
+    if (line.ends_with("OK")) return true;
   }
 }
