@@ -35,18 +35,33 @@ const auto traffic_cases =
     testing::Values(TrafficCase{"Lines", "hello\r", 20ms}, TrafficCase{"NoLineEnd", "ping", 20ms},
                     TrafficCase{"AFloodWithNoLineEnd", "ping", 5ms});
 
+// Whether `byte` is one of the traffic's, as sent, as a line at another speed garbles it (the
+// emulator sets the top bit), or a line end.
+bool traffic_byte(char byte, const std::string& data) {
+  for (const char sent : data) {
+    if (byte == sent || byte == static_cast<char>(sent | 0x80)) return true;
+  }
+  return byte == '\r' || byte == '\n';
+}
+
 class TrafficUnderWait : public testing::TestWithParam<TrafficCase> {
 protected:
-  // The wire as the run wrote it, up to its atcn. Between putting back the line's settings
-  // (a pseudo-terminal's have ECHO on) and closing the port, the tool's line echoes the
-  // traffic that still comes back to the module: bytes of the traffic, nothing else.
+  // What the run itself wrote to the module. While the port has the settings it was found
+  // with (a pseudo-terminal's have ECHO on), its line echoes the traffic back to the module:
+  // before the tool has set the line up, and after the tool has put the settings back. An echo
+  // right before "+++" breaks the module's guard time; the tool then sends "+++" once more
+  // after one.
   static std::string run_wire(const Emulator& module) {
     const std::string wire = module.wire();
+    const std::size_t plus = wire.find('+');
     const std::size_t end = wire.find("atcn\r\n");
-    if (end == std::string::npos) return wire;
-    const std::string echoed = wire.substr(end + 6);
-    EXPECT_EQ(echoed.find_first_not_of(GetParam().data), std::string::npos) << echoed;
-    return wire.substr(0, end + 6);
+    if (plus == std::string::npos || end == std::string::npos) return wire;
+    const std::string echoed = wire.substr(0, plus) + wire.substr(end + 6);
+    for (const char byte : echoed)
+      EXPECT_TRUE(traffic_byte(byte, GetParam().data)) << "not an echo of the traffic: " << wire;
+    std::string own = wire.substr(plus, end + 6 - plus);
+    if (plus > 0 && own.starts_with("++++++")) own.erase(0, 3);
+    return own;
   }
 };
 
