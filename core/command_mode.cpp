@@ -4,8 +4,11 @@
 #include <string>
 
 #include "answers.h"
+#include "discovery_time.h"
 #include "echoed_write.h"
 #include "line_writer.h"
+#include "long_answers.h"
+#include "order_kind.h"
 #include "outcome.h"
 #include "pause.h"
 #include "signals.h"
@@ -23,21 +26,35 @@ struct Entry {
 };
 Entry entry;
 
+constexpr std::string_view atcn = "atcn\r\n";
+
 void report_silence(const Session& session) {
   show_message("No answer from the module on " + std::string(session.link.path) + " at " +
                std::to_string(rate_of(session.link.speed)) + " bit/s\n");
 }
 
-// The answer to the line just written, into `reply`. An ERROR is noted and the run goes on;
-// no answer within the timeout is noted as silence (a stop is none).
-bool await_reply(const Session& session, std::string* reply) {
-  std::string line;
-  if (!await_answer(line, session.options.answer_timeout_ms)) {
+// The answer to `line`, just written, into `reply`: its first line, or a discovery's records.
+// An answer that goes on is waited out first, so that its rest is nobody's answer. An ERROR is
+// noted and the run goes on; no answer within the timeout is noted as silence (a stop is none).
+bool await_reply(const Session& session, std::string_view line, std::string* reply) {
+  const AnswerKind kind = answer_kind(line);
+  std::string answer;
+  bool answered = false;
+  if (kind == AnswerKind::discovery) {
+    answered = await_discovery(session, line, answer);
+  } else if (await_answer(answer, session.options.answer_timeout_ms)) {
+    answered = true;
+    // "OK" and "ERROR" are whole answers; a value of the module's own is one line.
+    const bool whole = answer == "OK" || answer == "ERROR" || kind == AnswerKind::one_line;
+    await_rest_of_answer(session, !whole);
+  }
+  if (!answered) {
     if (!stop_requested()) note_silence();
     return false;
   }
-  if (line == "ERROR") note_error_answer();
-  if (reply != nullptr) *reply = std::move(line);
+  if (answer == "ERROR") note_error_answer();
+  note_discovery_time(line, answer);
+  if (reply != nullptr) *reply = std::move(answer);
   return true;
 }
 
@@ -52,7 +69,6 @@ void leave_after_signal(const Session& session, std::string_view echo) {
     const long rest = guard_time_ms - ms_since_last_write();
     if (rest > 0) sleep_ms(rest);
   }
-  constexpr std::string_view atcn = "atcn\r\n";
   if (write_echoed(session, atcn, echo)) {
     sleep_ms(line_time(atcn.size(), session.link.speed).count() + pacing_ms);
   }
@@ -103,7 +119,7 @@ bool enter_command_mode(const Session& session) {
 bool send_command(const Session& session, std::string_view line, std::string_view echo,
                   std::string* reply) {
   if (!write_echoed(session, line, echo)) return false;
-  return session.options.wait_for_answers ? await_reply(session, reply) : pause_ms(pacing_ms);
+  return session.options.wait_for_answers ? await_reply(session, line, reply) : pause_ms(pacing_ms);
 }
 
 bool leave_command_mode(const Session& session, std::string_view echo) {
@@ -113,10 +129,10 @@ bool leave_command_mode(const Session& session, std::string_view echo) {
     leave_after_signal(session, echo);
     return false;
   }
-  if (!write_echoed(session, "atcn\r\n", echo)) return false;
+  if (!write_echoed(session, atcn, echo)) return false;
   // atcn's answer, unless an earlier line found the module silent already.
-  const bool answered =
-      !session.options.wait_for_answers || (!silence_noted() && await_reply(session, nullptr));
+  const bool answered = !session.options.wait_for_answers ||
+                        (!silence_noted() && await_reply(session, atcn, nullptr));
   if (silence_noted()) report_silence(session);
   return answered && !silence_noted();
 }

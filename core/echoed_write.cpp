@@ -20,16 +20,11 @@ constexpr int catch_up_looks = 100;
 
 std::atomic<unsigned> flushes{0};
 
-bool bytes_waiting(int port_fd) {
-  int waiting = 0;
-  return ioctl(port_fd, FIONREAD, &waiting) == 0 && waiting > 0;
-}
-
 // The transcript, held once the reader has taken every byte that came before this moment.
 TranscriptHold hold_after_reader(const Session& session) {
   TranscriptHold hold = hold_transcript();
   if (!session.options.wait_for_answers || stop_requested()) return hold;
-  for (int look = 0; look < catch_up_looks && bytes_waiting(session.link.port_fd); ++look) {
+  for (int look = 0; look < catch_up_looks && input_waiting(session); ++look) {
     hold.unlock();
     sleep_ms(1);
     hold.lock();
@@ -75,3 +70,8 @@ bool write_frame(const Session& session, std::string_view frame, bool fresh_star
 }
 
 unsigned input_flushes() { return flushes.load(); }
+
+bool input_waiting(const Session& session) {
+  int waiting = 0;
+  return ioctl(session.link.port_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}

@@ -21,3 +21,5 @@ bool write_frame(const Session& session, std::string_view frame, bool fresh_star
 /// the line and again, under the transcript hold, before it reads: a flush in between took the
 /// bytes it was woken for.
 unsigned input_flushes();
+/// Whether bytes wait on the line that the reader has not taken yet.
+bool input_waiting(const Session& session);

@@ -93,7 +93,7 @@ void read_serial(const Session& session) {
 
 bool start_reader(Session& session) {
   // The stop signal is what the reader waits on beside the line.
-  if (!open_stop_signal()) return false;
+  if (!open_stop_signal() || !open_answer_channel()) return false;
   if (start_thread(&reader_thread, run_reader, &session) != 0) {
     std::fputs("Cannot create thread1 , exiting \n ", stdout);
     return false;

@@ -5,6 +5,8 @@
 #include "at_order.h"
 #include "echo.h"
 #include "json.h"
+#include "node_records.h"
+#include "order_kind.h"
 
 std::vector<ToolLine> order_lines(const std::vector<char*>& orders, bool api_mode) {
   std::vector<ToolLine> lines;
@@ -28,8 +30,11 @@ std::string orders_as_json(const std::vector<char*>& orders, const RunResult& ru
   std::string json = "[";
   for (std::size_t i = 0; i < orders.size(); ++i) {
     if (i > 0) json += ',';
-    json += "{\"order\":" + json_string(hide_keys(orders[i])) +
-            ",\"reply\":" + json_answer(run.replies[i]) + '}';
+    const std::optional<std::string>& reply = run.replies[i];
+    // A discovery's records, when it gave any answer but ERROR: [] when no node answered.
+    const bool records = is_discovery(orders[i]) && reply && *reply != "ERROR";
+    json += "{\"order\":" + json_string(hide_keys(orders[i])) + ",\"reply\":" +
+            (records ? node_records_json(node_records(*reply)) : json_answer(reply)) + '}';
   }
   return json + "]\n";
 }

@@ -15,5 +15,5 @@ inline constexpr std::size_t order_limit = 511;
 std::vector<ToolLine> order_lines(const std::vector<char*>& orders, bool api_mode);
 
 /// With --json: one object per order, the order as shown and the module's reply (null: an
-/// ERROR, no answer, or not sent).
+/// ERROR, no answer, or not sent). A node discovery's reply is the array of its records.
 std::string orders_as_json(const std::vector<char*>& orders, const RunResult& run);

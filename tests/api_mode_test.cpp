@@ -126,6 +126,25 @@ TEST_P(ApiRun, FrameIdsThatLookLikeACarriageReturnOrFlowControlArriveIntact) {
   EXPECT_EQ(without_summaries(run.err), expected);
 }
 
+TEST_P(ApiRun, NodeDiscoveryGivesTheSameRecordsAsCommandMode) {
+  rfsim::Settings settings = in_api_mode(GetParam().ap);
+  settings.nodes = 2;
+  Emulator module(settings);
+  const test::RunResult api =
+      run_program({RFSEND_PATH, GetParam().option, "--json", module.port(), "3", "atnd", "atid"});
+  EXPECT_EQ(api.status, 0) << api.err;
+  EXPECT_EQ(api.out, "[{\"order\":\"atnd\",\"reply\":[{\"my\":\"1\",\"sh\":\"13A200\","
+                     "\"sl\":\"40B00001\",\"db\":\"25\",\"ni\":\"NODE1\"},{\"my\":\"2\","
+                     "\"sh\":\"13A200\",\"sl\":\"40B00002\",\"db\":\"26\",\"ni\":\"NODE2\"}]},"
+                     "{\"order\":\"atid\",\"reply\":\"3332\"}]\n");
+  usleep(1'100'000);
+  const test::RunResult command =
+      run_program({RFSEND_PATH, "--wait", "--json", module.port(), "3", "atnd", "atid"});
+  EXPECT_EQ(command.out, api.out);
+  EXPECT_EQ(without_summaries(api.err).substr(0, 40), command.err.substr(4 + 3, 40))
+      << "the same records, line by line, after command mode's +++ and OK";
+}
+
 TEST_P(ApiRun, AnErrorStatusEndsWith3AndItsValueIsNull) {
   rfsim::Settings settings = in_api_mode(GetParam().ap);
   settings.error_command = "MY";
