@@ -75,7 +75,7 @@ bool await_response(std::uint8_t frame_id, const std::string& command, long time
     AtResponse got;
     if (!api_parse_response(frame, got) || got.frame_id != frame_id ||
         !same_command(got.command, command)) {
-      show("(" + api_frame_summary(frame) + ")\n");
+      show(api_frame_summary_line(frame));
       continue;
     }
     if (got.command == "ND" && got.status == at_status_ok && !got.value.empty()) {

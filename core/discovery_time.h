@@ -5,7 +5,7 @@
 #include <string_view>
 
 /// The module's default NT, 0x19 tenths of a second.
-inline constexpr long default_discovery_time_ms = 0x19 * 100;
+inline constexpr long default_discovery_time_ms = 0x19L * 100;
 
 /// After `line` was answered with `answer`: an ATNT that the module took makes its value the
 /// run's NT from then on, whether the order set it ("OK") or read it (the value, hex).

@@ -39,7 +39,7 @@ void read_frame_byte(FrameReader& reader, char byte) {
     if (!frame.empty() && frame[0] == frame_at_response) {
       post_frame(std::string(frame.begin(), frame.end()));
     } else {
-      show("(" + api_frame_summary(frame) + ")\n");
+      show(api_frame_summary_line(frame));
     }
   }
 }

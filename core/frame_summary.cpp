@@ -82,3 +82,10 @@ std::string api_frame_summary(std::span<const std::uint8_t> frame_data) {
   }
   return "frame type " + hex_byte(frame_data[0]) + ", " + byte_count(frame_data.size());
 }
+
+std::string api_frame_summary_line(std::span<const std::uint8_t> frame_data) {
+  std::string line = "(";
+  line += api_frame_summary(frame_data);
+  line += ")\n";
+  return line;
+}

@@ -10,3 +10,5 @@
 /// "AT response, frame id 5: ID OK 3332", "received data from 1234, RSSI -40 dBm, 5 bytes",
 /// "frame type 0x97, 12 bytes". Key values (KY, NK) are never shown.
 std::string api_frame_summary(std::span<const std::uint8_t> frame_data);
+/// The summary as the transcript shows it: in parentheses, on a line of its own.
+std::string api_frame_summary_line(std::span<const std::uint8_t> frame_data);

@@ -38,7 +38,9 @@ bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string_view entry = list.substr(start, comma - start);
     // The entry is repeated in the message: a key typed into the wrong place stays hidden.
-    const std::string shown = "'" + hide_keys(entry) + "'";
+    std::string shown = "'";
+    shown += hide_keys(entry);
+    shown += "'";
     if (!two_letters(entry)) {
       error = "Invalid parameter " + shown +
               " in --param - give two letters each, such as id,dl,dh,vr\n";
