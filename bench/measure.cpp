@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "module_thread.h"
@@ -39,7 +40,20 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   std::string upper = received;
   for (char& ch : upper)
     ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  if (upper.find("ATND") != std::string::npos) floor += 2500;
+  if (upper.find("ATND") != std::string::npos) {
+    // The records come within NT, so their bytes cross the line during it: node i answers
+    // MY i, SH 13A200, SL 40B00000+i, DB 24+i and NI NODEi, each with its CR, then an empty
+    // line.
+    floor += 2500;
+    std::size_t record_bytes = 0;
+    for (int node = 1; node <= module.nodes; ++node) {
+      char record[96];
+      record_bytes += static_cast<std::size_t>(std::snprintf(
+          record, sizeof record, "%X\r13A200\r%X\r%X\rNODE%d\r\r", static_cast<unsigned>(node),
+          0x40B00000U + static_cast<unsigned>(node), 0x24U + static_cast<unsigned>(node), node));
+    }
+    floor -= byte_ms * static_cast<double>(record_bytes);
+  }
   return floor;
 }
 
