@@ -10,6 +10,7 @@
 
 #include "answers.h"
 #include "at_order.h"
+#include "discovery_time.h"
 #include "echoed_write.h"
 #include "frame_summary.h"
 #include "line_writer.h"
@@ -23,10 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ND's last response comes when the node discovery time NT has passed (0x19 x 100 ms as the
-// module leaves the factory); the wait adds a margin.
+// ND's last response comes when the node discovery time NT (tenths of a second) has passed;
+// the wait adds a margin.
 constexpr long discovery_unit_ms = 100;
-constexpr long factory_discovery_time = 0x19;
 constexpr long discovery_margin_ms = 1000;
 
 // A module at the wrong speed sends nothing that decodes; one at the right one answers a read
@@ -54,14 +54,14 @@ std::string_view order_text(std::string_view bytes) {
   return bytes;
 }
 
-// Waits up to `timeout_ms` for the response to `frame_id`, passing over the others with a
-// summary line. For ND, one response per node comes before a last one with no value: their
-// records are joined, each ended by an empty line as in command mode.
 bool same_command(const std::string& got, const std::string& sent) {
   return got.size() == 2 && std::toupper(static_cast<unsigned char>(got[0])) == sent[0] &&
          std::toupper(static_cast<unsigned char>(got[1])) == sent[1];
 }
 
+// Waits up to `timeout_ms` for the response to `frame_id` and `command`, passing over the
+// others with a summary line. For ND, one response per node comes before a last one with no
+// value: their records are joined, each ended by an empty line as in command mode.
 bool await_response(std::uint8_t frame_id, const std::string& command, long timeout_ms,
                     AtResponse& response) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -110,17 +110,17 @@ bool exchange(const Session& session, std::uint8_t type, const AtOrder& order, l
 
 // How long to wait for ND's last response: the module's NT, read first, and a margin.
 long discovery_wait_ms(const Session& session) {
-  long discovery_time = factory_discovery_time;
+  long discovery_ms = default_discovery_time_ms;
   AtResponse response;
   if (exchange(session, frame_at_queued, AtOrder{"NT", {}}, session.options.answer_timeout_ms,
                response) &&
-      response.status == at_status_ok && !response.value.empty()) {
-    discovery_time = 0;
+      response.status == at_status_ok && !response.value.empty() && response.value.size() <= 2) {
+    long discovery_time = 0;
     for (const std::uint8_t byte : response.value)
       discovery_time = discovery_time * 256 + byte;
+    discovery_ms = discovery_time * discovery_unit_ms;
   }
-  return std::max(session.options.answer_timeout_ms,
-                  discovery_time * discovery_unit_ms + discovery_margin_ms);
+  return std::max(session.options.answer_timeout_ms, discovery_ms + discovery_margin_ms);
 }
 
 // One try of speed mode auto: a read of AP, and the time its frame and answer need on the
