@@ -67,8 +67,9 @@ TEST(RfsimWire, RadioTrafficStopsInCommandModeAndAtcnRestartsIt) {
   std::string entry = line.read_until("OK\r");
   ASSERT_GE(entry.size(), 3U);
   entry.resize(entry.size() - 3);
-  // The traffic ends with a whole ping: the OK waits for the line.
-  EXPECT_EQ(entry.size() % 6, 0U) << entry;
+  // The traffic ends with a whole ping: the OK waits for the line. The first read may have
+  // stopped inside a ping, so the two reads together hold whole ones.
+  EXPECT_EQ((before.size() + entry.size()) % 6, 0U) << before << entry;
   EXPECT_EQ(line.read_for(300ms), "") << "no traffic in command mode";
 
   line.write("atcn\r");
