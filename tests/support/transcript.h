@@ -30,10 +30,11 @@ inline ::testing::AssertionResult transcript_is(const std::string& actual,
 }
 
 // The module stamps a chunk when its thread reads it; on a loaded machine that read can come a
-// few ms late, which shortens the next gap as seen by the module. The tools' own timing is
-// measured to the tenth of a ms by the benchmark; these bounds catch missing or short delays.
-inline constexpr double min_guard_ms = 1980.0;
-inline constexpr double min_pacing_ms = 40.0;
+// few ms late (some 15 ms beside a busy loop per processor), which shortens the next gap as
+// seen by the module. The tools' own timing is measured to the tenth of a ms by the benchmark;
+// these bounds catch missing delays.
+inline constexpr double min_guard_ms = 1950.0;
+inline constexpr double min_pacing_ms = 25.0;
 
 /// The gaps between the chunks the module received, in milliseconds.
 inline std::vector<double> gaps_ms(const std::vector<rfsim::Chunk>& chunks) {
