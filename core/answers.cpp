@@ -83,14 +83,18 @@ bool await(std::string& line, long timeout_ms, bool skip_empty) {
   }
 }
 
+// Wakes a writer waiting in await().
+void signal_posted(const Channel& answers) {
+  const std::uint64_t one = 1;
+  const ssize_t written = write(answers.posted, &one, sizeof one);
+  (void)written; // the counter only overflows after 2^64 lines
+}
+
 } // namespace
 
 void take_answer_byte(char byte) {
   Channel& answers = channel();
-  if (!add(answers, byte)) return;
-  const std::uint64_t one = 1;
-  const ssize_t written = write(answers.posted, &one, sizeof one);
-  (void)written; // the counter only overflows after 2^64 lines
+  if (add(answers, byte)) signal_posted(answers);
 }
 
 bool open_answer_channel() {
@@ -105,9 +109,7 @@ void post_frame(std::string frame_data) {
     const std::lock_guard lock(answers.mutex);
     answers.lines.push_back(std::move(frame_data));
   }
-  const std::uint64_t one = 1;
-  const ssize_t written = write(answers.posted, &one, sizeof one);
-  (void)written;
+  signal_posted(answers);
 }
 
 bool await_answer(std::string& line, long timeout_ms) { return await(line, timeout_ms, true); }
