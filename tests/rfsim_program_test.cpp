@@ -126,6 +126,9 @@ long peak_kib_after(int mib) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
                  ":quarantine_size_mb=0"};
+  // 32 MiB through an instrumented rfsim on a loaded machine can take half a minute (the test
+  // itself may take 60 s).
+  options.limit = std::chrono::seconds(50);
   test::Running sim({RFSIM_PATH, "--no-wire-time", "--link", link}, options);
   EXPECT_TRUE(link_made(link));
   {
