@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "echo.h"
+#include "hide_keys.h"
 #include "json.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "at_order.h"
-#include "echo.h"
+#include "hide_keys.h"
 #include "json.h"
 #include "node_records.h"
 #include "order_kind.h"

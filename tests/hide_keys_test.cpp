@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "echo.h"
+#include "hide_keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "echo.h"
+#include "hide_keys.h"
 #include "emulator.h"
 #include "param_name.h"
 #include "run_program.h"

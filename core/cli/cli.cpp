@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "command_mode.h"
-#include "echo.h"
+#include "hide_keys.h"
 #include "exit_status.h"
 #include "option_table.h"
 #include "parameter_list.h"

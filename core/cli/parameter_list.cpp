@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "echo.h"
+#include "hide_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "echo.h"
+#include "hide_keys.h"
 
 #include <algorithm>
 #include <cctype>
