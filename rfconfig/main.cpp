@@ -8,9 +8,12 @@
 #include "run.h"
 #include "serial_link.h"
 #include "settings.h"
+#include "signals.h"
 #include "usage.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int configure(int argc, char** argv) {
   // The command line: options, the port, the four values and the speed mode.
   CommandLine line;
   if (const int status = read_command_line(argc, argv, {"rfconfig", print_usage, help, 5, 6}, line);
@@ -22,7 +25,10 @@ int main(int argc, char** argv) {
   if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {
     return exit_usage;
   }
-  open_serial_link(link);
+  if (std::string error; !open_serial_link(link, error)) {
+    std::fputs(error.c_str(), stderr);
+    return exit_port_failure;
+  }
   // The values are checked only now, so that a port that fails is reported first.
   if (!values_fit(args + 1)) {
     print_oversized(program_name(argc, argv, "rfconfig"));
@@ -37,7 +43,17 @@ int main(int argc, char** argv) {
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    return print_output(settings_as_json(lines, args + 1, run.replies), run.status);
+    return print_output(settings_as_json(lines, args + 1, run.answers), run.status);
   }
   return run.status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Before the line is touched: a signal from now on leads to atcn and the restore.
+  catch_signals();
+  const int status = configure(argc, argv);
+  die_of_caught_signal();
+  return status;
 }

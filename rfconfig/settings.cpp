@@ -26,20 +26,22 @@ const char* value_with_line_end(char* const* values) {
 std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
-    const std::string line = std::string("at") + parameters[i] + values[i] + "\r\n";
-    // In API mode the four are queued and take effect together at the end, BD last.
-    lines.push_back({line, hide_keys(line), parameters[i], {}, true});
+    // The four wait for each other and take effect together at the end, BD last.
+    const std::string echo = hide_keys(std::string("at") + parameters[i] + values[i] + "\r\n");
+    lines.push_back({make_request(parameters[i], values[i], false), echo, parameters[i], {}});
   }
   // Saving is the last setting: the module keeps the four over a reset.
-  if (write) lines.push_back({"atwr\r\n", "atwr\r\n", "wr", {}});
+  if (write) lines.push_back({make_request("wr"), "atwr\r\n", "wr", {}});
   return lines;
 }
 
 std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
-                             const std::vector<std::optional<std::string>>& replies) {
-  std::vector<std::optional<std::string>> accepted = replies;
+                             const std::vector<Answer>& answers) {
+  std::vector<Answer> accepted = answers;
   for (std::size_t i = 0; i < std::size(parameters) && i < accepted.size(); ++i) {
-    if (accepted[i] == "OK" && values[i][0] != '\0') accepted[i] = values[i];
+    // A setting the module took shows the value set.
+    if (answered_ok(accepted[i]) && accepted[i].value.empty() && values[i][0] != '\0')
+      accepted[i].value = values[i];
   }
   return json_object(lines, accepted);
 }

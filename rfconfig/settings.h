@@ -3,11 +3,11 @@
 // are reported.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "request.h"
+#include "tool_line.h"
 
 /// The longest value that a parameter may be given.
 inline constexpr std::size_t value_limit = 40;
@@ -17,12 +17,12 @@ bool values_fit(char* const* values);
 /// The parameter ("id" ...) whose value holds a CR or LF, or null. The module ends a command
 /// at a CR: such a value would send a second command of its own, a key write say.
 const char* value_with_line_end(char* const* values);
-/// "atid<id>\r\n", "atmy<my>\r\n", "atdl<dl>\r\n", "atbd<bd>\r\n", then, when `write`,
-/// "atwr\r\n"; each shown as sent.
+/// The sets of id, my, dl and bd ("atid<id>\r\n" ... in command mode), then, when `write`,
+/// wr; each shown as sent, keys hidden.
 std::vector<ToolLine> setting_lines(char* const* values, bool write);
 
 /// With --json: "id" to "bd" (and "wr") as one JSON object. A setting the module took with OK
 /// shows the value set; a bare command (an empty value) and atwr show the answer; one refused
 /// (ERROR) or not answered is null.
 std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
-                             const std::vector<std::optional<std::string>>& replies);
+                             const std::vector<Answer>& answers);

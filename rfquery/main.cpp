@@ -10,9 +10,12 @@
 #include "queries.h"
 #include "run.h"
 #include "serial_link.h"
+#include "signals.h"
 #include "usage.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int query(int argc, char** argv) {
   // The command line: options, the port and the speed mode.
   CommandLine line;
   if (const int status = read_command_line(argc, argv, {"rfquery", print_usage, help, 1, 2}, line);
@@ -23,11 +26,24 @@ int main(int argc, char** argv) {
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
   // The line, then the queries with a writer thread.
-  open_serial_link(link);
+  if (std::string error; !open_serial_link(link, error)) {
+    std::fputs(error.c_str(), stderr);
+    return exit_port_failure;
+  }
   const std::vector<ToolLine> lines = query_lines(line.parameters);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    return print_output(json_object(lines, run.replies), run.status);
+    return print_output(json_object(lines, run.answers), run.status);
   }
   return run.status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Before the line is touched: a signal from now on leads to atcn and the restore.
+  catch_signals();
+  const int status = query(argc, argv);
+  die_of_caught_signal();
+  return status;
 }

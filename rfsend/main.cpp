@@ -10,9 +10,12 @@
 #include "output.h"
 #include "run.h"
 #include "serial_link.h"
+#include "signals.h"
 #include "usage.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int send(int argc, char** argv) {
   // The command line: options, the port, the speed mode and the orders.
   CommandLine line;
   if (const int status =
@@ -22,12 +25,24 @@ int main(int argc, char** argv) {
   }
   SerialLink link;
   if (!choose_line(line.arguments[0], line.arguments[1], link, line.options)) return exit_usage;
-  open_serial_link(link);
+  if (std::string error; !open_serial_link(link, error)) {
+    std::fputs(error.c_str(), stderr);
+    return exit_port_failure;
+  }
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
-  const RunResult run =
-      run_tool(link, line.options, order_lines(orders, line.options.api_mode != 0), Writer::main);
+  const RunResult run = run_tool(link, line.options, order_lines(orders), Writer::main);
   if (json_wanted(line.options, run.status))
     return print_output(orders_as_json(orders, run), run.status);
   return run.status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Before the line is touched: a signal from now on leads to atcn and the restore.
+  catch_signals();
+  const int status = send(argc, argv);
+  die_of_caught_signal();
+  return status;
 }

@@ -9,10 +9,10 @@
 /// The longest order that is sent.
 inline constexpr std::size_t order_limit = 511;
 
-/// Each order with CR LF, shown as sent but with its keys hidden; an order over order_limit
-/// is refused with "Too long order to execute:" and the order, and in API mode one that is no
-/// AT command with "Not an AT command:" and the order.
-std::vector<ToolLine> order_lines(const std::vector<char*>& orders, bool api_mode);
+/// Each order as a request that command mode sends as given with CR LF, shown as sent but with
+/// its keys hidden; an order over order_limit is refused with "Too long order to execute:" and
+/// the order.
+std::vector<ToolLine> order_lines(const std::vector<char*>& orders);
 
 /// With --json: one object per order, the order as shown and the module's reply (null: an
 /// ERROR, no answer, or not sent). A node discovery's reply is the array of its records.

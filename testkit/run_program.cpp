@@ -58,6 +58,7 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
     } else {
       dup2(null_in, STDIN_FILENO);
     }
+    if (options.own_group) setpgid(0, 0);
     if (options.nproc_limit != 0) {
       const rlimit nproc{static_cast<rlim_t>(options.nproc_limit),
                          static_cast<rlim_t>(options.nproc_limit)};
@@ -70,6 +71,8 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
+  // Both sides set the group, so that it exists before a signal to it can be sent.
+  if (options.own_group && pid_ > 0) setpgid(pid_, pid_);
   close(null_in);
 }
 
@@ -84,6 +87,10 @@ Running::~Running() {
 
 void Running::signal(int signal) {
   if (pid_ > 0) kill(pid_, signal);
+}
+
+void Running::signal_group(int signal) {
+  if (pid_ > 0) kill(-pid_, signal);
 }
 
 RunResult Running::finish() {
@@ -116,6 +123,7 @@ RunResult Running::finish() {
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.out = read_back(out_);
   result.err = read_back(err_);
   return result;

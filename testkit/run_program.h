@@ -15,10 +15,12 @@ struct RunOptions {
   long nproc_limit = 0;         // when not 0, RLIMIT_NPROC for it
   std::vector<std::string> env; // NAME=value entries that it gets besides the test's own
   std::chrono::seconds limit{20};
+  bool own_group = false; // run it in a process group of its own, as a shell runs a job
 };
 
 struct RunResult {
   int status = -1; // exit status, or -1 when it did not exit normally
+  int signal = 0;  // the signal that ended it, or 0 when it exited
   std::string out; // standard output
   std::string err; // standard error: the transcript
   double seconds = 0;
@@ -35,6 +37,9 @@ public:
   ~Running();
   /// Sends `signal` to the program.
   void signal(int signal);
+  /// Sends `signal` to the program's process group, as a terminal's Ctrl-C does to a
+  /// foreground job: it needs RunOptions::own_group.
+  void signal_group(int signal);
   /// Waits for the end (killing it past the limit) and collects its output.
   RunResult finish();
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "api_frame.h"
-#include "at_order.h"
+#include "api_values.h"
+#include "order.h"
 #include "frame_summary.h"
 
 namespace {
@@ -438,9 +439,6 @@ TEST(ApiValue, AsCommandModeShowsIt) {
       {"NI", {'a', 0x00, 'b', 0x7F, 0xC3, '\r', 'c', 0x7E}, "abc~"},
       {"NI", {}, ""},
       {"ND", {}, ""},
-      {"ND",
-       {0x12, 0x34, 0x00, 0x13, 0xA2, 0x00, 0x40, 0xA1, 0xB2, 0xC3, 0x28, 'h', 'a', 'l', 'l', 0x00},
-       "1234\n13A200\n40A1B2C3\n28\nhall"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(api_value_text(c.command, c.value), c.text) << c.command;
@@ -475,7 +473,7 @@ TEST(ApiValue, NodeDiscoveryRecords) {
     EXPECT_EQ(record.db, c.record.db);
     EXPECT_EQ(record.ni, c.record.ni);
   }
-  EXPECT_EQ(api_nd_text({"1234", "13A200", "40A1B2C3", "28", "kitchen"}),
+  EXPECT_EQ(nd_record_text({"1234", "13A200", "40A1B2C3", "28", "kitchen"}),
             "1234\n13A200\n40A1B2C3\n28\nkitchen\n");
 }
 
@@ -515,10 +513,10 @@ TEST(ApiOrder, CommandAndParameterOfGoodOrders) {
       {"ATCN", "CN", {}},
   };
   for (const Case& c : cases) {
-    AtOrder order;
-    ASSERT_EQ(parse_order(c.order, order), OrderFault::none) << c.order;
-    EXPECT_EQ(order.command, c.command) << c.order;
-    EXPECT_EQ(order.parameter, c.parameter) << c.order;
+    const OrderText order = read_order(c.order);
+    ASSERT_EQ(order.fault, OrderFault::none) << c.order;
+    EXPECT_EQ(order.letters, c.command) << c.order;
+    EXPECT_EQ(parameter_bytes(order.letters, order.parameter), c.parameter) << c.order;
   }
 }
 
@@ -535,15 +533,11 @@ TEST(ApiOrder, RefusesWhatIsNotAnAtCommandOrHasABadParameter) {
       {"+++", OrderFault::not_at_command},        {"atidXYZ", OrderFault::bad_hex},
       {"atid XYZ", OrderFault::bad_hex},          {"ATID0x12", OrderFault::bad_hex},
       {"atid12 34", OrderFault::bad_hex},         {"atid-1", OrderFault::bad_hex},
-      {"atid1234\r", OrderFault::bad_hex},        {"atni kit\tchen", OrderFault::bad_text},
+      {"atid1234\r5", OrderFault::bad_hex},       {"atni kit\tchen", OrderFault::bad_text},
       {"atni caf\xC3\xA9", OrderFault::bad_text},
   };
-  for (const Case& c : cases) {
-    AtOrder order{"ZZ", {0x01}};
-    EXPECT_EQ(parse_order(c.order, order), c.fault) << c.order;
-    EXPECT_EQ(order.command, "ZZ") << "untouched on a fault";
-    EXPECT_EQ(order.parameter, ApiBytes{0x01});
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(read_order(c.order).fault, c.fault) << c.order;
   const std::string not_at = order_fault_text(OrderFault::not_at_command);
   const std::string bad_hex = order_fault_text(OrderFault::bad_hex);
   const std::string bad_text = order_fault_text(OrderFault::bad_text);
@@ -553,10 +547,11 @@ TEST(ApiOrder, RefusesWhatIsNotAnAtCommandOrHasABadParameter) {
 }
 
 TEST(ApiOrder, AnOrderAsAFrame) {
-  AtOrder order;
-  ASSERT_EQ(parse_order("atni kitchen", order), OrderFault::none);
+  const OrderText order = read_order("atni kitchen");
+  ASSERT_EQ(order.fault, OrderFault::none);
   const ApiBytes data = joined({{0x09, 0x03, 'N', 'I'}, text_bytes("kitchen")});
-  EXPECT_EQ(api_order_frame(frame_at_queued, 3, order, ApiMode::escaped),
+  EXPECT_EQ(api_at_command(frame_at_queued, 3, order.letters,
+                           parameter_bytes(order.letters, order.parameter), ApiMode::escaped),
             joined({{0x7E, 0x00, 0x0B}, data, {api_checksum(data)}}));
 }
 

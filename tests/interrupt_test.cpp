@@ -1,5 +1,5 @@
-// Ctrl-C and its kin during a run: the tools leave the module's command mode before they end,
-// with 128 + the signal's number.
+// Ctrl-C and its kin during a run: the tools leave the module's command mode and put the line
+// back before they end by the same signal (128 + its number, as a shell sees it).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "emulator.h"
+#include "line_settings.h"
 #include "param_name.h"
 #include "run_program.h"
 #include "transcript.h"
@@ -54,7 +55,7 @@ TEST_P(Interrupted, LeavesCommandModeAndEndsWith128PlusTheSignal) {
   const auto signalled = Clock::now();
   running.signal(GetParam().signal);
   const test::RunResult run = running.finish();
-  EXPECT_EQ(run.status, 128 + GetParam().signal) << run.err;
+  EXPECT_EQ(run.signal, GetParam().signal) << "status " << run.status << ": " << run.err;
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 2.5);
   const std::string wire = module.wire();
   ASSERT_GE(wire.size(), 6U);
@@ -102,6 +103,7 @@ TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   test::RunOptions options;
   options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") +
                  ":atexit_sleep_ms=0:report_thread_leaks=0"};
+  const termios found = test::settings_of(module.port());
   test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
   ASSERT_TRUE(wire_shows(module, "+++"));
   running.signal(SIGINT); // the tool now waits out the guard time before atcn
@@ -112,6 +114,41 @@ TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 0.5);
   EXPECT_EQ(module.wire(), "+++");
+  EXPECT_TRUE(test::same_line(test::settings_of(module.port()), found))
+      << "the line's settings go back even then";
+}
+
+// A script stops where its user pressed Ctrl-C: a shell goes on after a child that exited,
+// whatever its status, and stops only after one that died of the signal.
+TEST(Interrupted, CtrlCStopsTheScriptThatRunsTheTool) {
+  Emulator module;
+  test::RunOptions options;
+  options.own_group = true;
+  test::Running script({"/bin/bash", "-c", "for i in 1 2; do \"$0\" \"$@\"; done; echo went on",
+                        RFQUERY_PATH, module.port(), "3"},
+                       options);
+  ASSERT_TRUE(wire_shows(module, "atmy\r\n"));
+  script.signal_group(SIGINT);
+  const test::RunResult run = script.finish();
+  EXPECT_EQ(run.signal, SIGINT) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(module.wire().find("+++", 1), std::string::npos) << "no second run: " << module.wire();
+}
+
+// A signal the moment the tool starts, before or while it sets the line up, still finds the
+// line put back when the tool ends.
+TEST(Interrupted, ASignalAtTheStartLeavesTheLineAsItWas) {
+  for (const int delay_us : {0, 500, 1000, 2000, 4000}) {
+    Emulator module;
+    const termios found = test::settings_of(module.port());
+    test::Running running({RFQUERY_PATH, module.port(), "3"});
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    running.signal(SIGTERM);
+    const test::RunResult run = running.finish();
+    EXPECT_TRUE(run.signal == SIGTERM || run.status == 143) << delay_us << " us: " << run.err;
+    EXPECT_TRUE(test::same_line(test::settings_of(module.port()), found)) << delay_us << " us";
+  }
 }
 
 // With its transcript's reader gone, a tool still runs to its end and leaves command mode.

@@ -58,11 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"HostileMix", "\xff\xfe\xc3\x28\x80", "RRR(R"}),
     [](const testing::TestParamInfo<InvalidCase>& param) { return param.param.name; });
 
-TEST(JsonAnswer, AnErrorAndNoAnswerAreNull) {
-  EXPECT_EQ(json_answer(std::nullopt), "null");
-  EXPECT_EQ(json_answer(std::string("ERROR")), "null");
-  EXPECT_EQ(json_answer(std::string("OK")), "\"OK\"");
-  EXPECT_EQ(json_answer(std::string("")), "\"\"");
+TEST(JsonAnswer, ARefusalAndNoAnswerAreNullAValueIsAValue) {
+  const struct {
+    Answer answer;
+    const char* json;
+  } cases[] = {
+      {{AnswerStatus::no_answer, {}, {}}, "null"},
+      {{AnswerStatus::unknown, {}, {}}, "null"},
+      {{AnswerStatus::stopped, {}, {}}, "null"},
+      {{AnswerStatus::error, {}, {}}, "null"},
+      {{AnswerStatus::invalid_parameter, "3332", {}}, "null"},
+      {{AnswerStatus::ok, {}, {}}, "\"OK\""},
+      {{AnswerStatus::ok, "3332", {}}, "\"3332\""},
+      // A module's value that reads like a refusal is a value all the same.
+      {{AnswerStatus::ok, "ERROR", {}}, "\"ERROR\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(json_answer(c.answer), c.json) << c.json;
 }
 
 } // namespace

@@ -46,7 +46,8 @@ TEST_P(LineSetup, ChangesExactlyTheFlagsItMustAndKeepsTheRest) {
   SerialLink link;
   link.path = module.port().c_str();
   link.speed = B9600;
-  open_serial_link(link);
+  std::string error;
+  ASSERT_TRUE(open_serial_link(link, error)) << error;
   const int sd = link.port_fd;
 
   termios after{};
@@ -75,7 +76,6 @@ TEST_P(LineSetup, ChangesExactlyTheFlagsItMustAndKeepsTheRest) {
   restore_serial_link(link);
   ASSERT_EQ(tcgetattr(sd, &restored), 0);
   EXPECT_TRUE(test::same_line(restored, link.line_settings)) << "a second restore does nothing";
-  close(sd);
 }
 
 constexpr tcflag_t all = ~tcflag_t{0};

@@ -5,60 +5,73 @@
 
 #include "discovery_time.h"
 #include "node_records.h"
-#include "order_kind.h"
+#include "catalog.h"
+#include "json.h"
+#include "order.h"
 
 namespace {
 
-TEST(OrderKind, TellsDiscoveriesReadsOfTheModulesOwnAndTheRest) {
-  const struct {
-    const char* line;
-    AnswerKind kind;
-  } cases[] = {
-      {"atnd\r\n", AnswerKind::discovery},
-      {"ATND\r\n", AnswerKind::discovery},
-      {"aTnD NODE1\r\n", AnswerKind::discovery},
-      {"atndKITCHEN", AnswerKind::discovery},
-      {" \natnd\r\n", AnswerKind::discovery}, // the module passes over leading blanks
-      {"atid\r\n", AnswerKind::one_line},
-      {"ATSL\r\n", AnswerKind::one_line},
-      {"atni\r\n", AnswerKind::one_line},
-      {"atid1234\r\n", AnswerKind::may_continue}, // a set: "OK" or "ERROR" says it is whole
-      {"atvl\r\n", AnswerKind::may_continue},
-      {"at\r\n", AnswerKind::may_continue},
-      {"hello\r\n", AnswerKind::may_continue},
-      {"xtnd\r\n", AnswerKind::may_continue},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(answer_kind(c.line), c.kind) << c.line;
-  EXPECT_TRUE(is_discovery("AtNd"));
-  EXPECT_FALSE(is_discovery("atn"));
+// The shape of an answer, as the run reads it from a line as the module does.
+AnswerShape shape_of(std::string_view line) {
+  const OrderText order = read_order(line);
+  return order.fault == OrderFault::not_at_command ? AnswerShape::may_continue
+                                                   : answer_shape(order.letters, !order.parameter.empty());
 }
 
-TEST(OrderKind, ReadsTheCommandAndItsParameterAsTheModuleDoes) {
-  const OrderText order = order_text("\n  atni  Roof A\r\n");
-  EXPECT_EQ(order.command, "NI");
+TEST(AnswerShape, TellsDiscoveriesReadsOfTheModulesOwnAndTheRest) {
+  const struct {
+    const char* line;
+    AnswerShape shape;
+  } cases[] = {
+      {"atnd\r\n", AnswerShape::discovery},
+      {"ATND\r\n", AnswerShape::discovery},
+      {"aTnD NODE1\r\n", AnswerShape::discovery},
+      {"atndKITCHEN", AnswerShape::discovery},
+      {" \natnd\r\n", AnswerShape::discovery}, // the module passes over leading blanks
+      {"atid\r\n", AnswerShape::one_line},
+      {"ATSL\r\n", AnswerShape::one_line},
+      {"atni\r\n", AnswerShape::one_line},
+      {"atd3\r\n", AnswerShape::one_line}, // every parameter of the catalog
+      {"atid1234\r\n", AnswerShape::may_continue}, // a set: "OK" or "ERROR" says it is whole
+      {"atwr\r\n", AnswerShape::may_continue},
+      {"atvl\r\n", AnswerShape::may_continue},
+      {"at\r\n", AnswerShape::may_continue},
+      {"hello\r\n", AnswerShape::may_continue},
+      {"xtnd\r\n", AnswerShape::may_continue},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shape_of(c.line), c.shape) << c.line;
+}
+
+TEST(ReadOrder, ReadsTheCommandAndItsParameterAsTheModuleDoes) {
+  const OrderText order = read_order("\n  atni  Roof A\r\n");
+  EXPECT_EQ(order.letters, "NI");
   EXPECT_EQ(order.parameter, "Roof A");
-  EXPECT_EQ(order_text("at\r\n").command, "");
+  EXPECT_EQ(read_order("at\r\n").letters, "");
 }
 
 // One sequence, as a run goes: NT stays what the module took last.
 TEST(DiscoveryTime, FollowsTheNtThatTheRunSetOrRead) {
-  EXPECT_EQ(discovery_time_ms(), default_discovery_time_ms);
+  long known_ms = default_discovery_time_ms;
   const struct {
     const char* line;
-    const char* answer;
+    Answer answer;
     long nt_ms;
   } steps[] = {
-      {"atnt32\r\n", "OK", 5000},  {"atnt0\r\n", "ERROR", 5000}, // refused: out of range
-      {"atntFD\r\n", "OK", 5000},  // out of range, whatever the module said
-      {"atnt 0A\r\n", "OK", 1000}, // a space before the value, as the module allows
-      {"atnt\r\n", "19", 2500},    // a read
-      {"atnt\r\n", "ERROR", 2500}, {"atid\r\n", "1F", 2500},    // another parameter
-      {"ATNTfc\r\n", "OK", 25200}, {"atnt1x\r\n", "OK", 25200}, // not hex
+      {"atnt32", {AnswerStatus::ok, {}, {}}, 5000},
+      {"atnt0", {AnswerStatus::error, {}, {}}, 5000},  // refused: out of range
+      {"atntFD", {AnswerStatus::ok, {}, {}}, 5000},    // out of range, whatever the module said
+      {"atnt 0A", {AnswerStatus::ok, {}, {}}, 1000},   // a space before the value, as the module allows
+      {"atnt", {AnswerStatus::ok, "19", {}}, 2500},    // a read
+      {"atnt", {AnswerStatus::error, {}, {}}, 2500},
+      {"atid", {AnswerStatus::ok, "1F", {}}, 2500},    // another parameter
+      {"ATNTfc", {AnswerStatus::ok, {}, {}}, 25200},
+      {"atnt1x", {AnswerStatus::ok, {}, {}}, 25200},   // not hex
   };
   for (const auto& step : steps) {
-    note_discovery_time(step.line, step.answer);
-    EXPECT_EQ(discovery_time_ms(), step.nt_ms) << step.line << " answered " << step.answer;
+    const OrderText order = read_order(step.line);
+    note_discovery_time(make_request(order.letters, order.parameter), step.answer, known_ms);
+    EXPECT_EQ(known_ms, step.nt_ms) << step.line;
   }
 }
 

@@ -3,9 +3,12 @@
 // them raw: AT responses go to the writer, and every other frame or stray byte is shown as one
 // summary line of the tool's own.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "api_frame.h"
+
+struct Run;
 
 /// The reader's frame state for one run.
 struct FrameReader {
@@ -13,9 +16,18 @@ struct FrameReader {
   std::uint64_t passed_over_shown = 0; ///< of decoder.passed_over, what the transcript has said
 };
 
+/// An AT response is a few bytes (ND's records some tens); a longer length is noise, and
+/// waiting for 64 KiB that may never come would hide the answer behind it.
+inline constexpr std::size_t response_limit = 0x100;
+
 /// A reader for frames in `mode`.
-FrameReader make_frame_reader(ApiMode mode);
-/// Takes one byte that the module sent.
-void read_frame_byte(FrameReader& reader, char byte);
+inline FrameReader make_frame_reader(ApiMode mode) {
+  FrameReader reader;
+  reader.decoder.mode = mode;
+  reader.decoder.max_length = response_limit;
+  return reader;
+}
+/// Takes one byte that the module sent into the run's frames.
+void read_frame_byte(Run& run, char byte);
 /// At the end of the run: says what was passed over since the last frame.
-void finish_frames(FrameReader& reader);
+void finish_frames(Run& run);

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "api_frame.h"
-#include "at_order.h"
+#include "api_values.h"
+#include "catalog.h"
+#include "order.h"
 
 namespace {
 
@@ -24,13 +26,6 @@ std::string byte_count(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-bool key_command(const std::string& command) {
-  const auto is = [&command](const char* name) {
-    return (command[0] | 0x20) == (name[0] | 0x20) && (command[1] | 0x20) == (name[1] | 0x20);
-  };
-  return is("ky") || is("nk");
-}
-
 std::string response_summary(std::span<const std::uint8_t> frame_data) {
   AtResponse response;
   if (!api_parse_response(frame_data, response)) return "AT response, cut short";
@@ -43,12 +38,14 @@ std::string response_summary(std::span<const std::uint8_t> frame_data) {
     summary += "status " + hex_byte(response.status);
   }
   if (response.value.empty()) return summary;
-  if (key_command(command)) return summary + " (value hidden)";
-  std::string value = api_value_text(command, response.value);
-  // ND's record is several lines in command mode; a summary is one.
-  for (char& ch : value)
-    if (ch == '\n') ch = ' ';
-  return summary + " " + value;
+  if (is_key_command(command)) return summary + " (value hidden)";
+  NdRecord record;
+  if (command_letters(command) == "ND" && api_parse_nd(response.value, record)) {
+    // A record is several lines in command mode; a summary is one.
+    return summary + " " + record.my + ' ' + record.sh + ' ' + record.sl + ' ' + record.db + ' ' +
+           record.ni;
+  }
+  return summary + " " + api_value_text(command, response.value);
 }
 
 std::string received_summary(std::span<const std::uint8_t> frame_data, std::size_t address) {

@@ -1,19 +1,15 @@
 #include "hide_keys.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "catalog.h"
 
 namespace {
 
-bool same_letters(std::string_view text, const char* upper) {
-  return std::toupper(static_cast<unsigned char>(text[0])) == upper[0] &&
-         std::toupper(static_cast<unsigned char>(text[1])) == upper[1];
-}
-
-// Whether `command` is a KY or NK command line, parameter or not.
+// Whether `command` is a key's command line (ATKY, ATNK), parameter or not.
 bool sets_a_key(std::string_view command) {
-  return command.size() > 4 && same_letters(command, "AT") &&
-         (same_letters(command.substr(2), "KY") || same_letters(command.substr(2), "NK"));
+  return command.size() > 4 && (command[0] | 0x20) == 'a' && (command[1] | 0x20) == 't' &&
+         is_key_command(command.substr(2, 2));
 }
 
 } // namespace

@@ -73,9 +73,9 @@ bool set_timeout(std::string_view text, RunOptions& options, std::string& error)
 // pacing to keep.
 void set_api_mode(const char* value, RunOptions& options, std::string& error) {
   if (value == nullptr) {
-    options.api_mode = 1;
+    options.protocol = &api_mode_protocol;
   } else if (std::string_view(value) == "escaped") {
-    options.api_mode = 2;
+    options.protocol = &api_escaped_protocol;
   } else {
     error = "Invalid API mode '" + shown(value) + "' - give --api, or --api=escaped for AP=2\n";
     return;
@@ -230,10 +230,10 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
     return false;
   }
   link.path = path;
-  link.binary = options.api_mode != 0;
-  // The last look at the command line before the run.
-  // API mode has no guard time and no "+++".
-  if (options.api_mode == 0 && options.answer_timeout_ms < usual_guard_time_ms) {
+  link.binary = options.protocol->binary_input;
+  // The last look at the command line before the run: only a session opened by "+++" waits
+  // for the guard time.
+  if (options.protocol->guard_time && options.answer_timeout_ms < usual_guard_time_ms) {
     std::fprintf(stderr,
                  "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
                  "ms: only the wait for its answer to +++ lasts longer, %ld ms\n",

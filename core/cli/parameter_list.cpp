@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalog.h"
 #include "hide_keys.h"
 
 namespace {
@@ -16,10 +17,8 @@ bool two_letters(std::string_view entry) {
 // Commands that act instead of answering a value: a read of the module must change nothing
 // (RE and FR reset it, WR writes, CN and AC leave command mode or apply, ND and DN discover).
 bool acts(const std::string& name) {
-  for (const char* command : {"ac", "cn", "dn", "fr", "nd", "re", "wr"}) {
-    if (name == command) return true;
-  }
-  return false;
+  const CommandRow* row = find_command(name);
+  return row != nullptr && row->kind == CommandKind::action;
 }
 
 std::string lower(std::string_view entry) {

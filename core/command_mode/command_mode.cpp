@@ -4,58 +4,51 @@
 #include <string>
 
 #include "answers.h"
-#include "discovery_time.h"
+#include "catalog.h"
 #include "echoed_write.h"
 #include "line_writer.h"
 #include "long_answers.h"
-#include "order_kind.h"
-#include "outcome.h"
 #include "pause.h"
+#include "run_state.h"
 #include "signals.h"
 #include "speed_search.h"
 #include "speeds.h"
-#include "stop_signal.h"
-#include "transcript.h"
+#include "tool_line.h"
 
 namespace {
 
-// How far the module is into command mode, as the writer knows it; only the writer uses it.
-struct Entry {
-  bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
-  bool entered = false;   ///< it answered "OK", or the guard time passed
-};
-Entry entry;
-
 constexpr std::string_view atcn = "atcn\r\n";
 
-void report_silence(const Session& session) {
-  show_message("No answer from the module on " + std::string(session.link.path) + " at " +
-               std::to_string(rate_of(session.link.speed)) + " bit/s\n");
+void report_silence(Run& run) {
+  show_message(run.transcript, "No answer from the module on " + std::string(run.link.path) +
+                                   " at " + std::to_string(rate_of(run.link.speed)) + " bit/s\n");
 }
 
-// The answer to `line`, just written, into `reply`: its first line, or a discovery's records.
-// An answer that goes on is waited out first, so that its rest is nobody's answer. An ERROR is
-// noted and the run goes on; no answer within the timeout is noted as silence (a stop is none).
-bool await_reply(const Session& session, std::string_view line, std::string* reply) {
-  const AnswerKind kind = answer_kind(line);
-  std::string answer;
+// An answer line as the module means it: "OK", "ERROR", or a value.
+Answer answer_of(std::string line) {
+  if (line == "OK") return {AnswerStatus::ok, {}, {}};
+  if (line == "ERROR") return {AnswerStatus::error, {}, {}};
+  return {AnswerStatus::ok, std::move(line), {}};
+}
+
+// The answer to `text`, just written: its first line, or a discovery's records. An answer that
+// goes on is waited out first, so that its rest is nobody's answer. No answer within the
+// timeout is noted as silence (a stop is none).
+Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
+  Answer answer;
   bool answered = false;
-  if (kind == AnswerKind::discovery) {
-    answered = await_discovery(session, line, answer);
-  } else if (await_answer(answer, session.options.answer_timeout_ms)) {
+  if (shape == AnswerShape::discovery) {
+    answered = await_discovery(run, text_size, answer);
+  } else if (std::string line; await_answer(run, line, run.options.answer_timeout_ms)) {
     answered = true;
     // "OK" and "ERROR" are whole answers; a value of the module's own is one line.
-    const bool whole = answer == "OK" || answer == "ERROR" || kind == AnswerKind::one_line;
-    await_rest_of_answer(session, !whole);
+    const bool whole = line == "OK" || line == "ERROR" || shape == AnswerShape::one_line;
+    await_rest_of_answer(run, !whole);
+    answer = answer_of(std::move(line));
   }
-  if (!answered) {
-    if (!stop_requested()) note_silence();
-    return false;
-  }
-  if (answer == "ERROR") note_error_answer();
-  note_discovery_time(line, answer);
-  if (reply != nullptr) *reply = std::move(answer);
-  return true;
+  if (answered) return answer;
+  note_silence(run);
+  return {stop_requested(run.stop) ? AnswerStatus::stopped : AnswerStatus::no_answer, {}, {}};
 }
 
 // After a signal: a byte inside the guard time after "+++" would cancel the entry and go out
@@ -64,75 +57,111 @@ bool await_reply(const Session& session, std::string_view line, std::string* rep
 // not awaited, but atcn is given its time on the line and the pacing delay to reach the module
 // before the line's settings are put back: bytes still on their way would go out at the speed
 // the line had before the tool.
-void leave_after_signal(const Session& session, std::string_view echo) {
-  if (!entry.entered) {
-    const long rest = guard_time_ms - ms_since_last_write();
+void leave_after_signal(Run& run, std::string_view echo) {
+  if (!run.command_mode.entered) {
+    const long rest = guard_time_ms - ms_since_last_write(run);
     if (rest > 0) sleep_ms(rest);
   }
-  if (write_echoed(session, atcn, echo)) {
-    sleep_ms(line_time(atcn.size(), session.link.speed).count() + pacing_ms);
+  if (write_echoed(run, atcn, echo)) {
+    sleep_ms(line_time(atcn.size(), run.link.speed).count() + pacing_ms);
   }
 }
 
 // Speed mode auto in command mode: "+++" at each speed. The module takes it only after a
 // guard time of silence. Each try waits at least that long for its "OK", and flushes what came
 // before it: a late "OK" to the try before is never taken for this one's.
-bool try_plus_here(const Session& session) {
-  const long quiet = guard_time_ms - ms_since_last_write();
-  if (quiet > 0 && !pause_ms(quiet)) return false;
-  return try_plus(session);
+bool try_plus_here(Run& run) {
+  const long quiet = guard_time_ms - ms_since_last_write(run);
+  if (quiet > 0 && !pause_ms(run, quiet)) return false;
+  return try_plus(run);
 }
 
+// What the transcript shows of the module's bytes: printable ASCII and newlines.
+bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
+
+void take_text_byte(Run& run, char byte) {
+  if (!shown(byte)) return;
+  show(run.transcript, std::string_view(&byte, 1));
+  if (run.options.wait_for_answers) take_answer_byte(run.answers, byte);
+}
+
+void end_text_input(Run& /*run*/) {}
+
 } // namespace
+
+std::string command_line_text(const Request& request) {
+  if (request.verbatim) return *request.verbatim + "\r\n";
+  return "at" + request.letters + request.parameter + "\r\n";
+}
 
 long plus_wait_ms(const RunOptions& options) {
   return std::max(options.answer_timeout_ms, guard_time_ms + ok_margin_ms);
 }
 
-bool try_plus(const Session& session) {
-  if (!write_plus(session)) return false;
-  entry.plus_sent = true;
-  entry.entered = await_ok(plus_wait_ms(session.options));
-  return entry.entered;
+bool try_plus(Run& run) {
+  if (!write_plus(run)) return false;
+  run.command_mode.plus_sent = true;
+  run.command_mode.entered = await_ok(run, plus_wait_ms(run.options));
+  return run.command_mode.entered;
 }
 
-bool enter_command_mode(const Session& session) {
+bool enter_command_mode(Run& run) {
   // A signal before "+++": nothing has been sent, and nothing will be.
-  if (stop_requested()) return false;
-  if (session.options.auto_speed) return search_module_speed(session, try_plus_here);
-  if (!session.options.wait_for_answers) {
-    if (!write_plus(session)) return false;
-    entry.plus_sent = true;
-    entry.entered = pause_ms(guard_time_ms);
-    return entry.entered;
+  if (stop_requested(run.stop)) return false;
+  if (run.options.auto_speed) return search_module_speed(run, try_plus_here);
+  if (!run.options.wait_for_answers) {
+    if (!write_plus(run)) return false;
+    run.command_mode.plus_sent = true;
+    run.command_mode.entered = pause_ms(run, guard_time_ms);
+    return run.command_mode.entered;
   }
-  if (try_plus(session)) return true;
+  if (try_plus(run)) return true;
   // The "+++" came inside the module's guard time and was plain data to it.
-  if (!stop_requested() && pause_ms(std::max(0L, guard_time_ms - ms_since_last_write())) &&
-      try_plus(session)) {
+  if (!stop_requested(run.stop) &&
+      pause_ms(run, std::max(0L, guard_time_ms - ms_since_last_write(run))) && try_plus(run)) {
     return true;
   }
-  if (!stop_requested()) note_silence();
+  note_silence(run);
   return false;
 }
 
-bool send_command(const Session& session, std::string_view line, std::string_view echo,
-                  std::string* reply) {
-  if (!write_echoed(session, line, echo)) return false;
-  return session.options.wait_for_answers ? await_reply(session, line, reply) : pause_ms(pacing_ms);
+Answer send_command(Run& run, const ToolLine& line) {
+  const Request& request = line.request;
+  const std::string text = command_line_text(request);
+  if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
+  if (!run.options.wait_for_answers) {
+    pause_ms(run, pacing_ms);
+    return {AnswerStatus::unknown, {}, {}};
+  }
+  const AnswerShape shape = request.fault == OrderFault::not_at_command
+                                ? AnswerShape::may_continue
+                                : answer_shape(request.letters, !request.parameter.empty());
+  Answer answer = await_reply(run, shape, text.size());
+  note_discovery_time(request, answer, run.command_mode.discovery_time_ms);
+  return answer;
 }
 
-bool leave_command_mode(const Session& session, std::string_view echo) {
+bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
-  if (!entry.plus_sent || no_module_found() || line_lost()) return false;
+  if (!run.command_mode.plus_sent || run.outcome.no_module.load() || run.outcome.lost.load())
+    return false;
   if (caught_signal() != 0) {
-    leave_after_signal(session, echo);
+    leave_after_signal(run, echo);
     return false;
   }
-  if (!write_echoed(session, atcn, echo)) return false;
+  if (!write_echoed(run, atcn, echo)) return false;
   // atcn's answer, unless an earlier line found the module silent already.
-  const bool answered = !session.options.wait_for_answers ||
-                        (!silence_noted() && await_reply(session, atcn, nullptr));
-  if (silence_noted()) report_silence(session);
-  return answered && !silence_noted();
+  bool answered = true;
+  if (run.options.wait_for_answers && !run.outcome.silent.load()) {
+    const Answer answer = await_reply(run, AnswerShape::may_continue, atcn.size());
+    if (refused_by_module(answer)) run.outcome.error_answer.store(true);
+    answered = answer.status == AnswerStatus::ok || refused_by_module(answer);
+  }
+  if (run.outcome.silent.load()) report_silence(run);
+  return answered && !run.outcome.silent.load();
 }
+
+const Protocol command_mode_protocol{
+    "command mode", false, true, false, take_text_byte, end_text_input,
+    enter_command_mode, send_command, leave_command_mode,
+};

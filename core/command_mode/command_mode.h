@@ -1,12 +1,15 @@
 #pragma once
-// AT command mode: how one line reaches the module and how its answer is recognised. The
-// run (run.h) calls these steps; the tools never do.
+// AT command mode: how one request reaches the module as a line of text and how its answer is
+// recognised. The run calls these steps through command_mode_protocol; the tools never do.
 
 #include <string>
 #include <string_view>
 
-#include "run_options.h"
-#include "session.h"
+#include "request.h"
+
+struct Run;
+struct RunOptions;
+struct ToolLine;
 
 inline constexpr long guard_time_ms = 2000; ///< after "+++", before the first line
 inline constexpr long pacing_ms = 50;       ///< after each line and its echo
@@ -14,23 +17,25 @@ inline constexpr long pacing_ms = 50;       ///< after each line and its echo
 /// at least the guard time and this margin, whatever --timeout says.
 inline constexpr long ok_margin_ms = 200;
 
+/// The line that carries `request`: the user's own with CR LF, or "at", the letters and the
+/// parameter with CR LF, byte for byte as the tool gave them.
+std::string command_line_text(const Request& request);
+
 /// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK":
 /// when none comes, once more after a guard time of silence (the module takes "+++" only
 /// after one, and a run right before may have ended inside it). Speed mode auto tries each
 /// speed in turn. False once the line is lost, the module stayed silent or the stop came.
-bool enter_command_mode(const Session& session);
-/// Writes `line`, shows `echo`, and waits the pacing delay, or with --wait for the answer,
-/// which goes to `reply`. False once the line is lost, the module stayed silent or the stop
-/// came.
-bool send_command(const Session& session, std::string_view line, std::string_view echo,
-                  std::string* reply);
+bool enter_command_mode(Run& run);
+/// Writes `line`'s request, shows its echo, and waits the pacing delay (the answer is then
+/// unknown), or with --wait for the answer.
+Answer send_command(Run& run, const ToolLine& line);
 /// Writes "atcn\r\n" and shows `echo`; with --wait, waits for its answer (an ERROR is noted).
 /// Reports a module that stayed silent. After a signal, leaves without waiting, but never
 /// inside the guard time after "+++". False when atcn did not go out or was not answered.
-bool leave_command_mode(const Session& session, std::string_view echo);
+bool leave_command_mode(Run& run, std::string_view echo);
 
 /// One try of speed mode auto: "+++" and the wait for its "OK", as long as plus_wait_ms().
 /// True when the module answered.
-bool try_plus(const Session& session);
+bool try_plus(Run& run);
 /// How long a wait for the "OK" to "+++" lasts.
 long plus_wait_ms(const RunOptions& options);

@@ -4,9 +4,10 @@
 #include <chrono>
 
 #include "answers.h"
-#include "discovery_time.h"
 #include "echoed_write.h"
+#include "node_records.h"
 #include "pause.h"
+#include "run_state.h"
 
 namespace {
 
@@ -23,26 +24,27 @@ long ms_until(Clock::time_point until) {
 
 } // namespace
 
-bool await_discovery(const Session& session, std::string_view line, std::string& records) {
+bool await_discovery(Run& run, std::size_t line_size, Answer& answer) {
   const Clock::time_point until =
-      Clock::now() +
-      std::chrono::milliseconds(discovery_time_ms() + session.options.answer_timeout_ms);
+      Clock::now() + std::chrono::milliseconds(run.command_mode.discovery_time_ms +
+                                               run.options.answer_timeout_ms);
   // Until the order has crossed the line nothing can answer it: an empty line before then is
   // the end of an earlier answer (the LF of a CR LF).
-  const Clock::time_point crossed = Clock::now() + line_time(line.size(), session.link.speed);
-  records.clear();
+  const Clock::time_point crossed = Clock::now() + line_time(line_size, run.link.speed);
+  answer = {AnswerStatus::ok, {}, {}};
+  std::string& records = answer.value;
   bool answered = false;
   int values = 0; // lines of the record under way
   std::string got;
   for (long left = ms_until(until); left > 0; left = ms_until(until)) {
-    if (!await_line(got, left)) break;
+    if (!await_line(run, got, left)) break;
     if (!answered && got.empty() && Clock::now() < crossed) continue;
     if (!answered && got == "ERROR") {
-      records = got;
+      answer.status = AnswerStatus::error;
       return true;
     }
     answered = true;
-    if (got.empty() && values == 0) return true; // the closing line
+    if (got.empty() && values == 0) break; // the closing line
     records += got;
     records += '\n';
     if (!got.empty() || values == ni_line) {
@@ -51,26 +53,27 @@ bool await_discovery(const Session& session, std::string_view line, std::string&
       values = 0;
     }
   }
+  answer.nodes = node_records(records);
   return answered;
 }
 
-long continuation_gap_ms(const Session& session) {
-  return line_time(3, session.link.speed).count() + scheduling_room_ms;
+long continuation_gap_ms(const Run& run) {
+  return line_time(3, run.link.speed).count() + scheduling_room_ms;
 }
 
-void await_rest_of_answer(const Session& session, bool look) {
-  if (!look && !answer_goes_on() && !input_waiting(session)) return;
-  const long gap = continuation_gap_ms(session);
+void await_rest_of_answer(Run& run, bool look) {
+  if (!look && !answer_goes_on(run.answers) && !input_waiting(run)) return;
+  const long gap = continuation_gap_ms(run);
   const Clock::time_point until =
-      Clock::now() + std::chrono::milliseconds(session.options.answer_timeout_ms);
+      Clock::now() + std::chrono::milliseconds(run.options.answer_timeout_ms);
   for (;;) {
-    long quiet_left = gap - ms_since_answer_byte();
+    long quiet_left = gap - ms_since_answer_byte(run.answers);
     if (quiet_left <= 0) {
       // Bytes the reader has not taken yet are no pause.
-      if (!input_waiting(session)) return;
+      if (!input_waiting(run)) return;
       quiet_left = 1;
     }
     const long left = ms_until(until);
-    if (left <= 0 || !pause_ms(std::min(quiet_left, left))) return;
+    if (left <= 0 || !pause_ms(run, std::min(quiet_left, left))) return;
   }
 }

@@ -3,23 +3,25 @@
 // and an answer that goes on past its first line. Each is taken whole before the next line
 // is written, so that its rest is never taken for the next line's answer.
 
-#include <string>
-#include <string_view>
+#include <cstddef>
 
-#include "session.h"
+#include "request.h"
 
-/// The answer to the node discovery `line` just written: its lines until the closing empty
-/// line, or until NT (discovery_time.h) and the answer timeout have passed. `records` gets
-/// each node's MY, SH, SL, DB and NI lines, each with its '\n', and an empty line after them
-/// ("" when no node answered); or "ERROR". False when not one line came.
-bool await_discovery(const Session& session, std::string_view line, std::string& records);
+struct Run;
+
+/// The answer to the node discovery of `line_size` bytes just written: its lines until the
+/// closing empty line, or until NT (discovery_time.h) and the answer timeout have passed.
+/// `answer` gets the nodes and, as its value, each node's MY, SH, SL, DB and NI lines, each
+/// with its '\n', and an empty line after them ("" when no node answered); or ERROR. False
+/// when not one line came.
+bool await_discovery(Run& run, std::size_t line_size, Answer& answer);
 
 /// After the first line of an answer: when more of it has come already, or with `look` when
 /// more comes within continuation_gap_ms(), waits until the module has been quiet that long
 /// (at most the answer timeout). What came meanwhile is the answer's rest, and no answer to
 /// the next line.
-void await_rest_of_answer(const Session& session, bool look);
+void await_rest_of_answer(Run& run, bool look);
 
 /// The longest pause inside an answer that goes on: three byte times, and room for a loaded
 /// machine to schedule the reader.
-long continuation_gap_ms(const Session& session);
+long continuation_gap_ms(const Run& run);

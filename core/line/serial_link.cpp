@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "error_text.h"
-#include "exit_status.h"
-#include "outcome.h"
 #include "port_locks.h"
 #include "speeds.h"
 #include "std_descriptors.h"
@@ -59,11 +57,6 @@ const FlagRule& rule_for(const FlagRule& rule, bool binary) {
 // How long the device may take beyond its queue's time on the line before the rest is dropped.
 constexpr std::chrono::milliseconds drain_grace{2000};
 
-// What the at-exit hook puts back: main's link is gone by the time exit handlers run.
-int restore_fd = -1;
-termios restore_settings{};
-std::atomic<bool> restore_pending{false};
-
 void put_back(int fd, const termios& found) {
   // Also called after a signal, where the interrupted code may still look at errno.
   const int saved_errno = errno;
@@ -88,10 +81,6 @@ void put_back(int fd, const termios& found) {
   errno = saved_errno;
 }
 
-void restore_at_exit() {
-  if (restore_pending.exchange(false)) put_back(restore_fd, restore_settings);
-}
-
 // Why `actual`, read back from the device, is not the line asked for; empty when it is.
 std::string mismatch(const termios& actual, speed_t speed, bool binary) {
   if (cfgetospeed(&actual) != speed || cfgetispeed(&actual) != speed) {
@@ -114,10 +103,6 @@ std::string apply_line_settings(const SerialLink& link) {
   return mismatch(actual, link.speed, link.binary);
 }
 
-[[noreturn]] void end_with_port_failure() {
-  std::exit(exit_port_failure); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
-}
-
 int open_port(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK); }
 
 bool in_group(gid_t group) {
@@ -134,32 +119,37 @@ bool in_group(gid_t group) {
 
 // A permission denial is nearly always a missing group membership (dialout on Debian); but
 // joining the group helps only where the group may read and write the device.
-void explain_permission(const char* path) {
+std::string explain_permission(const std::string& path) {
   struct stat st {};
-  if (stat(path, &st) != 0) return;
+  if (stat(path.c_str(), &st) != 0) return "";
   if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || in_group(st.st_gid)) {
-    std::fprintf(stderr, "You lack permission to read and write %s\n", path);
-    return;
+    return "You lack permission to read and write " + path + "\n";
   }
   std::vector<char> buffer(16384);
   struct group entry {};
   struct group* found = nullptr;
   if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found != nullptr) {
-    std::fprintf(stderr,
-                 "Only members of the group %s may use %s: join it (sudo usermod -aG %s "
-                 "$USER), then log in again\n",
-                 found->gr_name, path, found->gr_name);
-  } else {
-    std::fprintf(stderr, "Only members of the group %u may use %s: join it, then log in again\n",
-                 static_cast<unsigned>(st.st_gid), path);
+    const std::string group = found->gr_name;
+    return "Only members of the group " + group + " may use " + path + ": join it (sudo usermod -aG " +
+           group + " $USER), then log in again\n";
   }
+  return "Only members of the group " + std::to_string(st.st_gid) + " may use " + path +
+         ": join it, then log in again\n";
 }
 
-[[noreturn]] void fail_open(const char* path, int error) {
-  std::fprintf(stderr, "Unable to open the serial port %s - %s\n", path, error_text(error));
-  if (error == EACCES || error == EPERM) explain_permission(path);
-  end_with_port_failure();
+std::string open_failure(const std::string& path, int error) {
+  std::string text = "Unable to open the serial port " + path + " - " + error_text(error) + "\n";
+  if (error == EACCES || error == EPERM) text += explain_permission(path);
+  return text;
+}
+
+// Closes a line that could not be set up.
+bool give_up(SerialLink& link, std::string& error, std::string text) {
+  error = std::move(text);
+  if (link.port_fd >= 0) close(link.port_fd);
+  link.port_fd = -1;
+  return false;
 }
 
 } // namespace
@@ -184,45 +174,44 @@ void set_line_options(termios& settings, speed_t line_speed, bool binary) {
   settings.c_cc[VTIME] = 0;
 }
 
-void open_serial_link(SerialLink& link) {
+SerialLink::~SerialLink() {
+  restore_serial_link(*this);
+  if (port_fd >= 0) close(port_fd);
+}
+
+bool open_serial_link(SerialLink& link, std::string& error) {
+  const std::string path = link.path;
   // Standard input, output and error first, so that the port cannot take their numbers.
-  if (!open_std_descriptors()) fail_open(link.path, errno);
+  if (!open_std_descriptors()) return give_up(link, error, open_failure(path, errno));
   // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
   // past any deadline. The reader waits in poll().
   link.port_fd = open_port(link.path);
-  if (link.port_fd < 0) fail_open(link.path, errno);
+  if (link.port_fd < 0) return give_up(link, error, open_failure(path, errno));
   if (tcgetattr(link.port_fd, &link.found_settings) != 0) {
-    std::fprintf(stderr, "The device %s is not a serial port - %s\n", link.path, error_text(errno));
-    end_with_port_failure();
+    return give_up(link, error,
+                   "The device " + path + " is not a serial port - " + error_text(errno) + "\n");
   }
   if (port_in_use(link.port_fd, link.path)) {
-    std::fprintf(stderr, "The serial port %s is in use by another program\n", link.path);
-    end_with_port_failure();
+    return give_up(link, error, "The serial port " + path + " is in use by another program\n");
   }
   // From here the device is changed: whatever happens, the settings found go back.
-  restore_fd = link.port_fd;
-  restore_settings = link.found_settings;
-  restore_pending.store(true);
-  static const bool hooked = std::atexit(restore_at_exit) == 0;
-  (void)hooked;
+  link.restore_pending.store(true);
   link.line_settings = link.found_settings;
   set_line_options(link.line_settings, link.speed, link.binary);
   if (const std::string reason = apply_line_settings(link); !reason.empty()) {
     restore_serial_link(link);
-    std::fprintf(stderr, "Unable to set up the serial port %s - %s\n", link.path, reason.c_str());
-    end_with_port_failure();
+    return give_up(link, error, "Unable to set up the serial port " + path + " - " + reason + "\n");
   }
+  return true;
 }
 
-bool set_line_speed(SerialLink& link, speed_t speed) {
+bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason) {
   link.speed = speed;
   set_line_options(link.line_settings, speed, link.binary);
-  const std::string reason = apply_line_settings(link);
-  if (reason.empty()) return true;
-  note_setup_failure(link.path, reason.c_str());
-  return false;
+  reason = apply_line_settings(link);
+  return reason.empty();
 }
 
-void restore_serial_link(const SerialLink& link) {
-  if (restore_pending.exchange(false)) put_back(link.port_fd, link.found_settings);
+void restore_serial_link(SerialLink& link) {
+  if (link.restore_pending.exchange(false)) put_back(link.port_fd, link.found_settings);
 }

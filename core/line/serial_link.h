@@ -4,11 +4,19 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <string>
 
-/// The line of a run. main fills `path` and `speed`; open_serial_link() the rest.
+/// The line of a run. main fills `path` and `speed`; open_serial_link() the rest. When it goes,
+/// the settings found go back and the device is closed.
 struct SerialLink {
+  SerialLink() = default;
+  ~SerialLink();
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
   const char* path = "";    ///< the device, empty until a port is chosen
   speed_t speed = B19200;   ///< the line speed's constant
   int port_fd = -1;         ///< the open device, non-blocking
@@ -16,22 +24,22 @@ struct SerialLink {
   termios found_settings{}; ///< as the device had them at open; put back at the end
   /// API mode: binary frames, so the input path changes no byte (no CR in as LF).
   bool binary = false;
+  /// The settings found have yet to go back.
+  std::atomic<bool> restore_pending{false};
 };
 
 /// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
 /// a time, no flow control, CR in as LF; with `binary` (API mode), no input translation at all.
 void set_line_options(termios& settings, speed_t line_speed, bool binary);
-/// Opens `link.path` and sets up the line. Returns only on success; otherwise it prints why
-/// and ends the process with exit_port_failure (no other thread exists yet). From then on the
-/// settings found are put back when the process exits (exit() or a return from main).
-void open_serial_link(SerialLink& link);
-/// Changes the line to `speed` (speed mode auto). On failure it says why ("Unable to set up the
-/// serial port ..."), notes the line as unusable (no more writes, status 255, the stop
-/// requested) and returns false.
-bool set_line_speed(SerialLink& link, speed_t speed);
-/// Puts back the settings that open_serial_link() found, once: later calls, and the at-exit
-/// hook after one, do nothing. It first lets the device send what is queued, for at most the
-/// queue's time on the line plus 2 s, and drops the rest. Async-signal-safe; prints nothing.
-void restore_serial_link(const SerialLink& link);
+/// Opens `link.path` and sets up the line. False, with `error` set to the lines that say why
+/// (each ending in a line end), when it cannot; the device is then closed and as it was.
+bool open_serial_link(SerialLink& link, std::string& error);
+/// Changes the line to `speed` (speed mode auto). False, with `reason` set, when the device
+/// does not take it.
+bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason);
+/// Puts back the settings that open_serial_link() found, once: later calls do nothing. It
+/// first lets the device send what is queued, for at most the queue's time on the line plus
+/// 2 s, and drops the rest. Prints nothing.
+void restore_serial_link(SerialLink& link);
 /// The time `bytes` take on the line at `speed`: ten bits each (8-N-1).
 std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed);

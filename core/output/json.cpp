@@ -68,16 +68,26 @@ std::string json_string(std::string_view text) {
   return quoted + '"';
 }
 
-std::string json_answer(const std::optional<std::string>& answer) {
-  return answer && *answer != "ERROR" ? json_string(*answer) : "null";
+std::string json_answer(const Answer& answer) {
+  return answered_ok(answer) ? json_string(answer_text(answer)) : "null";
 }
 
-std::string json_object(const std::vector<ToolLine>& lines,
-                        const std::vector<std::optional<std::string>>& answers) {
+std::string json_object(const std::vector<ToolLine>& lines, const std::vector<Answer>& answers) {
   std::string json = "{";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) json += ',';
     json += json_string(lines[i].key) + ':' + json_answer(answers[i]);
   }
   return json + "}\n";
+}
+
+std::string node_records_json(const std::vector<NdRecord>& records) {
+  std::string json = "[";
+  for (const NdRecord& record : records) {
+    if (json.size() > 1) json += ',';
+    json += "{\"my\":" + json_string(record.my) + ",\"sh\":" + json_string(record.sh) +
+            ",\"sl\":" + json_string(record.sl) + ",\"db\":" + json_string(record.db) +
+            ",\"ni\":" + json_string(record.ni) + '}';
+  }
+  return json + ']';
 }

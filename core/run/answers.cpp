@@ -5,14 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <deque>
-#include <mutex>
 
-#include "error_text.h"
-#include "stop_signal.h"
+#include "run_state.h"
 
 namespace {
 
@@ -22,25 +17,9 @@ using Clock = std::chrono::steady_clock;
 // run into an answer, whose end is what counts: its last bytes are kept.
 constexpr std::size_t answer_limit = 512;
 
-// Function-local, so that it exists before the first use from either thread. `posted` becomes
-// readable when a line is added, so that a wait polls it beside the stop signal.
-struct Channel {
-  std::mutex mutex;
-  std::deque<std::string> lines;
-  std::string begun;        // the line being received
-  bool begun_stale = false; // it began before the writer's last line went out
-  Clock::time_point last_byte = Clock::now();
-  int posted = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-};
-
-Channel& channel() {
-  static Channel instance;
-  return instance;
-}
-
 // Takes the first line, or with `skip_empty` the first non-empty one (dropping the empty
 // ones before it).
-bool take(Channel& answers, std::string& line, bool skip_empty) {
+bool take(AnswerChannel& answers, std::string& line, bool skip_empty) {
   const std::lock_guard lock(answers.mutex);
   while (skip_empty && !answers.lines.empty() && answers.lines.front().empty())
     answers.lines.pop_front();
@@ -51,7 +30,7 @@ bool take(Channel& answers, std::string& line, bool skip_empty) {
 }
 
 // Adds `byte` to the line being received. True when it ended a line that was posted.
-bool add(Channel& answers, char byte) {
+bool add(AnswerChannel& answers, char byte) {
   const std::lock_guard lock(answers.mutex);
   answers.last_byte = Clock::now();
   if (byte != '\n') {
@@ -66,15 +45,15 @@ bool add(Channel& answers, char byte) {
   return posted;
 }
 
-bool await(std::string& line, long timeout_ms, bool skip_empty) {
-  Channel& answers = channel();
+bool await(Run& run, std::string& line, long timeout_ms, bool skip_empty) {
+  AnswerChannel& answers = run.answers;
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (take(answers, line, skip_empty)) return true;
-    if (stop_requested()) return false;
+    if (stop_requested(run.stop)) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return false;
-    pollfd watch[2] = {{answers.posted, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
+    pollfd watch[2] = {{answers.posted, POLLIN, 0}, {run.stop.read_end, POLLIN, 0}};
     if (poll(watch, 2, static_cast<int>(left)) > 0 && (watch[0].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       const ssize_t got = read(answers.posted, &count, sizeof count);
@@ -84,7 +63,7 @@ bool await(std::string& line, long timeout_ms, bool skip_empty) {
 }
 
 // Wakes a writer waiting in await().
-void signal_posted(const Channel& answers) {
+void signal_posted(const AnswerChannel& answers) {
   const std::uint64_t one = 1;
   const ssize_t written = write(answers.posted, &one, sizeof one);
   (void)written; // the counter only overflows after 2^64 lines
@@ -92,19 +71,19 @@ void signal_posted(const Channel& answers) {
 
 } // namespace
 
-void take_answer_byte(char byte) {
-  Channel& answers = channel();
+AnswerChannel::AnswerChannel() : posted(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (posted < 0) error = errno;
+}
+
+AnswerChannel::~AnswerChannel() {
+  if (posted >= 0) close(posted);
+}
+
+void take_answer_byte(AnswerChannel& answers, char byte) {
   if (add(answers, byte)) signal_posted(answers);
 }
 
-bool open_answer_channel() {
-  if (channel().posted >= 0) return true;
-  std::fprintf(stderr, "Unable to start - %s\n", error_text(errno));
-  return false;
-}
-
-void post_frame(std::string frame_data) {
-  Channel& answers = channel();
+void post_frame(AnswerChannel& answers, std::string frame_data) {
   {
     const std::lock_guard lock(answers.mutex);
     answers.lines.push_back(std::move(frame_data));
@@ -112,12 +91,15 @@ void post_frame(std::string frame_data) {
   signal_posted(answers);
 }
 
-bool await_answer(std::string& line, long timeout_ms) { return await(line, timeout_ms, true); }
+bool await_answer(Run& run, std::string& line, long timeout_ms) {
+  return await(run, line, timeout_ms, true);
+}
 
-bool await_line(std::string& line, long timeout_ms) { return await(line, timeout_ms, false); }
+bool await_line(Run& run, std::string& line, long timeout_ms) {
+  return await(run, line, timeout_ms, false);
+}
 
-bool answer_goes_on() {
-  Channel& answers = channel();
+bool answer_goes_on(AnswerChannel& answers) {
   const std::lock_guard lock(answers.mutex);
   if (!answers.begun.empty()) return true;
   for (const std::string& line : answers.lines)
@@ -125,35 +107,32 @@ bool answer_goes_on() {
   return false;
 }
 
-long ms_since_answer_byte() {
-  Channel& answers = channel();
+long ms_since_answer_byte(AnswerChannel& answers) {
   const std::lock_guard lock(answers.mutex);
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answers.last_byte)
           .count());
 }
 
-void drop_answers() {
-  Channel& answers = channel();
+void drop_answers(AnswerChannel& answers) {
   const std::lock_guard lock(answers.mutex);
   answers.lines.clear();
   answers.begun_stale = !answers.begun.empty();
 }
 
-void start_answer_line() {
-  Channel& answers = channel();
+void start_answer_line(AnswerChannel& answers) {
   const std::lock_guard lock(answers.mutex);
   answers.lines.clear();
   answers.begun.clear();
   answers.begun_stale = false;
 }
 
-bool await_ok(long timeout_ms) {
+bool await_ok(Run& run, long timeout_ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string line;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || !await_answer(line, left)) return false;
+    if (left <= 0 || !await_answer(run, line, left)) return false;
     if (line.ends_with("OK")) return true;
   }
 }

@@ -1,15 +1,11 @@
 #include "echoed_write.h"
 
 #include <sys/ioctl.h>
-#include <termios.h>
-
-#include <atomic>
 
 #include "answers.h"
 #include "line_writer.h"
 #include "pause.h"
-#include "stop_signal.h"
-#include "transcript.h"
+#include "run_state.h"
 
 namespace {
 
@@ -18,13 +14,11 @@ namespace {
 // quiet (radio data) does not hold the run up for longer.
 constexpr int catch_up_looks = 100;
 
-std::atomic<unsigned> flushes{0};
-
 // The transcript, held once the reader has taken every byte that came before this moment.
-TranscriptHold hold_after_reader(const Session& session) {
-  TranscriptHold hold = hold_transcript();
-  if (!session.options.wait_for_answers || stop_requested()) return hold;
-  for (int look = 0; look < catch_up_looks && input_waiting(session); ++look) {
+TranscriptHold hold_after_reader(Run& run) {
+  TranscriptHold hold = hold_transcript(run.transcript);
+  if (!run.options.wait_for_answers || stop_requested(run.stop)) return hold;
+  for (int look = 0; look < catch_up_looks && input_waiting(run); ++look) {
     hold.unlock();
     sleep_ms(1);
     hold.lock();
@@ -32,46 +26,40 @@ TranscriptHold hold_after_reader(const Session& session) {
   return hold;
 }
 
-bool write_and_show(const Session& session, std::string_view line, std::string_view echo) {
-  if (!write_line(session, line)) return false;
-  show(echo);
+bool write_and_show(Run& run, std::string_view line, std::string_view echo) {
+  if (!write_line(run, line)) return false;
+  show(run.transcript, echo);
   return true;
 }
 
 } // namespace
 
-bool write_echoed(const Session& session, std::string_view line, std::string_view echo) {
+bool write_echoed(Run& run, std::string_view line, std::string_view echo) {
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
-  const TranscriptHold hold = hold_after_reader(session);
-  if (session.options.wait_for_answers) drop_answers();
-  return write_and_show(session, line, echo);
+  const TranscriptHold hold = hold_after_reader(run);
+  if (run.options.wait_for_answers) drop_answers(run.answers);
+  return write_and_show(run, line, echo);
 }
 
-bool write_plus(const Session& session) {
+bool write_plus(Run& run) {
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
-  const TranscriptHold hold = hold_transcript();
-  if (session.options.wait_for_answers) {
-    tcflush(session.link.port_fd, TCIFLUSH);
-    flushes.fetch_add(1);
-    start_answer_line();
+  const TranscriptHold hold = hold_transcript(run.transcript);
+  if (run.options.wait_for_answers) {
+    flush_input(run);
+    start_answer_line(run.answers);
   }
-  return write_and_show(session, "+++", "+++\n");
+  return write_and_show(run, "+++", "+++\n");
 }
 
-bool write_frame(const Session& session, std::string_view frame, bool fresh_start) {
+bool write_frame(Run& run, std::string_view frame, bool fresh_start) {
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
-  const TranscriptHold hold = hold_transcript();
-  if (fresh_start) {
-    tcflush(session.link.port_fd, TCIFLUSH);
-    flushes.fetch_add(1);
-  }
-  drop_answers();
-  return write_line(session, frame);
+  const TranscriptHold hold = hold_transcript(run.transcript);
+  if (fresh_start) flush_input(run);
+  drop_answers(run.answers);
+  return write_line(run, frame);
 }
 
-unsigned input_flushes() { return flushes.load(); }
-
-bool input_waiting(const Session& session) {
+bool input_waiting(const Run& run) {
   int waiting = 0;
-  return ioctl(session.link.port_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+  return ioctl(run.link.port_fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }

@@ -4,22 +4,18 @@
 
 #include <string_view>
 
-#include "session.h"
+struct Run;
 
 /// Writes `line` and shows `echo`. With --wait, what arrived before the write is no answer to
 /// it: the reader first takes what is waiting on the line, and it is dropped. False once the
 /// line is lost.
-bool write_echoed(const Session& session, std::string_view line, std::string_view echo);
+bool write_echoed(Run& run, std::string_view line, std::string_view echo);
 /// Writes "+++" and shows it. With --wait the input queue is flushed first (a stale "OK" from
 /// an earlier run, radio data) and a fresh answer line begins. False once the line is lost.
-bool write_plus(const Session& session);
+bool write_plus(Run& run);
 /// API mode: writes a frame under the transcript's hold, after which only a later answer counts;
 /// with `fresh_start` the input queue is flushed first (a try of speed mode auto: what came
 /// at another speed is no frame).
-bool write_frame(const Session& session, std::string_view frame, bool fresh_start);
-/// How many times the writer has flushed the input queue. The reader reads it before it polls
-/// the line and again, under the transcript hold, before it reads: a flush in between took the
-/// bytes it was woken for.
-unsigned input_flushes();
+bool write_frame(Run& run, std::string_view frame, bool fresh_start);
 /// Whether bytes wait on the line that the reader has not taken yet.
-bool input_waiting(const Session& session);
+bool input_waiting(const Run& run);

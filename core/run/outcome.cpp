@@ -1,52 +1,45 @@
 #include "outcome.h"
 
-#include <atomic>
 #include <string>
 
 #include "exit_status.h"
+#include "run_state.h"
 #include "signals.h"
-#include "stop_signal.h"
 #include "transcript.h"
 
-namespace {
-// Written by the reader and the writer; read by the writer and main.
-std::atomic<bool> lost{false};
-std::atomic<bool> error_answer{false};
-std::atomic<bool> silent{false};
-std::atomic<bool> no_module{false};
-} // namespace
-
-void note_lost(const char* path, const char* reason) {
-  if (!lost.exchange(true)) {
-    show_message("Lost the serial port " + std::string(path) + " - " + reason + "\n");
+void note_lost(Run& run, const char* reason) {
+  if (!run.outcome.lost.exchange(true)) {
+    show_message(run.transcript,
+                 "Lost the serial port " + std::string(run.link.path) + " - " + reason + "\n");
   }
-  request_stop();
+  request_stop(run.stop);
 }
 
-void note_setup_failure(const char* path, const char* reason) {
-  if (!lost.exchange(true)) {
-    std::fprintf(stderr, "Unable to set up the serial port %s - %s\n", path, reason);
+void note_setup_failure(Run& run, const char* reason) {
+  if (!run.outcome.lost.exchange(true)) {
+    show_message(run.transcript, "Unable to set up the serial port " + std::string(run.link.path) +
+                                     " - " + reason + "\n");
   }
-  request_stop();
+  request_stop(run.stop);
 }
 
-bool line_lost() { return lost.load(); }
-
-void note_error_answer() { error_answer.store(true); }
-
-void note_silence() {
-  if (!lost.load()) silent.store(true);
+void note_silence(Run& run) {
+  if (!stop_requested(run.stop) && !run.outcome.lost.load()) run.outcome.silent.store(true);
 }
 
-bool silence_noted() { return silent.load(); }
-
-void note_no_module() { no_module.store(true); }
-
-bool no_module_found() { return no_module.load(); }
-
-int outcome_status() {
+int run_status(const Run& run, const std::vector<Answer>& answers) {
   if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
-  if (lost.load()) return exit_port_failure;
-  if (silent.load() || no_module.load()) return exit_no_answer;
-  return error_answer.load() ? exit_error_answer : exit_completed;
+  if (run.outcome.lost.load()) return exit_port_failure;
+  bool silent = run.outcome.silent.load() || run.outcome.no_module.load();
+  bool error = run.outcome.error_answer.load();
+  bool refused = false;
+  for (const Answer& answer : answers) {
+    silent = silent || answer.status == AnswerStatus::no_answer ||
+             answer.status == AnswerStatus::transmission_failed;
+    error = error || refused_by_module(answer);
+    refused = refused || answer.status == AnswerStatus::refused;
+  }
+  if (silent) return exit_no_answer;
+  if (error) return exit_error_answer;
+  return refused ? exit_refused : exit_completed;
 }

@@ -1,24 +1,31 @@
 #pragma once
-// How the run went, in one place: each step notes what happened, and the run's exit status is
-// read from here at its end.
+// How the session with the module went, beside the answers to the tool's requests: each step
+// notes what happened, and the exit status is computed from this and the answers.
 
-/// Notes, once, that the line `path` is gone, says so on stderr, and requests the stop.
-void note_lost(const char* path, const char* reason);
-/// Notes, once, that the line `path` cannot be set up as the run needs (a speed the device
-/// refuses), says so on stderr, and ends the run as a lost line does: status 255, no more writes.
-void note_setup_failure(const char* path, const char* reason);
-/// Whether the line was lost.
-bool line_lost();
-/// The module answered ERROR to a line; the run goes on.
-void note_error_answer();
-/// An answer did not come within the timeout.
-void note_silence();
-/// Whether an answer did not come.
-bool silence_noted();
-/// Speed mode auto found no module: no "atcn" is sent.
-void note_no_module();
-/// Whether speed mode auto found no module.
-bool no_module_found();
+#include <atomic>
+#include <vector>
+
+#include "request.h"
+
+struct Run;
+
+/// Written by the reader and the writer; read by the writer and main.
+struct Outcome {
+  std::atomic<bool> lost{false};         ///< the line is gone, or cannot be set up
+  std::atomic<bool> silent{false};       ///< the module did not answer a step of the session
+  std::atomic<bool> error_answer{false}; ///< it answered ERROR to a step of the session (atcn, AC)
+  std::atomic<bool> no_module{false};    ///< speed mode auto found none: nothing to leave
+};
+
+/// Notes, once, that the line is gone, says so ("Lost the serial port PATH - REASON"), and
+/// requests the stop.
+void note_lost(Run& run, const char* reason);
+/// Notes, once, that the line cannot be set up as the run needs (a speed the device refuses),
+/// says so, and ends the run as a lost line does: status 255, no more writes.
+void note_setup_failure(Run& run, const char* reason);
+/// A step of the session got no answer in time; a stop is none.
+void note_silence(Run& run);
+
 /// The run's exit status: a signal that stopped it over a lost line over no answer over an
-/// ERROR answer over completion.
-int outcome_status();
+/// ERROR over a request refused over completion.
+int run_status(const Run& run, const std::vector<Answer>& answers);

@@ -8,18 +8,15 @@
 #include <cstdint>
 #include <ctime>
 
-#include "stop_signal.h"
-
-namespace {
+#include "run_state.h"
 
 // The kernel lets a poll timeout run late by 0.1 % of its length, 2 ms of the guard time; a
 // timer descriptor runs late by the thread's timer slack (50 us) only, and wakes it just once.
-int pause_timer() {
-  static const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-  return timer;
-}
+PauseTimer::PauseTimer() : fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {}
 
-} // namespace
+PauseTimer::~PauseTimer() {
+  if (fd >= 0) close(fd);
+}
 
 void sleep_ms(long ms) {
   timespec left{ms / 1000, (ms % 1000) * 1000000L};
@@ -27,7 +24,7 @@ void sleep_ms(long ms) {
   }
 }
 
-bool pause_ms(long ms) {
+bool pause_ms(Run& run, long ms) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long until_ns = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec +
@@ -35,12 +32,11 @@ bool pause_ms(long ms) {
   const itimerspec deadline{
       {0, 0},
       {static_cast<time_t>(until_ns / 1'000'000'000), static_cast<long>(until_ns % 1'000'000'000)}};
-  const int timer = pause_timer();
-  pollfd watch[2] = {{stop_fd(), POLLIN, 0}, {timer, POLLIN, 0}};
+  const int timer = run.timer.fd;
+  pollfd watch[2] = {{run.stop.read_end, POLLIN, 0}, {timer, POLLIN, 0}};
   if (timer < 0 || timerfd_settime(timer, TFD_TIMER_ABSTIME, &deadline, nullptr) != 0) {
-    // No timer to be had: a plain poll, a little late on long waits.
     poll(watch, 1, static_cast<int>(ms));
-    return !stop_requested();
+    return !stop_requested(run.stop);
   }
   while (poll(watch, 2, -1) < 0 && errno == EINTR) {
   }
@@ -49,5 +45,5 @@ bool pause_ms(long ms) {
     const ssize_t got = read(timer, &expirations, sizeof expirations);
     (void)got;
   }
-  return !stop_requested();
+  return !stop_requested(run.stop);
 }

@@ -1,12 +1,19 @@
 #pragma once
-// The reader thread: shows on the transcript whatever the module sends.
+// The reader thread: takes whatever the module sends and hands each byte to the run's
+// protocol, which shows it on the transcript or posts it as an answer.
 
-#include "session.h"
+#include <pthread.h>
 
-/// Shows what the module sends, until the stop is requested or the line is lost; with --wait
-/// it also posts each complete line as an answer.
-void read_serial(const Session& session);
-/// Starts the reader thread on `session`. False, after printing why on stdout, if it could not.
-bool start_reader(Session& session);
+struct Run;
+
+struct ReaderThread {
+  pthread_t thread{};
+  bool started = false;
+};
+
+/// Reads what the module sends until the stop is requested or the line is lost.
+void read_serial(Run& run);
+/// Starts the reader thread on `run`. False, after printing why, if it could not.
+bool start_reader(Run& run);
 /// Waits for the reader thread to end, when it was started; the stop must have been requested.
-void join_reader();
+void join_reader(Run& run);

@@ -7,23 +7,28 @@
 #include <cerrno>
 
 #include "exit_status.h"
-#include "stop_signal.h"
 
 namespace {
 
 std::atomic<int> caught{0};
+std::atomic<int> wake_descriptor{-1};
+// The line and its settings as found: written before the handler can need them.
+std::atomic<int> restore_fd{-1};
+termios restore_settings{};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free state");
 
 constexpr int stopping_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only async-signal-safe work here: the flags and the stop pipe's write (stop_signal.h) are,
-// and the writer, which wakes on the pipe, does the rest.
+// Only async-signal-safe work here: the flag, a pipe's write and one tcsetattr.
 extern "C" void on_stopping_signal(int number) {
   int none = 0;
-  if (!caught.compare_exchange_strong(none, number)) _exit(exit_signal_base + number);
+  if (!caught.compare_exchange_strong(none, number)) {
+    if (const int fd = restore_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &restore_settings);
+    _exit(exit_signal_base + number);
+  }
   // The code it interrupted may be about to read errno.
   const int saved_errno = errno;
-  request_stop();
+  wake(wake_descriptor.load());
   errno = saved_errno;
 }
 
@@ -41,4 +46,32 @@ void catch_signals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void wake_on_signal(int descriptor) { wake_descriptor.store(descriptor); }
+
+void restore_on_second_signal(int fd, const termios& found) {
+  restore_fd.store(-1);
+  if (fd < 0) return;
+  restore_settings = found;
+  restore_fd.store(fd);
+}
+
 int caught_signal() { return caught.load(); }
+
+void wake(int descriptor) {
+  if (descriptor < 0) return;
+  // A full pipe is readable already: the one failure that can happen needs nothing done.
+  const char byte = 1;
+  const ssize_t written = write(descriptor, &byte, 1);
+  (void)written;
+}
+
+void die_of_caught_signal() {
+  const int number = caught_signal();
+  if (number == 0) return;
+  signal(number, SIG_DFL);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+}

@@ -1,9 +1,24 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP during a run: the first stops the run, which then leaves the
-// module's command mode before the tool ends; a second ends the tool at once.
+// SIGINT, SIGTERM and SIGHUP: the first stops the run, which then leaves the module's command
+// mode, puts the line back and ends the tool by the same signal; a second puts the line's
+// settings back and ends the tool at once. What the handler reaches is the process's only
+// mutable state: the signal's number, the descriptor that wakes the run, and the line to put
+// back.
 
-/// Installs the handlers, and ignores SIGPIPE, so that a closed standard error or output
-/// cannot end the tool before it has left command mode. Call once the stop signal exists.
+#include <termios.h>
+
+/// Installs the handlers and ignores SIGPIPE, so that a closed standard error or output cannot
+/// end the tool before it has left command mode. First thing in main: before the line is touched.
 void catch_signals();
+/// The descriptor that a caught signal makes readable (a run's stop pipe), or -1 for none.
+void wake_on_signal(int descriptor);
+/// The line that a second signal puts back before the tool ends at once; `fd` -1 for none.
+void restore_on_second_signal(int fd, const termios& found);
 /// The number of the signal that stopped the run, or 0.
 int caught_signal();
+/// Writes the one byte that wakes a stop descriptor. Async-signal-safe.
+void wake(int descriptor);
+/// After the clean-up of a run that a signal stopped: ends the process by that signal, with its
+/// default action, as a shell expects of a child it should stop for. Returns only when no
+/// signal was caught.
+void die_of_caught_signal();

@@ -6,154 +6,151 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "api_mode.h"
 #include "command_mode.h"
+#include "error_text.h"
 #include "exit_status.h"
 #include "line_writer.h"
-#include "outcome.h"
 #include "pause.h"
-#include "reader.h"
-#include "session.h"
+#include "run_state.h"
 #include "signals.h"
-#include "stop_signal.h"
 #include "thread_start.h"
-#include "transcript.h"
 
 namespace {
 
-// How the lines reach the module and how their answers are recognised: AT command mode, or
-// API mode's frames (--api).
-struct Protocol {
-  bool (*enter)(const Session& session);
-  bool (*send)(const Session& session, const ToolLine& line, std::string* reply);
-  bool (*leave)(const Session& session, std::string_view echo);
-};
-
-constexpr Protocol command_mode{
-    enter_command_mode,
-    [](const Session& session, const ToolLine& line, std::string* reply) {
-      return send_command(session, line.bytes, line.echo, reply);
-    },
-    leave_command_mode};
-constexpr Protocol api_mode{enter_api_mode, send_api_command, leave_api_mode};
-
 // The writer's work, and where it leaves its results.
 struct WriterJob {
-  Session& session;
+  Run& run;
   const std::vector<ToolLine>& lines;
   RunResult& result;
-  bool refused = false;
 };
 
-// The writer's sequence: command mode, each line in turn, "atcn" shown as `atcn_echo`.
-// Returns whether command mode was left cleanly.
+// Whether the run goes on after an answer: not once the module fell silent, the line was
+// lost or the stop came.
+bool goes_on(const Run& run) {
+  return !stop_requested(run.stop) && !run.outcome.silent.load() && !run.outcome.lost.load();
+}
+
+// The writer's sequence: the session, each line in turn, its close with "atcn" shown as
+// `atcn_echo`. Returns whether the session was closed cleanly.
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
-  const Protocol& protocol = job.session.options.api_mode != 0 ? api_mode : command_mode;
-  if (protocol.enter(job.session)) {
+  Run& run = job.run;
+  if (run.protocol.open(run)) {
     // A signal stops the sending; the line that was under way is the last.
-    for (std::size_t i = 0; i < job.lines.size() && !stop_requested(); ++i) {
+    for (std::size_t i = 0; i < job.lines.size() && !stop_requested(run.stop); ++i) {
       const ToolLine& line = job.lines[i];
       job.result.reached = i + 1;
       if (!line.refusal.empty()) {
-        show(line.refusal);
-        job.refused = true;
+        show(run.transcript, line.refusal);
+        job.result.answers[i].status = AnswerStatus::refused;
         continue;
       }
-      std::string reply;
-      if (!protocol.send(job.session, line, &reply)) break;
-      job.result.replies[i] = std::move(reply);
+      job.result.answers[i] = run.protocol.exchange(run, line);
+      if (!goes_on(run)) break;
     }
   }
-  return protocol.leave(job.session, atcn_echo);
+  return run.protocol.close(run, atcn_echo);
 }
 
 void* run_writer(void* job) {
-  send_lines(*static_cast<WriterJob*>(job), "");
-  request_stop();
+  WriterJob& writer = *static_cast<WriterJob*>(job);
+  send_lines(writer, "");
+  request_stop(writer.run.stop);
   return nullptr;
+}
+
+// The main thread's wait for the stop: looks, then every 500 ms (answer-driven runs wake at
+// once).
+void wait_for_end(Run& run) {
+  if (run.options.wait_for_answers) {
+    pollfd stop{run.stop.read_end, POLLIN, 0};
+    while (!stop_requested(run.stop))
+      poll(&stop, 1, -1);
+    return;
+  }
+  while (!stop_requested(run.stop))
+    sleep_ms(end_poll_ms);
 }
 
 // A line that goes as "atcn" goes out is lost before the end of the run, whichever thread
 // wrote it: the reader stops at the stop, so look for the hang-up once more, until the
 // pacing delay after the last write is over (with --wait, atcn's answer came already).
-void look_for_hang_up(const Session& session) {
-  if (line_lost() || caught_signal() != 0) return;
+void look_for_hang_up(Run& run) {
+  if (run.outcome.lost.load() || caught_signal() != 0) return;
   const long left =
-      session.options.wait_for_answers ? 0 : std::max(0L, pacing_ms - ms_since_last_write());
-  pollfd line{session.link.port_fd, 0, 0};
+      run.options.wait_for_answers ? 0 : std::max(0L, pacing_ms - ms_since_last_write(run));
+  pollfd line{run.link.port_fd, 0, 0};
   if (poll(&line, 1, static_cast<int>(left)) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0) {
-    note_lost(session.link.path, "the device hung up");
+    note_lost(run, "the device hung up");
   }
-}
-
-// After a signal, the line's settings go back as they were found before the tool ends.
-void restore_line_after_signal(const SerialLink& link) {
-  if (caught_signal() != 0) restore_serial_link(link);
 }
 
 // The writer-thread form: main waits while the writer sends.
 void run_in_writer_thread(WriterJob& job) {
+  Run& run = job.run;
   pthread_t writer_thread{};
   if (start_thread(&writer_thread, run_writer, &job) != 0) {
     std::fputs("Cannot create thread2 , exiting \n ", stdout);
-    request_stop();
-    join_reader();
+    request_stop(run.stop);
+    join_reader(run);
     job.result.status = exit_port_failure;
     return;
   }
-  wait_for_end(job.session.options);
+  wait_for_end(run);
   pthread_join(writer_thread, nullptr);
-  join_reader();
-  look_for_hang_up(job.session);
-  job.result.status = outcome_status();
+  join_reader(run);
+  look_for_hang_up(run);
+  job.result.status = run_status(run, job.result.answers);
 }
 
 // The inline form: main sends, shows "atcn", and lets its answer arrive before the end.
 void run_in_main(WriterJob& job) {
-  const bool fixed_delays = !job.session.options.wait_for_answers;
+  Run& run = job.run;
+  const bool fixed_delays = !run.options.wait_for_answers;
   if (send_lines(job, "atcn\n") && fixed_delays) sleep_ms(pacing_ms);
-  request_stop();
-  join_reader();
-  look_for_hang_up(job.session);
-  job.result.status = outcome_status();
+  request_stop(run.stop);
+  join_reader(run);
+  look_for_hang_up(run);
+  job.result.status = run_status(run, job.result.answers);
   if (job.result.status == exit_completed && fixed_delays) {
     sleep_ms(end_poll_ms);
-    job.result.status = outcome_status(); // a signal meanwhile is the status
+    job.result.status = run_status(run, job.result.answers); // a signal meanwhile is the status
   }
+}
+
+// The descriptors a run needs beyond the line; false, after saying why, when there are none.
+bool run_can_start(const Run& run) {
+  const int error = run.stop.error != 0 ? run.stop.error : run.answers.error;
+  if (error == 0) return true;
+  std::fprintf(stderr, "Unable to start - %s\n", error_text(error));
+  return false;
 }
 
 } // namespace
 
-void wait_for_end(const RunOptions& options) {
-  if (options.wait_for_answers) {
-    // Answer-driven runs end the moment the writer is done.
-    pollfd stop{stop_fd(), POLLIN, 0};
-    while (!stop_requested())
-      poll(&stop, 1, -1);
-    return;
-  }
-  while (!stop_requested())
-    sleep_ms(end_poll_ms);
-}
-
 RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vector<ToolLine>& lines,
-                   Writer writer) {
-  Session session{link, options};
+                   Writer writer, int transcript_fd) {
+  Run run(link, options, transcript_fd);
   RunResult result;
-  result.replies.resize(lines.size());
-  if (!start_reader(session)) {
+  result.answers.resize(lines.size());
+  if (!run_can_start(run)) {
     result.status = exit_port_failure;
     return result;
   }
-  // From here on a signal stops the run through the stop signal, which exists now.
-  catch_signals();
-  WriterJob job{session, lines, result};
+  // From here a signal wakes this run, and a second one puts the line back.
+  wake_on_signal(run.stop.write_end);
+  restore_on_second_signal(link.port_fd, link.found_settings);
+  if (!start_reader(run)) {
+    result.status = exit_port_failure;
+    return result;
+  }
+  WriterJob job{run, lines, result};
   if (writer == Writer::thread) {
     run_in_writer_thread(job);
   } else {
     run_in_main(job);
   }
-  restore_line_after_signal(link);
-  if (result.status == exit_completed && job.refused) result.status = exit_refused;
+  wake_on_signal(-1);
+  // After a signal, the line's settings go back as they were found before the tool ends.
+  if (caught_signal() != 0) restore_serial_link(link);
   return result;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// One run of a tool: the tool says which lines it sends; run_tool() enters the module's
-// command mode, sends them, leaves, and ends the run.
+// One run of a tool: the tool says what it asks; run_tool() opens the session with the module,
+// sends each request, closes the session, and gives back every answer and the exit status.
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "request.h"
 #include "run_options.h"
 #include "serial_link.h"
 #include "tool_line.h"
@@ -17,18 +16,16 @@ enum class Writer { thread, main };
 
 /// What a run gives back to the tool.
 struct RunResult {
-  int status = 0; ///< the exit status (exit_status.h)
-  /// With --wait, the answer to each line; empty where there was none.
-  std::vector<std::optional<std::string>> replies;
+  int status = 0;              ///< the exit status (exit_status.h)
+  std::vector<Answer> answers; ///< one for each line, in order
   /// How many lines the run came to, the one that failed included.
   std::size_t reached = 0;
 };
 
 inline constexpr long end_poll_ms = 500; ///< between two looks at the stop in wait_for_end()
 
-/// Runs `lines` on the open `link`: starts the reader (and the writer thread), enters command
-/// mode, sends each line, leaves command mode, and waits for the end.
+/// Runs `lines` on the open `link`: starts the reader (and the writer thread), opens the
+/// session, sends each line, closes the session, and waits for the end. The transcript goes to
+/// `transcript_fd`.
 RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vector<ToolLine>& lines,
-                   Writer writer);
-/// The main thread's wait for the stop: looks, then every 500 ms (with --wait: wakes at once).
-void wait_for_end(const RunOptions& options);
+                   Writer writer, int transcript_fd = 2);

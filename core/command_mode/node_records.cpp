@@ -1,7 +1,5 @@
 #include "node_records.h"
 
-#include "json.h"
-
 namespace {
 
 constexpr std::size_t record_lines = 5;
@@ -34,15 +32,4 @@ std::vector<NdRecord> node_records(std::string_view reply) {
     }
   }
   return records;
-}
-
-std::string node_records_json(const std::vector<NdRecord>& records) {
-  std::string json = "[";
-  for (const NdRecord& record : records) {
-    if (json.size() > 1) json += ',';
-    json += "{\"my\":" + json_string(record.my) + ",\"sh\":" + json_string(record.sh) +
-            ",\"sl\":" + json_string(record.sl) + ",\"db\":" + json_string(record.db) +
-            ",\"ni\":" + json_string(record.ni) + '}';
-  }
-  return json + ']';
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "frame_reader.h"
+
+/// API mode's state in a run: the reader's frames, and the writer's frame ids and queue.
+struct ApiModeState {
+  FrameReader frames; ///< the reader's
+  /// The writer's: the last frame id used. The ids start where the process id says, so that a
+  /// late answer to the run before is not taken for one of this run's (the command letters are
+  /// checked too); a second run in the process goes on from the first's.
+  std::uint8_t last_frame_id = static_cast<std::uint8_t>(getpid());
+  bool queued_pending = false; ///< the writer's: settings wait for an AC
+  unsigned frames_flushes = 0; ///< the reader's: the input flushes `frames` has seen
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The AT commands the tools know, one row each: what a command is, what its parameter is, how
+// wide it is in a frame and how many lines its answer has. Every question a tool, a protocol or
+// a transcript asks of a command is a look-up here.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+/// What a command does.
+enum class CommandKind {
+  parameter,  ///< a setting: read without a parameter, set with one
+  read_only,  ///< identity and counters (SH, SL, HV, VR, DB, EC, EA)
+  write_only, ///< set, never shown by a read (the keys KY and NK)
+  action,     ///< acts on the module (WR, AC, CN, ND, FR, RE, ...): never a read
+};
+
+/// What a command's parameter is.
+enum class ValueType {
+  hex,  ///< a number in hex digits, big-endian bytes in a frame
+  text, ///< printable ASCII as it is (NI, and the NI that ND and DN look for)
+  key,  ///< a secret in hex digits: never shown, never stored
+};
+
+/// What the answer to a command looks like in command mode.
+enum class AnswerShape {
+  one_line,     ///< a read of a parameter: its value on one line
+  may_continue, ///< more lines may follow the first (an execute, an unknown command)
+  discovery,    ///< ND: a record of lines per node, then an empty line
+};
+
+/// Where a parameter stands in a whole configuration.
+enum class ProfileRole {
+  none,     ///< not part of one (actions, keys, counters)
+  setting,  ///< saved and restored
+  identity, ///< tells which module a configuration came from (SH, SL, HV, VR)
+  reach,    ///< a setting that changes how the module is reached (BD, AP, ID, CH): set last
+};
+
+struct CommandRow {
+  const char* letters; ///< upper case
+  CommandKind kind;
+  ValueType value;
+  std::size_t width; ///< bytes in a frame; 0: as few as hold the value
+  ProfileRole profile;
+};
+
+/// Every command of the catalog, settings in the order of the module's manual.
+std::span<const CommandRow> command_rows();
+/// The row of `letters` (two characters, any case); null for a command the catalog lacks.
+const CommandRow* find_command(std::string_view letters);
+
+/// Whether `letters` name a key (KY, NK): its parameter is never shown.
+bool is_key_command(std::string_view letters);
+/// Whether `letters` take and answer text (NI, and ND's and DN's NI).
+bool is_text_command(std::string_view letters);
+/// Whether a read of `letters` answers one value: a parameter the catalog knows.
+bool is_readable(std::string_view letters);
+/// The answer's shape of `letters` sent with or without a parameter.
+AnswerShape answer_shape(std::string_view letters, bool has_parameter);
+/// The width in bytes of a numeric parameter in a frame; 0 when it is not known.
+std::size_t parameter_width(std::string_view letters);

@@ -1,0 +1,73 @@
+#pragma once
+// What a tool asks of a module, and what the module gave back: typed, so that each protocol
+// renders a request its own way and the transcript, the JSON and the exit status each render
+// an answer theirs. Nothing is parsed back from text the tools made.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "order.h"
+
+/// Which module a request goes to.
+struct Target {
+  bool remote = false;          ///< false: the module on the line
+  std::uint64_t address64 = 0;  ///< a remote module's SH and SL
+  std::uint16_t address16 = 0;  ///< a remote module's MY, when it is reached by that
+};
+
+/// One AT command to send.
+struct Request {
+  std::string letters;   ///< the command letters as the tool gives them ("id", "ID")
+  std::string parameter; ///< what follows them, as given: hex digits, text or a key
+  /// True: takes effect at once. False: waits for the others, applied together at the end (in
+  /// command mode every change waits for atcn anyway).
+  bool apply = true;
+  Target target;
+  /// The user's own line, sent as it is in command mode (rfsend); none: "at", the letters and
+  /// the parameter. `letters`, `parameter` and `fault` are then what the module reads in it.
+  std::optional<std::string> verbatim;
+  OrderFault fault = OrderFault::none;
+};
+
+/// A request of the module on the line for `letters` with `parameter` (none: a read or an
+/// execute), taking effect at once or, without `apply`, with the others at the end.
+Request make_request(std::string letters, std::string parameter = {}, bool apply = true);
+
+/// What became of a request.
+enum class AnswerStatus {
+  ok,
+  error,               ///< ERROR
+  invalid_command,     ///< API mode: the module does not know the command
+  invalid_parameter,   ///< API mode: the module refused the value
+  no_answer,           ///< none within the timeout
+  transmission_failed, ///< a remote module could not be reached
+  stopped,             ///< not sent, or its answer not awaited: a signal or a lost line came first
+  refused,             ///< not sent: the protocol cannot carry it
+  unknown,             ///< sent, its answer not awaited (fixed delays)
+};
+
+/// One node of a discovery, each field as command mode shows it.
+struct NdRecord {
+  std::string my; ///< 16-bit address, hex
+  std::string sh; ///< serial number high, hex
+  std::string sl; ///< serial number low, hex
+  std::string db; ///< signal strength of the answer, -dBm, hex
+  std::string ni; ///< node identifier, printable ASCII
+};
+
+struct Answer {
+  AnswerStatus status = AnswerStatus::stopped;
+  /// A read's value as command mode shows it; empty for a set or an execute that went well.
+  std::string value;
+  std::vector<NdRecord> nodes; ///< a discovery's records
+};
+
+/// Whether the module took the request: a value, or OK.
+inline bool answered_ok(const Answer& answer) { return answer.status == AnswerStatus::ok; }
+/// Whether the module itself said no: ERROR, an invalid command or parameter.
+bool refused_by_module(const Answer& answer);
+/// The answer as command mode shows it: the value, "OK" for a set or an execute, "ERROR" for
+/// any refusal by the module; empty when there was none.
+std::string answer_text(const Answer& answer);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "request.h"
+
+/// One line of a tool's run: what it asks, what the transcript shows in its place, and the
+/// name of its answer in --json. A line with a `refusal` is not sent: the refusal is shown in
+/// its place and the run ends with exit_refused.
+struct ToolLine {
+  Request request;
+  std::string echo;
+  std::string key;
+  std::string refusal;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The seam between a run and the way it speaks to the module: AT command mode or API mode.
+// The reader, the command line and the tools ask a protocol what they need, never which one
+// it is.
+
+#include <string_view>
+
+#include "request.h"
+
+struct Run;
+struct ToolLine;
+
+struct Protocol {
+  const char* name;
+  /// What the line must carry: binary frames need every byte as it came (no CR in as LF).
+  bool binary_input;
+  /// Whether the module takes the session only after its guard time of silence ("+++").
+  bool guard_time;
+  /// AP=2: frames escape their special bytes.
+  bool escaped;
+  /// Reader: one byte from the module, decoded into what it is (an answer line or frame, a
+  /// modem status, data received over the air, stray bytes), shown and posted as it must be.
+  void (*take_byte)(Run& run, char byte);
+  /// Reader, when it ends: says what it passed over since the last event.
+  void (*end_input)(Run& run);
+  /// Opens the session (command mode, or the speed search). False when there is none.
+  bool (*open)(Run& run);
+  /// Sends `line`'s request, shows its echo, and gives back its answer.
+  Answer (*exchange)(Run& run, const ToolLine& line);
+  /// Closes the session, applying what waits; `echo` is what shows for "atcn" where the tool
+  /// shows it. False when it did not close cleanly.
+  bool (*close)(Run& run, std::string_view echo);
+};
+
+/// AT command mode: "+++", text lines, "atcn".
+extern const Protocol command_mode_protocol;
+/// API mode: frames (AP=1).
+extern const Protocol api_mode_protocol;
+/// API mode with escaped frames (AP=2).
+extern const Protocol api_escaped_protocol;
