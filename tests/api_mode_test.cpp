@@ -323,3 +323,19 @@ INSTANTIATE_TEST_SUITE_P(Replies, ApiHostile,
                          test::ByName());
 
 } // namespace
+
+namespace {
+
+// In API mode a status byte says how the module took a command: a value that reads "ERROR" is
+// a value, and the run went well.
+TEST(ApiModeAnswers, AValueThatReadsErrorIsAValue) {
+  Emulator module(in_api_mode(1, 7));
+  const test::RunResult set = run_program({RFSEND_PATH, "--api", module.port(), "7", "atniERROR"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const test::RunResult read =
+      run_program({RFQUERY_PATH, "--api", "--json", "--param", "ni,id", module.port(), "7"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "{\"ni\":\"ERROR\",\"id\":\"3332\"}\n");
+}
+
+} // namespace

@@ -10,7 +10,6 @@
 #include "long_answers.h"
 #include "pause.h"
 #include "run_state.h"
-#include "signals.h"
 #include "speed_search.h"
 #include "speeds.h"
 #include "tool_line.h"
@@ -145,7 +144,8 @@ bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
   if (!run.command_mode.plus_sent || run.outcome.no_module.load() || run.outcome.lost.load())
     return false;
-  if (caught_signal() != 0) {
+  // Only a signal (or whoever stands in for one) stops a run before its close.
+  if (stop_requested(run.stop)) {
     leave_after_signal(run, echo);
     return false;
   }

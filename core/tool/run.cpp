@@ -128,8 +128,13 @@ bool run_can_start(const Run& run) {
 } // namespace
 
 RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vector<ToolLine>& lines,
-                   Writer writer, int transcript_fd) {
-  Run run(link, options, transcript_fd);
+                   Writer writer) {
+  Run run(link, options);
+  return run_lines(run, lines, writer);
+}
+
+RunResult run_lines(Run& run, const std::vector<ToolLine>& lines, Writer writer) {
+  SerialLink& link = run.link;
   RunResult result;
   result.answers.resize(lines.size());
   if (!run_can_start(run)) {

@@ -10,6 +10,8 @@
 #include "serial_link.h"
 #include "tool_line.h"
 
+struct Run;
+
 /// Who writes the lines: a second thread (rfquery, rfconfig) or main itself (rfsend, which
 /// also shows "atcn" and waits for the answer to it before ending).
 enum class Writer { thread, main };
@@ -25,7 +27,8 @@ struct RunResult {
 inline constexpr long end_poll_ms = 500; ///< between two looks at the stop in wait_for_end()
 
 /// Runs `lines` on the open `link`: starts the reader (and the writer thread), opens the
-/// session, sends each line, closes the session, and waits for the end. The transcript goes to
-/// `transcript_fd`.
+/// session, sends each line, closes the session, and waits for the end.
 RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vector<ToolLine>& lines,
-                   Writer writer, int transcript_fd = 2);
+                   Writer writer);
+/// run_tool() on a run that the caller made, and may stop from another thread meanwhile.
+RunResult run_lines(Run& run, const std::vector<ToolLine>& lines, Writer writer);

@@ -1,0 +1,222 @@
+// The run in the test's own process, against an emulated module on a pseudo-terminal: two runs
+// in a row, a line lost and a stop at each step, and answers that come late or among others,
+// in command mode and in API mode.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator.h"
+#include "exit_status.h"
+#include "run.h"
+#include "run_state.h"
+#include "serial_link.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::Emulator;
+
+// A transcript the test reads back.
+class Transcript {
+public:
+  Transcript() : fd_(memfd_create("transcript", MFD_CLOEXEC)) {}
+  ~Transcript() { close(fd_); }
+  Transcript(const Transcript&) = delete;
+  Transcript& operator=(const Transcript&) = delete;
+  int fd() const { return fd_; }
+  std::string text() const {
+    std::string text(static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)), '\0');
+    if (pread(fd_, text.data(), text.size(), 0) < 0) text.clear();
+    return text;
+  }
+
+private:
+  int fd_;
+};
+
+std::vector<ToolLine> reads(const std::vector<std::string>& parameters) {
+  std::vector<ToolLine> lines;
+  for (const std::string& parameter : parameters)
+    lines.push_back({make_request(parameter, {}, false), "at" + parameter + ":", parameter, {}});
+  return lines;
+}
+
+std::vector<std::string> values(const RunResult& result) {
+  std::vector<std::string> texts;
+  for (const Answer& answer : result.answers)
+    texts.push_back(answer_text(answer));
+  return texts;
+}
+
+// Waits, up to a generous deadline, until the module has received `text`.
+bool wire_shows(const Emulator& module, const std::string& text) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    std::string wire;
+    for (const rfsim::Chunk& chunk : module.get().received())
+      wire += chunk.bytes;
+    if (wire.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+struct Mode {
+  const char* name;
+  const Protocol* protocol;
+  int ap;
+};
+
+const Mode modes[] = {{"CommandMode", &command_mode_protocol, 0},
+                      {"ApiMode", &api_mode_protocol, 1},
+                      {"ApiEscaped", &api_escaped_protocol, 2}};
+
+rfsim::Settings module_settings(const Mode& mode) {
+  rfsim::Settings settings;
+  settings.ap = mode.ap;
+  settings.gt_ms = 100; // the module's own guard time: the tools wait theirs all the same
+  return settings;
+}
+
+RunOptions answer_driven(const Mode& mode) {
+  RunOptions options;
+  options.wait_for_answers = true;
+  options.protocol = mode.protocol;
+  return options;
+}
+
+// The line to the module, opened as the tools open it.
+struct OpenLine {
+  explicit OpenLine(const Emulator& module, const Protocol& protocol) : path(module.port()) {
+    link.path = path.c_str();
+    link.speed = B9600;
+    link.binary = protocol.binary_input;
+    opened = open_serial_link(link, error);
+  }
+  std::string path;
+  SerialLink link;
+  std::string error;
+  bool opened = false;
+};
+
+class RunInProcess : public testing::TestWithParam<Mode> {};
+
+TEST_P(RunInProcess, TwoRunsOneAfterTheOtherBothReadEveryValue) {
+  Emulator module(module_settings(GetParam()));
+  const RunOptions options = answer_driven(GetParam());
+  for (int round = 1; round <= 2; ++round) {
+    OpenLine line(module, *options.protocol);
+    ASSERT_TRUE(line.opened) << line.error;
+    Transcript transcript;
+    ::Run run(line.link, options, transcript.fd());
+    const RunResult result = run_lines(run, reads({"id", "my", "sh", "ni"}), Writer::thread);
+    EXPECT_EQ(result.status, exit_completed) << "round " << round << ": " << transcript.text();
+    EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "13A200", " "}))
+        << "round " << round;
+    EXPECT_FALSE(module->in_command_mode()) << "round " << round;
+  }
+  if (GetParam().ap == 0) {
+    const std::string wire = module.wire();
+    // The second "+++" may come inside the module's guard time after the first run's atcn:
+    // it is then tried again after a guard time of silence.
+    const std::string one_run = "+++atid\r\natmy\r\natsh\r\natni\r\natcn\r\n";
+    EXPECT_TRUE(wire.starts_with(one_run) && wire.ends_with(one_run)) << wire;
+    EXPECT_EQ(wire.find("atcn", wire.find("atcn") + 1), wire.size() - 6) << "two atcn: " << wire;
+  }
+}
+
+TEST_P(RunInProcess, AnAnswerLaterThanTheTimeoutIsNoAnswer) {
+  rfsim::Settings settings = module_settings(GetParam());
+  settings.answer_delay = std::chrono::milliseconds(600);
+  Emulator module(settings);
+  RunOptions options = answer_driven(GetParam());
+  options.answer_timeout_ms = 300;
+  OpenLine line(module, *options.protocol);
+  ASSERT_TRUE(line.opened) << line.error;
+  Transcript transcript;
+  ::Run run(line.link, options, transcript.fd());
+  const RunResult result = run_lines(run, reads({"id", "my"}), Writer::thread);
+  EXPECT_EQ(result.status, exit_no_answer) << transcript.text();
+  EXPECT_EQ(result.answers[0].status, AnswerStatus::no_answer);
+  EXPECT_EQ(result.reached, 1U) << "a silent module gets no more lines";
+  EXPECT_NE(transcript.text().find("No answer from the module on " + line.path), std::string::npos)
+      << transcript.text();
+}
+
+TEST_P(RunInProcess, BytesAmongTheAnswersAreNoAnswer) {
+  rfsim::Settings settings = module_settings(GetParam());
+  // Line noise before each answer: a stray start byte and a length in API mode, bare bytes in
+  // command mode.
+  settings.reply_noise = GetParam().ap == 0 ? std::string("\x01\x02") : std::string("\x7E\x00", 2);
+  Emulator module(settings);
+  const RunOptions options = answer_driven(GetParam());
+  OpenLine line(module, *options.protocol);
+  ASSERT_TRUE(line.opened) << line.error;
+  Transcript transcript;
+  ::Run run(line.link, options, transcript.fd());
+  const RunResult result = run_lines(run, reads({"id", "ch"}), Writer::thread);
+  EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "C"})) << transcript.text();
+}
+
+// A line lost at a step: status 255 and one message, whatever the step.
+TEST_P(RunInProcess, ALineLostAtEachStepIsOneMessageAndStatus255) {
+  const std::vector<std::string> steps =
+      GetParam().ap == 0 ? std::vector<std::string>{"+++", "atid\r\n", "atmy\r\n"}
+                         : std::vector<std::string>{"ID", "MY"};
+  for (const std::string& step : steps) {
+    Emulator module(module_settings(GetParam()));
+    const RunOptions options = answer_driven(GetParam());
+    OpenLine line(module, *options.protocol);
+    ASSERT_TRUE(line.opened) << line.error;
+    Transcript transcript;
+    ::Run run(line.link, options, transcript.fd());
+    std::thread pull([&] {
+      if (wire_shows(module, step)) module->hang_up();
+    });
+    const RunResult result = run_lines(run, reads({"id", "my", "sh"}), Writer::thread);
+    pull.join();
+    EXPECT_EQ(result.status, exit_port_failure) << step << ": " << transcript.text();
+    const std::string text = transcript.text();
+    const std::size_t message = text.find("Lost the serial port " + line.path);
+    EXPECT_NE(message, std::string::npos) << step << ": " << text;
+    EXPECT_EQ(text.find("Lost the serial port", message + 1), std::string::npos) << text;
+  }
+}
+
+// A stop at a step (what a signal does): no line after it, and the session is closed.
+TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
+  const std::vector<std::string> steps =
+      GetParam().ap == 0 ? std::vector<std::string>{"+++", "atid\r\n"}
+                         : std::vector<std::string>{"ID"};
+  for (const std::string& step : steps) {
+    Emulator module(module_settings(GetParam()));
+    const RunOptions options = answer_driven(GetParam());
+    OpenLine line(module, *options.protocol);
+    ASSERT_TRUE(line.opened) << line.error;
+    Transcript transcript;
+    ::Run run(line.link, options, transcript.fd());
+    std::thread stopper([&] {
+      if (wire_shows(module, step)) request_stop(run.stop);
+    });
+    const RunResult result = run_lines(run, reads({"id", "my", "sh"}), Writer::thread);
+    stopper.join();
+    const std::string wire = module.wire();
+    EXPECT_EQ(wire.find(GetParam().ap == 0 ? "atsh" : "SH"), std::string::npos) << step << ": " << wire;
+    EXPECT_EQ(result.answers[2].status, AnswerStatus::stopped) << step;
+    if (GetParam().ap == 0) {
+      EXPECT_TRUE(wire.ends_with("atcn\r\n")) << step << ": " << wire;
+      EXPECT_FALSE(module->in_command_mode()) << step;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunInProcess, testing::ValuesIn(modes),
+                         [](const testing::TestParamInfo<Mode>& mode) { return mode.param.name; });
+
+} // namespace
