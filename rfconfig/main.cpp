@@ -8,7 +8,7 @@
 #include "run.h"
 #include "serial_link.h"
 #include "settings.h"
-#include "signals.h"
+#include "tool_main.h"
 #include "usage.h"
 
 namespace {
@@ -25,10 +25,7 @@ int configure(int argc, char** argv) {
   if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {
     return exit_usage;
   }
-  if (std::string error; !open_serial_link(link, error)) {
-    std::fputs(error.c_str(), stderr);
-    return exit_port_failure;
-  }
+  if (!open_line(link)) return exit_port_failure;
   // The values are checked only now, so that a port that fails is reported first.
   if (!values_fit(args + 1)) {
     print_oversized(program_name(argc, argv, "rfconfig"));
@@ -50,10 +47,4 @@ int configure(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  // Before the line is touched: a signal from now on leads to atcn and the restore.
-  catch_signals();
-  const int status = configure(argc, argv);
-  die_of_caught_signal();
-  return status;
-}
+int main(int argc, char** argv) { return tool_main(argc, argv, configure); }

@@ -10,7 +10,7 @@
 #include "queries.h"
 #include "run.h"
 #include "serial_link.h"
-#include "signals.h"
+#include "tool_main.h"
 #include "usage.h"
 
 namespace {
@@ -26,10 +26,7 @@ int query(int argc, char** argv) {
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
   // The line, then the queries with a writer thread.
-  if (std::string error; !open_serial_link(link, error)) {
-    std::fputs(error.c_str(), stderr);
-    return exit_port_failure;
-  }
+  if (!open_line(link)) return exit_port_failure;
   const std::vector<ToolLine> lines = query_lines(line.parameters);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
@@ -40,10 +37,4 @@ int query(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  // Before the line is touched: a signal from now on leads to atcn and the restore.
-  catch_signals();
-  const int status = query(argc, argv);
-  die_of_caught_signal();
-  return status;
-}
+int main(int argc, char** argv) { return tool_main(argc, argv, query); }

@@ -10,7 +10,7 @@
 #include "output.h"
 #include "run.h"
 #include "serial_link.h"
-#include "signals.h"
+#include "tool_main.h"
 #include "usage.h"
 
 namespace {
@@ -25,10 +25,7 @@ int send(int argc, char** argv) {
   }
   SerialLink link;
   if (!choose_line(line.arguments[0], line.arguments[1], link, line.options)) return exit_usage;
-  if (std::string error; !open_serial_link(link, error)) {
-    std::fputs(error.c_str(), stderr);
-    return exit_port_failure;
-  }
+  if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
   const RunResult run = run_tool(link, line.options, order_lines(orders), Writer::main);
@@ -39,10 +36,4 @@ int send(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-  // Before the line is touched: a signal from now on leads to atcn and the restore.
-  catch_signals();
-  const int status = send(argc, argv);
-  die_of_caught_signal();
-  return status;
-}
+int main(int argc, char** argv) { return tool_main(argc, argv, send); }

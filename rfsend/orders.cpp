@@ -29,9 +29,10 @@ std::string orders_as_json(const std::vector<char*>& orders, const RunResult& ru
     if (i > 0) json += ',';
     const Answer& answer = run.answers[i];
     // A discovery's records, when the module took it: [] when no node answered.
-    const bool records = command_letters(read_order(orders[i]).letters) == "ND" && answered_ok(answer);
-    json += "{\"order\":" + json_string(hide_keys(orders[i])) + ",\"reply\":" +
-            (records ? node_records_json(answer.nodes) : json_answer(answer)) + '}';
+    const bool records =
+        command_letters(read_order(orders[i]).letters) == "ND" && answered_ok(answer);
+    json += "{\"order\":" + json_string(hide_keys(orders[i])) +
+            ",\"reply\":" + (records ? node_records_json(answer.nodes) : json_answer(answer)) + '}';
   }
   return json + "]\n";
 }

@@ -9,8 +9,8 @@
 
 #include "api_frame.h"
 #include "api_values.h"
-#include "order.h"
 #include "frame_summary.h"
+#include "order.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hide_keys.h"
 #include "emulator.h"
+#include "hide_keys.h"
 #include "param_name.h"
 #include "run_program.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery_time.h"
-#include "node_records.h"
 #include "catalog.h"
+#include "discovery_time.h"
 #include "json.h"
+#include "node_records.h"
 #include "order.h"
 
 namespace {
@@ -14,8 +14,9 @@ namespace {
 // The shape of an answer, as the run reads it from a line as the module does.
 AnswerShape shape_of(std::string_view line) {
   const OrderText order = read_order(line);
-  return order.fault == OrderFault::not_at_command ? AnswerShape::may_continue
-                                                   : answer_shape(order.letters, !order.parameter.empty());
+  return order.fault == OrderFault::not_at_command
+             ? AnswerShape::may_continue
+             : answer_shape(order.letters, !order.parameter.empty());
 }
 
 TEST(AnswerShape, TellsDiscoveriesReadsOfTheModulesOwnAndTheRest) {
@@ -31,7 +32,7 @@ TEST(AnswerShape, TellsDiscoveriesReadsOfTheModulesOwnAndTheRest) {
       {"atid\r\n", AnswerShape::one_line},
       {"ATSL\r\n", AnswerShape::one_line},
       {"atni\r\n", AnswerShape::one_line},
-      {"atd3\r\n", AnswerShape::one_line}, // every parameter of the catalog
+      {"atd3\r\n", AnswerShape::one_line},         // every parameter of the catalog
       {"atid1234\r\n", AnswerShape::may_continue}, // a set: "OK" or "ERROR" says it is whole
       {"atwr\r\n", AnswerShape::may_continue},
       {"atvl\r\n", AnswerShape::may_continue},
@@ -59,14 +60,16 @@ TEST(DiscoveryTime, FollowsTheNtThatTheRunSetOrRead) {
     long nt_ms;
   } steps[] = {
       {"atnt32", {AnswerStatus::ok, {}, {}}, 5000},
-      {"atnt0", {AnswerStatus::error, {}, {}}, 5000},  // refused: out of range
-      {"atntFD", {AnswerStatus::ok, {}, {}}, 5000},    // out of range, whatever the module said
-      {"atnt 0A", {AnswerStatus::ok, {}, {}}, 1000},   // a space before the value, as the module allows
-      {"atnt", {AnswerStatus::ok, "19", {}}, 2500},    // a read
+      {"atnt0", {AnswerStatus::error, {}, {}}, 5000}, // refused: out of range
+      {"atntFD", {AnswerStatus::ok, {}, {}}, 5000},   // out of range, whatever the module said
+      {"atnt 0A",
+       {AnswerStatus::ok, {}, {}},
+       1000}, // a space before the value, as the module allows
+      {"atnt", {AnswerStatus::ok, "19", {}}, 2500}, // a read
       {"atnt", {AnswerStatus::error, {}, {}}, 2500},
-      {"atid", {AnswerStatus::ok, "1F", {}}, 2500},    // another parameter
+      {"atid", {AnswerStatus::ok, "1F", {}}, 2500}, // another parameter
       {"ATNTfc", {AnswerStatus::ok, {}, {}}, 25200},
-      {"atnt1x", {AnswerStatus::ok, {}, {}}, 25200},   // not hex
+      {"atnt1x", {AnswerStatus::ok, {}, {}}, 25200}, // not hex
   };
   for (const auto& step : steps) {
     const OrderText order = read_order(step.line);

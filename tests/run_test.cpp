@@ -105,18 +105,26 @@ struct OpenLine {
   bool opened = false;
 };
 
+// One run in the test's process against `module`, its transcript kept.
+struct OneRun {
+  OneRun(const Emulator& module, const RunOptions& run_options)
+      : options(run_options), line(module, *options.protocol),
+        run(line.link, options, transcript.fd()) {}
+  RunOptions options;
+  OpenLine line;
+  Transcript transcript;
+  ::Run run;
+};
+
 class RunInProcess : public testing::TestWithParam<Mode> {};
 
 TEST_P(RunInProcess, TwoRunsOneAfterTheOtherBothReadEveryValue) {
   Emulator module(module_settings(GetParam()));
-  const RunOptions options = answer_driven(GetParam());
   for (int round = 1; round <= 2; ++round) {
-    OpenLine line(module, *options.protocol);
-    ASSERT_TRUE(line.opened) << line.error;
-    Transcript transcript;
-    ::Run run(line.link, options, transcript.fd());
-    const RunResult result = run_lines(run, reads({"id", "my", "sh", "ni"}), Writer::thread);
-    EXPECT_EQ(result.status, exit_completed) << "round " << round << ": " << transcript.text();
+    OneRun one(module, answer_driven(GetParam()));
+    ASSERT_TRUE(one.line.opened) << one.line.error;
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh", "ni"}), Writer::thread);
+    EXPECT_EQ(result.status, exit_completed) << "round " << round << ": " << one.transcript.text();
     EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "13A200", " "}))
         << "round " << round;
     EXPECT_FALSE(module->in_command_mode()) << "round " << round;
@@ -137,16 +145,15 @@ TEST_P(RunInProcess, AnAnswerLaterThanTheTimeoutIsNoAnswer) {
   Emulator module(settings);
   RunOptions options = answer_driven(GetParam());
   options.answer_timeout_ms = 300;
-  OpenLine line(module, *options.protocol);
-  ASSERT_TRUE(line.opened) << line.error;
-  Transcript transcript;
-  ::Run run(line.link, options, transcript.fd());
-  const RunResult result = run_lines(run, reads({"id", "my"}), Writer::thread);
-  EXPECT_EQ(result.status, exit_no_answer) << transcript.text();
+  OneRun one(module, options);
+  ASSERT_TRUE(one.line.opened) << one.line.error;
+  const RunResult result = run_lines(one.run, reads({"id", "my"}), Writer::thread);
+  EXPECT_EQ(result.status, exit_no_answer) << one.transcript.text();
   EXPECT_EQ(result.answers[0].status, AnswerStatus::no_answer);
   EXPECT_EQ(result.reached, 1U) << "a silent module gets no more lines";
-  EXPECT_NE(transcript.text().find("No answer from the module on " + line.path), std::string::npos)
-      << transcript.text();
+  EXPECT_NE(one.transcript.text().find("No answer from the module on " + one.line.path),
+            std::string::npos)
+      << one.transcript.text();
 }
 
 TEST_P(RunInProcess, BytesAmongTheAnswersAreNoAnswer) {
@@ -155,13 +162,10 @@ TEST_P(RunInProcess, BytesAmongTheAnswersAreNoAnswer) {
   // command mode.
   settings.reply_noise = GetParam().ap == 0 ? std::string("\x01\x02") : std::string("\x7E\x00", 2);
   Emulator module(settings);
-  const RunOptions options = answer_driven(GetParam());
-  OpenLine line(module, *options.protocol);
-  ASSERT_TRUE(line.opened) << line.error;
-  Transcript transcript;
-  ::Run run(line.link, options, transcript.fd());
-  const RunResult result = run_lines(run, reads({"id", "ch"}), Writer::thread);
-  EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "C"})) << transcript.text();
+  OneRun one(module, answer_driven(GetParam()));
+  ASSERT_TRUE(one.line.opened) << one.line.error;
+  const RunResult result = run_lines(one.run, reads({"id", "ch"}), Writer::thread);
+  EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "C"})) << one.transcript.text();
 }
 
 // A line lost at a step: status 255 and one message, whatever the step.
@@ -171,19 +175,16 @@ TEST_P(RunInProcess, ALineLostAtEachStepIsOneMessageAndStatus255) {
                          : std::vector<std::string>{"ID", "MY"};
   for (const std::string& step : steps) {
     Emulator module(module_settings(GetParam()));
-    const RunOptions options = answer_driven(GetParam());
-    OpenLine line(module, *options.protocol);
-    ASSERT_TRUE(line.opened) << line.error;
-    Transcript transcript;
-    ::Run run(line.link, options, transcript.fd());
+    OneRun one(module, answer_driven(GetParam()));
+    ASSERT_TRUE(one.line.opened) << one.line.error;
     std::thread pull([&] {
       if (wire_shows(module, step)) module->hang_up();
     });
-    const RunResult result = run_lines(run, reads({"id", "my", "sh"}), Writer::thread);
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), Writer::thread);
     pull.join();
-    EXPECT_EQ(result.status, exit_port_failure) << step << ": " << transcript.text();
-    const std::string text = transcript.text();
-    const std::size_t message = text.find("Lost the serial port " + line.path);
+    EXPECT_EQ(result.status, exit_port_failure) << step << ": " << one.transcript.text();
+    const std::string text = one.transcript.text();
+    const std::size_t message = text.find("Lost the serial port " + one.line.path);
     EXPECT_NE(message, std::string::npos) << step << ": " << text;
     EXPECT_EQ(text.find("Lost the serial port", message + 1), std::string::npos) << text;
   }
@@ -191,23 +192,21 @@ TEST_P(RunInProcess, ALineLostAtEachStepIsOneMessageAndStatus255) {
 
 // A stop at a step (what a signal does): no line after it, and the session is closed.
 TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
-  const std::vector<std::string> steps =
-      GetParam().ap == 0 ? std::vector<std::string>{"+++", "atid\r\n"}
-                         : std::vector<std::string>{"ID"};
+  const std::vector<std::string> steps = GetParam().ap == 0
+                                             ? std::vector<std::string>{"+++", "atid\r\n"}
+                                             : std::vector<std::string>{"ID"};
   for (const std::string& step : steps) {
     Emulator module(module_settings(GetParam()));
-    const RunOptions options = answer_driven(GetParam());
-    OpenLine line(module, *options.protocol);
-    ASSERT_TRUE(line.opened) << line.error;
-    Transcript transcript;
-    ::Run run(line.link, options, transcript.fd());
+    OneRun one(module, answer_driven(GetParam()));
+    ASSERT_TRUE(one.line.opened) << one.line.error;
     std::thread stopper([&] {
-      if (wire_shows(module, step)) request_stop(run.stop);
+      if (wire_shows(module, step)) request_stop(one.run.stop);
     });
-    const RunResult result = run_lines(run, reads({"id", "my", "sh"}), Writer::thread);
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), Writer::thread);
     stopper.join();
     const std::string wire = module.wire();
-    EXPECT_EQ(wire.find(GetParam().ap == 0 ? "atsh" : "SH"), std::string::npos) << step << ": " << wire;
+    EXPECT_EQ(wire.find(GetParam().ap == 0 ? "atsh" : "SH"), std::string::npos)
+        << step << ": " << wire;
     EXPECT_EQ(result.answers[2].status, AnswerStatus::stopped) << step;
     if (GetParam().ap == 0) {
       EXPECT_TRUE(wire.ends_with("atcn\r\n")) << step << ": " << wire;

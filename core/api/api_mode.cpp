@@ -32,7 +32,9 @@ constexpr long default_nt_ms = 0x19L * discovery_unit_ms;
 constexpr long probe_ms = 100;
 constexpr std::size_t probe_bytes = 24;
 
-ApiMode frame_mode(const Run& run) { return run.protocol.escaped ? ApiMode::escaped : ApiMode::plain; }
+ApiMode frame_mode(const Run& run) {
+  return run.protocol.escaped ? ApiMode::escaped : ApiMode::plain;
+}
 
 bool same_command(const std::string& got, const std::string& sent) {
   return got.size() == 2 && command_letters(got) == sent;
@@ -188,11 +190,12 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
 }
 
 const Protocol api_mode_protocol{
-    "API mode", true, false, false, take_frame_byte, finish_frames,
-    enter_api_mode, send_api_command, leave_api_mode,
+    "API mode",       true,           false, false, take_frame_byte, finish_frames, enter_api_mode,
+    send_api_command, leave_api_mode,
 };
 
 const Protocol api_escaped_protocol{
-    "API mode with escapes", true, false, true, take_frame_byte, finish_frames,
-    enter_api_mode, send_api_command, leave_api_mode,
+    "API mode with escapes", true,          false,          true,
+    take_frame_byte,         finish_frames, enter_api_mode, send_api_command,
+    leave_api_mode,
 };

@@ -118,7 +118,8 @@ bool is_text_command(std::string_view letters) {
 
 bool is_readable(std::string_view letters) {
   const CommandRow* row = find_command(letters);
-  return row != nullptr && (row->kind == CommandKind::parameter || row->kind == CommandKind::read_only);
+  return row != nullptr &&
+         (row->kind == CommandKind::parameter || row->kind == CommandKind::read_only);
 }
 
 AnswerShape answer_shape(std::string_view letters, bool has_parameter) {

@@ -40,7 +40,8 @@ OrderText read_order(std::string_view text) {
   if (!(letter(first) || first == '%') || !(letter(second) || digit(second))) {
     order.fault = OrderFault::not_at_command;
   } else if (is_text_command(order.letters)) {
-    if (!std::all_of(parameter.begin(), parameter.end(), printable)) order.fault = OrderFault::bad_text;
+    if (!std::all_of(parameter.begin(), parameter.end(), printable))
+      order.fault = OrderFault::bad_text;
   } else if (!std::all_of(parameter.begin(), parameter.end(),
                           [](char ch) { return hex_digit(ch) >= 0; })) {
     order.fault = OrderFault::bad_hex;

@@ -12,9 +12,9 @@
 
 /// Which module a request goes to.
 struct Target {
-  bool remote = false;          ///< false: the module on the line
-  std::uint64_t address64 = 0;  ///< a remote module's SH and SL
-  std::uint16_t address16 = 0;  ///< a remote module's MY, when it is reached by that
+  bool remote = false;         ///< false: the module on the line
+  std::uint64_t address64 = 0; ///< a remote module's SH and SL
+  std::uint16_t address16 = 0; ///< a remote module's MY, when it is reached by that
 };
 
 /// One AT command to send.

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "command_mode.h"
-#include "hide_keys.h"
 #include "exit_status.h"
+#include "hide_keys.h"
 #include "option_table.h"
 #include "parameter_list.h"
 #include "port_list.h"

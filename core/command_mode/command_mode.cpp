@@ -162,6 +162,13 @@ bool leave_command_mode(Run& run, std::string_view echo) {
 }
 
 const Protocol command_mode_protocol{
-    "command mode", false, true, false, take_text_byte, end_text_input,
-    enter_command_mode, send_command, leave_command_mode,
+    "command mode",
+    false,
+    true,
+    false,
+    take_text_byte,
+    end_text_input,
+    enter_command_mode,
+    send_command,
+    leave_command_mode,
 };

@@ -24,7 +24,6 @@ long discovery_time_of(std::string_view text) {
 
 void note_discovery_time(const Request& request, const Answer& answer, long& known_ms) {
   if (command_letters(request.letters) != "NT" || answer.status != AnswerStatus::ok) return;
-  const long ms =
-      discovery_time_of(request.parameter.empty() ? answer.value : request.parameter);
+  const long ms = discovery_time_of(request.parameter.empty() ? answer.value : request.parameter);
   if (ms >= 0) known_ms = ms;
 }

@@ -26,8 +26,8 @@ long ms_until(Clock::time_point until) {
 
 bool await_discovery(Run& run, std::size_t line_size, Answer& answer) {
   const Clock::time_point until =
-      Clock::now() + std::chrono::milliseconds(run.command_mode.discovery_time_ms +
-                                               run.options.answer_timeout_ms);
+      Clock::now() +
+      std::chrono::milliseconds(run.command_mode.discovery_time_ms + run.options.answer_timeout_ms);
   // Until the order has crossed the line nothing can answer it: an empty line before then is
   // the end of an earlier answer (the LF of a CR LF).
   const Clock::time_point crossed = Clock::now() + line_time(line_size, run.link.speed);

@@ -131,8 +131,8 @@ std::string explain_permission(const std::string& path) {
   if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found != nullptr) {
     const std::string group = found->gr_name;
-    return "Only members of the group " + group + " may use " + path + ": join it (sudo usermod -aG " +
-           group + " $USER), then log in again\n";
+    return "Only members of the group " + group + " may use " + path +
+           ": join it (sudo usermod -aG " + group + " $USER), then log in again\n";
   }
   return "Only members of the group " + std::to_string(st.st_gid) + " may use " + path +
          ": join it, then log in again\n";

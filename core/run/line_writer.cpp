@@ -37,9 +37,9 @@ bool write_line(Run& run, std::string_view line) {
 }
 
 long ms_since_last_write(const Run& run) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               Clock::now() - run.writes.last_write)
-                               .count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - run.writes.last_write)
+          .count());
 }
 
 void flush_input(Run& run) {

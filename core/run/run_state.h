@@ -21,8 +21,8 @@
 struct Run {
   Run(SerialLink& line, const RunOptions& run_options, int transcript_fd = STDERR_FILENO)
       : link(line), options(run_options), protocol(*run_options.protocol),
-        transcript(transcript_fd),
-        api{make_frame_reader(protocol.escaped ? ApiMode::escaped : ApiMode::plain)} {}
+        transcript(transcript_fd), api{make_frame_reader(protocol.escaped ? ApiMode::escaped
+                                                                          : ApiMode::plain)} {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 

@@ -10,7 +10,7 @@ using TranscriptHold = std::unique_lock<std::recursive_mutex>;
 
 struct Transcript {
   explicit Transcript(int descriptor) : fd(descriptor) {}
-  int fd;                 ///< where it goes: standard error for the tools
+  int fd; ///< where it goes: standard error for the tools
   std::recursive_mutex mutex;
   bool line_open = false; ///< the last byte shown was not a line end
 };
