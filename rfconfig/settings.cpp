@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bd_value.h"
 #include "hide_keys.h"
 #include "json.h"
 
@@ -26,7 +27,9 @@ const char* value_with_line_end(char* const* values) {
 std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
-    const std::string line = std::string("at") + parameters[i] + values[i] + "\r\n";
+    const std::string line =
+        std::string("at") + parameters[i] +
+        (std::strcmp(parameters[i], "bd") == 0 ? bd_value(values[i]) : values[i]) + "\r\n";
     // In API mode the four are queued and take effect together at the end, BD last.
     lines.push_back({line, hide_keys(line), parameters[i], {}, true});
   }
