@@ -157,8 +157,8 @@ TEST(ListPorts, ListsCharacterDevicesOnlyAndQuotesANameAShellWouldSplit) {
   EXPECT_EQ(run.out,
             "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> '/dev/ttyUSB 4'\n"
             "'/dev/serial/by-id/usb-My Adapter-if00' -> /dev/ttyUSB0\n"
-            "/dev/ttyUSB0\n'/dev/ttyUSB 4'\n"
-            "/dev/ttyACM1\n'/dev/ttyACM$x'\n'/dev/ttyACM'\\''2'\n"
+            "'/dev/ttyUSB 4'\n/dev/ttyUSB0\n"
+            "'/dev/ttyACM$x'\n'/dev/ttyACM'\\''2'\n/dev/ttyACM1\n"
             "USB0 -> /dev/ttyUSB0\n");
   EXPECT_FALSE(dev.touched()) << "a device was opened";
 }
