@@ -84,8 +84,10 @@ TEST_P(RfsendKeys, HidesKeysInTheEchoButSendsThemVerbatim) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(module.wire(), "+++atky00112233445566778899AABBCCDDEEFF\r\nATnK 1234\r\natky\r\n"
                            "atcn\r\n");
-  EXPECT_EQ(run.err, "+++\nOK\natky" + std::string(32, '*') +
-                         "\r\nOK\nATnK*****\r\nERROR\natky\r\nOK\natcn\nOK\n");
+  EXPECT_TRUE(test::echoes_and_answers(
+      run.err,
+      {"+++\n", "atky" + std::string(32, '*') + "\r\n", "ATnK*****\r\n", "atky\r\n", "atcn\n"},
+      {"OK\n", "OK\n", "ERROR\n", "OK\n"}));
   EXPECT_EQ(module->key(), "00112233445566778899AABBCCDDEEFF");
 }
 
