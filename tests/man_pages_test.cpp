@@ -263,7 +263,6 @@ const LineSetting line_settings[] = {
     {"IXOFF", [](const termios& t) { return (t.c_iflag & IXOFF) == 0; }},
     {"CLOCAL", [](const termios& t) { return (t.c_cflag & CLOCAL) != 0; }},
     {"ICRNL", [](const termios& t) { return (t.c_iflag & ICRNL) != 0; }},
-    {"CS8", [](const termios& t) { return (t.c_cflag & CSIZE) == CS8; }},
 };
 
 TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
@@ -274,8 +273,7 @@ TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
     t.c_cc[VTIME] = 3;
     t.c_lflag |= EXTPROC | ICANON | ECHO | ISIG;
     t.c_cflag |= CRTSCTS;
-    t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL | CSIZE);
-    t.c_cflag |= CS7;
+    t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
     t.c_oflag |= OPOST;
     t.c_iflag |= IXON | IXOFF;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
@@ -289,6 +287,9 @@ TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
   restore_serial_link(link);
   close(link.port_fd);
   const std::string port = plain(section(file_text(GetParam().man), "THE PORT"));
+  // A pseudo-terminal keeps 8 data bits whatever it is asked.
+  EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_NE(port.find("8 data bits, no parity, one stop bit (CS8)"), std::string::npos);
   for (const LineSetting& setting : line_settings) {
     EXPECT_FALSE(setting.holds(before)) << setting.name << " was so before the run";
     EXPECT_TRUE(setting.holds(during)) << setting.name;
