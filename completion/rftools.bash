@@ -29,6 +29,13 @@ _rftools_offer() {
     done
 }
 
+# The speeds of LIST that start with WORD, in LIST's order: by rate, as the modes count, not
+# sorted as text (0 1 115200 1200 ...) as readline would. Bash before 4.4 has no nosort.
+_rftools_speeds() {
+    compopt -o nosort 2>/dev/null
+    _rftools_offer "$1" "$2"
+}
+
 # The long option that WORD names in TOOL's options, exactly or as getopt_long's unique
 # abbreviation, with its '=' mark; empty when none or ambiguous.
 _rftools_long() {
@@ -71,7 +78,7 @@ _rftools_value() {
         done
         ;;
     --api) _rftools_offer "$word" "escaped" ;;
-    --bd) _rftools_offer "$word" "0 1 2 3 4 5 6 7" ;;
+    --bd) _rftools_speeds "$word" "0 1 2 3 4 5 6 7" ;;
     --ap) _rftools_offer "$word" "1 2" ;;
     --error-on) _rftools_offer "$word" "$_rftools_commands" ;;
     --link | --log) compopt -o default ;;
@@ -174,9 +181,9 @@ _rftools() {
     if ((place == 1 && last != 0)); then
         _rftools_ports "$cur"
     elif ((place == speed_place && last != 0)); then
-        _rftools_offer "$cur" "$_rftools_modes"
+        _rftools_speeds "$cur" "$_rftools_modes"
     elif [[ $tool == rfconfig ]] && ((place == 5)); then
-        _rftools_offer "$cur" "0 1 2 3 4 5 6 7"
+        _rftools_speeds "$cur" "0 1 2 3 4 5 6 7"
     elif ((last >= 0 && place > last)); then
         # No argument fits here: what is left to give are options.
         _rftools_offer "$cur" "$(_rftools_options "$tool" | tr -d =)"

@@ -40,7 +40,7 @@ int configure(int argc, char** argv) {
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    return print_output(settings_as_json(lines, args + 1, run.answers), run.status);
+    return print_output(settings_as_json(lines, run.answers), run.status);
   }
   return run.status;
 }

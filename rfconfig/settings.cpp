@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bd_value.h"
 #include "hide_keys.h"
 #include "json.h"
 
@@ -27,21 +28,24 @@ std::vector<ToolLine> setting_lines(char* const* values, bool write) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     // The four wait for each other and take effect together at the end, BD last.
-    const std::string echo = hide_keys(std::string("at") + parameters[i] + values[i] + "\r\n");
-    lines.push_back({make_request(parameters[i], values[i], false), echo, parameters[i], {}});
+    const std::string value =
+        std::strcmp(parameters[i], "bd") == 0 ? bd_value(values[i]) : values[i];
+    const std::string echo = hide_keys(std::string("at") + parameters[i] + value + "\r\n");
+    lines.push_back({make_request(parameters[i], value, false), echo, parameters[i], {}});
   }
   // Saving is the last setting: the module keeps the four over a reset.
   if (write) lines.push_back({make_request("wr"), "atwr\r\n", "wr", {}});
   return lines;
 }
 
-std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
+std::string settings_as_json(const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers) {
   std::vector<Answer> accepted = answers;
   for (std::size_t i = 0; i < std::size(parameters) && i < accepted.size(); ++i) {
     // A setting the module took shows the value set.
-    if (answered_ok(accepted[i]) && accepted[i].value.empty() && values[i][0] != '\0')
-      accepted[i].value = values[i];
+    const std::string& sent = lines[i].request.parameter;
+    if (answered_ok(accepted[i]) && accepted[i].value.empty() && !sent.empty())
+      accepted[i].value = sent;
   }
   return json_object(lines, accepted);
 }

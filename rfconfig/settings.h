@@ -24,5 +24,5 @@ std::vector<ToolLine> setting_lines(char* const* values, bool write);
 /// With --json: "id" to "bd" (and "wr") as one JSON object. A setting the module took with OK
 /// shows the value set; a bare command (an empty value) and atwr show the answer; one refused
 /// (ERROR) or not answered is null.
-std::string settings_as_json(const std::vector<ToolLine>& lines, char* const* values,
+std::string settings_as_json(const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers);

@@ -29,8 +29,9 @@ constexpr HelpRow arguments[] = {
     {"ID MY DL BD",
      "the values, as hexadecimal without 0x, at most 40 characters each: the network id "
      "(0-FFFF), own address (0-FFFF), destination address (0-FFFFFFFF) and interface speed "
-     "(0-7, as SPEED_MODE, taken up when command mode ends); an empty value reads the "
-     "parameter instead"}};
+     "(0-7, as SPEED_MODE, taken up when command mode ends: a bit rate such as 9600 goes out "
+     "as its mode (atbd3), any other value as given); an empty value reads the parameter "
+     "instead"}};
 } // namespace
 
 const ToolHelp help = {

@@ -27,6 +27,7 @@ const ToolHelp help = {
     "error; the key of atky and atnk shows as stars.",
     arguments,
     "",
-    "an order was refused (over 511 characters); the others were sent",
+    "an order was refused (over 511 characters, or with --api one that is no AT command); the "
+    "others were sent",
     "rfsend --wait USB0 3 atdl atnikitchen atwr",
 };

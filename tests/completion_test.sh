@@ -1,6 +1,7 @@
 #!/bin/bash
 # Completion in one shell: for every case of the table, what SHELL's completion offers must be
-# exactly the words the case lists, in any order. Skipped (status 77) when SHELL is absent.
+# exactly the words the case lists, in any order, or in the case's order where its offers start
+# with '='. Skipped (status 77) when SHELL is absent.
 # Usage: completion_test.sh bash|zsh|fish COMPLETION_DIR CASES
 set -u
 shell=$1
@@ -27,8 +28,8 @@ declare -A lists=(
         --silent-after --no-wire-time --remote-data --every --nodes --ap -h --help -V --version"
 )
 
-# sorted WORDS...: the words one a line, sorted, lists expanded.
-sorted() {
+# expanded WORDS...: the words one a line, lists expanded, in their order.
+expanded() {
     local word
     for word in "$@"; do
         if [[ $word == @* ]]; then
@@ -36,11 +37,17 @@ sorted() {
         else
             printf '%s\n' "$word"
         fi
-    done | sort
+    done
+}
+
+# sorted WORDS...: the same, sorted.
+sorted() {
+    expanded "$@" | sort
 }
 
 lines=()
 wanted=()
+ordered=()
 skipped=0
 while IFS='|' read -r line offers shells; do
     [[ -z $line || $line == '#'* ]] && continue
@@ -52,7 +59,13 @@ while IFS='|' read -r line offers shells; do
         continue
     fi
     lines+=("$line")
-    wanted+=("$(sorted $offers)")
+    if [[ $offers == =* ]]; then
+        ordered+=(1)
+        wanted+=("$(expanded ${offers#=})")
+    else
+        ordered+=(0)
+        wanted+=("$(sorted $offers)")
+    fi
 done <"$cases"
 
 # File names are completed in a folder of one known file. The programs are stand-ins on PATH,
@@ -76,7 +89,11 @@ mapfile -t got < <(printf '%s\n' "${lines[@]}" | timeout 120 "${run[@]}")
 
 failures=0
 for i in "${!lines[@]}"; do
-    offered=$(sorted ${got[i]-})
+    if ((ordered[i])); then
+        offered=$(expanded ${got[i]-})
+    else
+        offered=$(sorted ${got[i]-})
+    fi
     if [[ $offered != "${wanted[i]}" ]]; then
         echo "FAIL ($shell): '${lines[i]}' offers '${offered//$'\n'/ }'," \
             "expected '${wanted[i]//$'\n'/ }'"

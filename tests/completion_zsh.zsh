@@ -1,6 +1,7 @@
 # Completes command lines in an interactive zsh on a pseudo-terminal, as a user pressing Tab
 # would, with the completion functions of DIR; prints what the completion offers for each line of
-# standard input, one output line per input line, the offers blank-separated.
+# standard input, one output line per input line, the offers blank-separated, in the order zsh
+# shows them.
 # Usage: zsh -f completion_zsh.zsh DIR <lines
 zmodload zsh/zpty || exit 2
 emulate -L zsh
@@ -26,6 +27,8 @@ compadd() {
   fi
   local -a hits apre hpre
   builtin compadd -A hits "\$@"
+  # zsh shows a group sorted unless it was added unsorted (-V) or with -o nosort.
+  [[ \${@[1,(i)(-|--)]} == *(-V|nosort)* ]] || hits=(\${(o)hits})
   zparseopts -E -a ignored P:=apre p:=hpre
   local head=\$IPREFIX\${\${(j::)apre}#-P}\${\${(j::)hpre}#-p}
   captured+=(\$head\${^hits})
@@ -34,7 +37,7 @@ compadd() {
 capture() {
   captured=()
   zle complete-word
-  print -r -- "@@offers:\${(j: :)\${(ou)captured}}@@"
+  print -r -- "@@offers:\${(j: :)\${(u)captured}}@@"
   BUFFER=
 }
 zle -N capture

@@ -22,8 +22,11 @@ namespace fs = std::filesystem;
 // A /dev of made-up devices, and a watch on each of them.
 class FakeDev {
 public:
+  // `directories` and `files` are made under /dev's names, as no device at all.
   explicit FakeDev(const std::vector<std::string>& devices,
-                   const std::vector<std::pair<std::string, std::string>>& by_id)
+                   const std::vector<std::pair<std::string, std::string>>& by_id,
+                   const std::vector<std::string>& directories = {},
+                   const std::vector<std::string>& files = {})
       : root_(testing::TempDir() + "fake-dev-" + std::to_string(getpid()) + "-" +
               std::to_string(count_++)),
         watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -33,9 +36,16 @@ public:
       const std::string path = root_ + "/" + name;
       // A character device with the numbers of /dev/null where the test may make one; a plain
       // file otherwise. Either way nothing real is behind it.
-      if (mknod(path.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0) std::ofstream(path) << "";
+      if (mknod(path.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0) {
+        std::ofstream(path) << "";
+        character_devices_ = false;
+      }
       inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY);
     }
+    for (const std::string& name : directories)
+      fs::create_directories(root_ + "/" + name);
+    for (const std::string& name : files)
+      std::ofstream(root_ + "/" + name) << "";
     for (const auto& [name, target] : by_id)
       fs::create_symlink(target, root_ + "/serial/by-id/" + name);
   }
@@ -47,6 +57,8 @@ public:
   FakeDev& operator=(const FakeDev&) = delete;
 
   const std::string& root() const { return root_; }
+  /// Whether the devices are character devices, not plain files in their place.
+  bool character_devices() const { return character_devices_; }
   /// Whether anything opened, read or wrote a made-up device since the start.
   bool touched() const {
     char events[4096];
@@ -57,6 +69,7 @@ private:
   static inline int count_ = 0;
   std::string root_;
   int watch_;
+  bool character_devices_ = true;
 };
 
 // Runs `argv` with `dev` as its /dev.
@@ -104,6 +117,7 @@ TEST_P(ListPorts, ListsTheDevicesPresentAndOpensNone) {
   const test::RunResult run = run_with_dev(dev, GetParam().argv);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
+  if (!dev.character_devices()) GTEST_SKIP() << "no character devices can be made here";
   EXPECT_EQ(run.out, listing);
   EXPECT_FALSE(dev.touched()) << "a device was opened";
 }
@@ -123,6 +137,39 @@ TEST(ListPorts, EndsWith0WhenThereAreNone) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
+}
+
+// What only looks like a serial device by its name is none: a folder, a plain file. A device
+// whose name a shell would split or expand is quoted, so that the first word of each line is
+// still a port to give.
+TEST(ListPorts, ListsCharacterDevicesOnlyAndQuotesANameAShellWouldSplit) {
+  SKIP_UNLESS_NAMESPACES();
+  FakeDev dev({"ttyUSB0", "ttyUSB 4", "ttyACM1", "ttyACM$x", "ttyACM'2"},
+              {{"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB 4"},
+               {"usb-My Adapter-if00", "../../ttyUSB0"},
+               {"usb-A_Folder-if00", "../../ttyACM0"},
+               {"usb-A_File-if00", "../../ttyUSB"}},
+              {"ttyACM0"}, {"ttyUSB", "ttyUSB 3"});
+  if (!dev.character_devices()) GTEST_SKIP() << "no character devices can be made here";
+  const test::RunResult run = run_with_dev(dev, {RFQUERY_PATH, "-L"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> '/dev/ttyUSB 4'\n"
+            "'/dev/serial/by-id/usb-My Adapter-if00' -> /dev/ttyUSB0\n"
+            "'/dev/ttyUSB 4'\n/dev/ttyUSB0\n"
+            "'/dev/ttyACM$x'\n'/dev/ttyACM'\\''2'\n/dev/ttyACM1\n"
+            "USB0 -> /dev/ttyUSB0\n");
+  EXPECT_FALSE(dev.touched()) << "a device was opened";
+}
+
+TEST(ListPorts, NamesNoPortWhoseDeviceIsNone) {
+  SKIP_UNLESS_NAMESPACES();
+  FakeDev dev({"ttyS1"}, {}, {"ttyUSB0"}, {"ttyUSB1", "ttyS0"});
+  if (!dev.character_devices()) GTEST_SKIP() << "no character devices can be made here";
+  const test::RunResult run = run_with_dev(dev, {RFQUERY_PATH, "-L"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "S1 -> /dev/ttyS1\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,71 @@ INSTANTIATE_TEST_SUITE_P(Files, UucpLockFile,
                                          LockFileCase{"NoPid", no_pid, false},
                                          LockFileCase{"None", nullptr, false}),
                          test::ByName());
+
+// The names a lock file may give /dev/pts/N: N, its file name, or pts_N, its path below /dev
+// with each '/' made a '_' (as minicom writes it).
+std::string by_file_name(const std::string& device) {
+  return std::filesystem::path(device).filename().string();
+}
+std::string by_path_below_dev(const std::string& device) {
+  std::string name = device.substr(std::string("/dev/").size());
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+struct LockNameCase {
+  const char* name;
+  std::string (*lock_name)(const std::string& device);
+  bool through_link; // the tool is given a symbolic link to the device
+};
+
+class UucpLockName : public testing::TestWithParam<LockNameCase> {};
+
+TEST_P(UucpLockName, OfTheDeviceIsHonouredUnderEitherNameAndThroughALink) {
+  Emulator module;
+  ASSERT_EQ(module.port().rfind("/dev/pts/", 0), 0U) << module.port();
+  const std::filesystem::path locks =
+      testing::TempDir() + "rftools-lock-names-" + std::to_string(getpid()) + GetParam().name;
+  std::filesystem::remove_all(locks);
+  std::filesystem::create_directories(locks);
+  std::ofstream(locks / ("LCK.." + GetParam().lock_name(module.port()))) << alive_as_text();
+  // A link as /dev/serial/by-id/ has them, its own name unlike the device's.
+  const std::filesystem::path link = locks / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  std::filesystem::create_symlink(module.port(), link);
+  const std::string port = GetParam().through_link ? link.string() : module.port();
+  test::RunOptions options;
+  options.env = {"RFTOOLS_LOCK_DIR=" + locks.string()};
+  const test::RunResult run = run_program({RFQUERY_PATH, "--wait", port, "3"}, options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(port));
+  EXPECT_EQ(module.wire(), "");
+  std::filesystem::remove_all(locks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UucpLockName,
+                         testing::Values(LockNameCase{"FileName", by_file_name, false},
+                                         LockNameCase{"PathBelowDev", by_path_below_dev, false},
+                                         LockNameCase{"FileNameThroughALink", by_file_name, true},
+                                         LockNameCase{"PathBelowDevThroughALink", by_path_below_dev,
+                                                      true}),
+                         test::ByName());
+
+TEST(UucpLockName, OfAnotherDeviceInTheSameFolderIsNoClaimOnThisOne) {
+  Emulator module;
+  const std::filesystem::path locks =
+      testing::TempDir() + "rftools-lock-other-" + std::to_string(getpid());
+  std::filesystem::remove_all(locks);
+  std::filesystem::create_directories(locks);
+  // /dev/pts/N's neighbour N0, under both of its names.
+  std::ofstream(locks / ("LCK.." + by_file_name(module.port()) + "0")) << alive_as_text();
+  std::ofstream(locks / ("LCK.." + by_path_below_dev(module.port()) + "0")) << alive_as_text();
+  test::RunOptions options;
+  options.env = {"RFTOOLS_LOCK_DIR=" + locks.string()};
+  const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, test::factory_transcript + "OK\n");
+  std::filesystem::remove_all(locks);
+}
 
 // Runs as another user need root to switch to them; CI runs as root.
 #define SKIP_UNLESS_ROOT()                                                                         \

@@ -154,4 +154,39 @@ TEST(Readme, ListsThePrerequisitesThatCiInstalls) {
   EXPECT_EQ(packages, ci_prerequisites(file_text(CI_RUN_PATH)));
 }
 
+// The README's section `title` ("## Install"), to the next of its level or above.
+std::string readme_section(const std::string& readme, const std::string& title) {
+  const std::size_t start = readme.find("\n" + title + "\n");
+  EXPECT_NE(start, std::string::npos) << title;
+  if (start == std::string::npos) return "";
+  const std::size_t end = readme.find("\n## ", start + 1);
+  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Words as the README wraps them: each run of blanks and line ends as one blank.
+std::string unwrapped(const std::string& text) {
+  std::string words;
+  for (const char ch : text) {
+    const char blank = ch == '\n' ? ' ' : ch;
+    if (blank != ' ' || words.empty() || words.back() != ' ') words += blank;
+  }
+  return words;
+}
+
+// The three shells' completions are installed (tests/install_test.sh): the README says where,
+// and how zsh finds them under a prefix outside its own fpath.
+TEST(Readme, InstallAndDevelopmentNameTheCompletionOfEachShell) {
+  const std::string readme = file_text(README_PATH);
+  const std::string install = unwrapped(readme_section(readme, "## Install"));
+  for (const char* words :
+       {"share/bash-completion/completions", "share/zsh/site-functions",
+        "share/zsh/vendor-completions", "share/fish/vendor_completions.d",
+        "fpath=(~/.local/share/zsh/site-functions $fpath)", "before compinit", "~/.zshrc"}) {
+    EXPECT_NE(install.find(words), std::string::npos) << "Install lacks: " << words;
+  }
+  const std::string development = unwrapped(readme_section(readme, "## Development"));
+  for (const char* words : {"bash, zsh and fish completion", "tests/completion_"})
+    EXPECT_NE(development.find(words), std::string::npos) << "Development lacks: " << words;
+}
+
 } // namespace

@@ -72,6 +72,48 @@ TEST(Rfconfig, AnEmptyValueSendsTheBareCommandAndShowsTheAnswer) {
   EXPECT_EQ(module.wire(), "+++atid1\r\natmy2\r\natdl\r\natbd3\r\natcn\r\n");
 }
 
+struct BdCase {
+  const char* name;
+  std::string given;
+  std::string sent; // what follows atbd on the wire
+};
+
+class RfconfigBd : public testing::TestWithParam<BdCase> {};
+
+// A module reads a BD above 7 as a rate of its own in hexadecimal (9600 as 0x9600, 38400
+// bit/s): a bit rate given as the speed modes allow must go out as its mode.
+TEST_P(RfconfigBd, ABitRateGoesOutAsItsModeAndAnyOtherValueAsGiven) {
+  rfsim::Settings settings;
+  settings.wire_time = false; // the bytes are the point here, not the pacing
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({program, module.port(), "1", "2", "3", GetParam().given, "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string line = "atbd" + GetParam().sent + "\r\n";
+  EXPECT_EQ(module.wire(), "+++atid1\r\natmy2\r\natdl3\r\n" + line + "atcn\r\n");
+  EXPECT_NE(run.err.find("\n" + line), std::string::npos) << "the echo shows what was sent\n"
+                                                          << run.err;
+}
+
+// --json says what was set: the mode that went out, not the rate that was given.
+TEST(RfconfigBdJson, ShowsTheModeThatWasSet) {
+  Emulator module;
+  const test::RunResult run =
+      run_program({program, "--json", module.port(), "1234", "1", "2", "9600", "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"id\":\"1234\",\"my\":\"1\",\"dl\":\"2\",\"bd\":\"3\"}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RfconfigBd,
+    testing::Values(BdCase{"Rate1200", "1200", "0"}, BdCase{"Rate9600", "9600", "3"},
+                    BdCase{"Rate19200", "19200", "4"}, BdCase{"Rate115200", "115200", "7"},
+                    BdCase{"Mode3", "3", "3"}, BdCase{"Mode7", "7", "7"},
+                    BdCase{"NoModeNoRate", "8", "8"}, BdCase{"NoRate", "960", "960"},
+                    BdCase{"RateWithALeadingZero", "09600", "09600"},
+                    BdCase{"UpperCaseHex", "1C200", "1C200"}, BdCase{"Empty", "", ""}),
+    test::ByName());
+
 struct LengthCase {
   const char* name;
   int place; // 0..3: id, my, dl, bd

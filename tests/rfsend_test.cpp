@@ -6,6 +6,7 @@
 #include "param_name.h"
 #include "refusal.h"
 #include "run_program.h"
+#include "transcript.h"
 
 namespace {
 
@@ -67,17 +68,35 @@ TEST(Rfsend, WithEveryOrderTooLongStillEntersAndLeavesCommandMode) {
   EXPECT_EQ(run.err, "+++\nOK\n" + refusal + refusal + "atcn\nOK\n");
 }
 
-TEST(Rfsend, HidesKeysInTheEchoButSendsThemVerbatim) {
-  Emulator module;
+struct KeyCase {
+  const char* name;
+  int answer_delay_ms;
+};
+
+class RfsendKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(RfsendKeys, HidesKeysInTheEchoButSendsThemVerbatim) {
+  rfsim::Settings settings;
+  settings.answer_delay = std::chrono::milliseconds(GetParam().answer_delay_ms);
+  Emulator module(settings);
   const test::RunResult run = run_program(
       {program, module.port(), "3", "atky00112233445566778899AABBCCDDEEFF", "ATnK 1234", "atky"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(module.wire(), "+++atky00112233445566778899AABBCCDDEEFF\r\nATnK 1234\r\natky\r\n"
                            "atcn\r\n");
-  EXPECT_EQ(run.err, "+++\nOK\natky" + std::string(32, '*') +
-                         "\r\nOK\nATnK*****\r\nERROR\natky\r\nOK\natcn\nOK\n");
+  EXPECT_TRUE(test::echoes_and_answers(
+      run.err,
+      {"+++\n", "atky" + std::string(32, '*') + "\r\n", "ATnK*****\r\n", "atky\r\n", "atcn\n"},
+      {"OK\n", "OK\n", "ERROR\n", "OK\n"}));
   EXPECT_EQ(module->key(), "00112233445566778899AABBCCDDEEFF");
 }
+
+// The first line and its answer take some 45 ms at 9600 bit/s, nearly the fixed pacing; on a
+// loaded machine its OK shows after the next echo, as it does from a module that answers late.
+INSTANTIATE_TEST_SUITE_P(Modules, RfsendKeys,
+                         testing::Values(KeyCase{"AnsweringAtOnce", 2},
+                                         KeyCase{"AnsweringLate", 60}),
+                         test::ByName());
 
 class RfsendRefuses : public testing::TestWithParam<test::Refusal> {};
 

@@ -74,27 +74,31 @@ void print_options(std::FILE* to, const char* tool) {
 
 void print_statuses(std::FILE* to, const ToolHelp& help) {
   struct StatusRow {
-    int status;
+    std::string status;
     const char* meaning;
   };
   const StatusRow rows[] = {
-      {exit_completed, "the run completed"},
-      {exit_refused, help.refused},
-      {exit_usage, "a usage error: a wrong argument count, an unknown port, speed mode or "
-                   "option, a bad option value; nothing was sent"},
-      {exit_error_answer, "with --wait: the module answered ERROR to a line; the others were "
-                          "sent"},
-      {exit_no_answer, "with --wait: no answer within the timeout; with auto: no module "
-                       "answered at any speed"},
-      {exit_port_failure, "the port could not be opened or set up, was not a serial port, was "
-                          "in use or was lost, or a thread could not be started"},
+      {std::to_string(exit_completed), "the run completed"},
+      {std::to_string(exit_refused), help.refused},
+      {std::to_string(exit_usage), "a usage error: a wrong argument count, an unknown port, "
+                                   "speed mode or option, a bad option value; nothing was sent"},
+      {std::to_string(exit_error_answer), "with --wait: the module answered ERROR to a line; "
+                                          "the others were sent"},
+      {std::to_string(exit_no_answer), "with --wait: no answer within the timeout; with auto: "
+                                       "no module answered at any speed"},
+      {std::to_string(exit_signal_base) + "+N",
+       "the run was stopped by signal N (SIGINT, SIGTERM or SIGHUP; 130 for Ctrl-C), after "
+       "command mode was left"},
+      {std::to_string(exit_port_failure),
+       "the port could not be opened or set up, was not a serial port, was in use or was lost, "
+       "a thread could not be started, or the output could not be written"},
   };
   std::fputs("\nExit status:\n", to);
   for (const StatusRow& row : rows) {
     if (row.meaning == nullptr) continue;
-    char number[8];
-    std::snprintf(number, sizeof number, "%5d", row.status);
-    print_row(to, number, row.meaning, status_column);
+    char status[8];
+    std::snprintf(status, sizeof status, "%5s", row.status.c_str());
+    print_row(to, status, row.meaning, status_column);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports.h"
@@ -33,9 +34,28 @@ std::vector<std::string> names_in(const char* directory, const char* prefix) {
   return names;
 }
 
-bool exists(const char* path) {
+// Only a character device can be a serial port: a folder or a plain file under a serial
+// device's name is none.
+bool is_device(const char* path) {
   struct stat status {};
-  return stat(path, &status) == 0;
+  return stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// `path` as one shell word: as it is when it holds only characters that no shell splits at or
+// expands, otherwise in single quotes, each ' in it as '\''.
+std::string shell_word(const std::string& path) {
+  constexpr std::string_view plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789_-./:@%+,";
+  if (!path.empty() && path.find_first_not_of(plain) == std::string::npos) return path;
+  std::string word = "'";
+  for (const char ch : path) {
+    if (ch == '\'') {
+      word += "'\\''";
+    } else {
+      word += ch;
+    }
+  }
+  return word + "'";
 }
 
 } // namespace
@@ -46,14 +66,16 @@ void list_ports(std::FILE* to) {
     const std::string link = by_id + name;
     char device[PATH_MAX];
     // A link whose device is gone names nothing present.
-    if (realpath(link.c_str(), device) != nullptr)
-      std::fprintf(to, "%s -> %s\n", link.c_str(), device);
+    if (realpath(link.c_str(), device) != nullptr && is_device(device))
+      std::fprintf(to, "%s -> %s\n", shell_word(link).c_str(), shell_word(device).c_str());
   }
   for (const char* prefix : {"ttyUSB", "ttyACM"}) {
-    for (const std::string& name : names_in("/dev", prefix))
-      std::fprintf(to, "/dev/%s\n", name.c_str());
+    for (const std::string& name : names_in("/dev", prefix)) {
+      const std::string path = "/dev/" + name;
+      if (is_device(path.c_str())) std::fprintf(to, "%s\n", shell_word(path).c_str());
+    }
   }
   for (const PortEntry& row : port_table()) {
-    if (exists(row.path)) std::fprintf(to, "%s -> %s\n", row.name, row.path);
+    if (is_device(row.path)) std::fprintf(to, "%s -> %s\n", row.name, row.path);
   }
 }

@@ -5,11 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,12 +54,30 @@ std::string file_name(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Programs lock a port by its device's file name: ttyUSB0 for /dev/ttyUSB0, and through a
-// link such as /dev/serial/by-id/... the name of the device it points to.
+// The path below /dev with each '/' made a '_', as minicom names its locks: pts_30 for
+// /dev/pts/30. The file name alone for a path elsewhere.
+std::string path_below_dev(std::string_view path) {
+  constexpr std::string_view dev = "/dev/";
+  if (path.substr(0, dev.size()) != dev) return file_name(path);
+  std::string name(path.substr(dev.size()));
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+void add_name(std::vector<std::string>& names, std::string name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
+// Programs lock a port by its device's file name (ttyUSB0 for /dev/ttyUSB0, 30 for
+// /dev/pts/30) or by its path below /dev (pts_30); through a link such as
+// /dev/serial/by-id/... by the names of the device it points to.
 bool uucp_locked(const char* path) {
-  std::vector<std::string> names = {file_name(path)};
+  std::vector<std::string> names;
+  add_name(names, file_name(path));
+  add_name(names, path_below_dev(path));
   if (char* real = realpath(path, nullptr); real != nullptr) {
-    if (file_name(real) != names[0]) names.push_back(file_name(real));
+    add_name(names, file_name(real));
+    add_name(names, path_below_dev(real));
     std::free(real);
   }
   // For tests only: a lock directory of their own in place of the system's.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pty_module.h"
 
@@ -27,6 +28,38 @@ inline ::testing::AssertionResult transcript_is(const std::string& actual,
     if (actual == expected + answer_to_atcn.substr(0, shown)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "transcript:\n" << actual << "\nexpected:\n" << expected;
+}
+
+/// A fixed-delay run's transcript, however late the answers came: without the fixed delays
+/// waiting for them, an answer may show after the echo of a later line (on a loaded machine, or
+/// where the line and its answer take about the pacing). So `actual` must hold the `echoes` whole
+/// and in order, and what is left between and after them must be the `answers` in order, run
+/// together, then any beginning of the answer to atcn (see transcript_is).
+inline ::testing::AssertionResult echoes_and_answers(const std::string& actual,
+                                                     const std::vector<std::string>& echoes,
+                                                     const std::vector<std::string>& answers,
+                                                     const std::string& answer_to_atcn = "OK\n") {
+  std::string left;
+  std::size_t at = 0;
+  for (const std::string& echo : echoes) {
+    const std::size_t found = actual.find(echo, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "no echo " << echo << " in order in:\n" << actual;
+    }
+    left += actual.substr(at, found - at);
+    at = found + echo.size();
+  }
+  left += actual.substr(at);
+  std::string expected;
+  for (const std::string& answer : answers)
+    expected += answer;
+  for (std::size_t shown = 0; shown <= answer_to_atcn.size(); ++shown) {
+    if (left == expected + answer_to_atcn.substr(0, shown)) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the answers, run together:\n"
+                                       << left << "\nexpected:\n"
+                                       << expected << "\nin the transcript:\n"
+                                       << actual;
 }
 
 // The module stamps a chunk when its thread reads it; on a loaded machine that read can come a
