@@ -1,7 +1,7 @@
 #pragma once
 // The XBee module as a pure state machine: bytes and times in, bytes out. AT command mode and
-// API mode, the line's own time both ways, radio traffic and node discovery. No I/O here; the
-// pseudo-terminal loop (pty_module.h) feeds it.
+// API mode, the line's own time both ways, radio traffic, node discovery and the remote modules
+// (network.h). No I/O here; the pseudo-terminal loop (pty_module.h) feeds it.
 
 #include <chrono>
 #include <cstdint>

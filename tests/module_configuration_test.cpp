@@ -178,14 +178,10 @@ TEST(ModuleConfiguration, ALineTakesLeadingZerosUpToTheWidthOfTheWidest) {
 
 // Sets ID and NI, saves them, then changes them again without saving.
 void save_then_change(Host& host) {
-  EXPECT_EQ(host.send("atid1111\r"), "OK\r");
-  EXPECT_EQ(host.send("atniSaved\r"), "OK\r");
-  EXPECT_EQ(host.send("atkyAB\r"), "OK\r");
-  EXPECT_EQ(host.send("atwr\r"), "OK\r");
-  EXPECT_EQ(host.send("atid2222\r"), "OK\r");
-  EXPECT_EQ(host.send("atniUnsaved\r"), "OK\r");
-  EXPECT_EQ(host.send("atky\r"), "OK\r");
-  EXPECT_EQ(host.send("atkyCD\r"), "OK\r");
+  for (const char* line : {"atid1111\r", "atniSaved\r", "atkyAB\r", "atwr\r", "atid2222\r",
+                           "atniUnsaved\r", "atky\r", "atkyCD\r"}) {
+    EXPECT_EQ(host.send(line), "OK\r") << line;
+  }
 }
 
 TEST(ModuleConfiguration, FrKeepsWhatWrSavedDropsTheRestAndLeavesCommandMode) {
