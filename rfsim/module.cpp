@@ -28,10 +28,14 @@ constexpr std::size_t transmitted_limit = 1024;
 // API frame types.
 constexpr char at_command = 0x08;
 constexpr char at_command_queued = 0x09;
+constexpr char remote_command = 0x17;
+constexpr char tx_request_64 = 0x00;
+constexpr char tx_request_16 = 0x01;
 constexpr char at_response = static_cast<char>(0x88);
 constexpr char modem_status = static_cast<char>(0x8A);
 constexpr char receive_16 = static_cast<char>(0x81);
 constexpr char hardware_reset = 0x00;
+constexpr char watchdog_reset = 0x01; // what a software reset (FR) reports
 constexpr char coordinator_started = 0x06;
 
 // The remote radio whose data --remote-data passes on, and how strong it is heard.
@@ -48,11 +52,7 @@ std::string response(const std::string& letters, char id, const Result& result) 
   std::string data{at_response, id};
   data += letters;
   data += static_cast<char>(result.status);
-  if (result.reading) {
-    data += result.reading->is_text ? result.reading->text
-                                    : big_endian(result.reading->number, result.reading->width);
-  }
-  return data;
+  return data + frame_value(result);
 }
 
 std::string_view trim_leading_spaces(std::string_view text) {
@@ -64,8 +64,9 @@ std::string_view trim_leading_spaces(std::string_view text) {
 } // namespace
 
 Module::Module(const Settings& settings)
-    : settings_(settings), parameters_(settings),
-      active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap) {}
+    : settings_(settings), parameters_(settings), network_(settings),
+      active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap),
+      active_id_(get(Parameter::id)), active_ch_(get(Parameter::ch)) {}
 
 std::optional<std::string> Module::value(std::string_view command) const {
   return parameters_.shown(command);
@@ -263,6 +264,18 @@ void Module::apply_changes() {
   const int ap = static_cast<int>(get(Parameter::ap));
   if (ap != active_ap_) reader_.reset();
   active_ap_ = ap;
+  active_id_ = get(Parameter::id);
+  active_ch_ = get(Parameter::ch);
+}
+
+void Module::reset(Time at) {
+  // The parameters are back at their saved values; the module starts again running with them.
+  if (state_ == State::command) leave_command_mode(at);
+  apply_changes();
+  if (active_ap_ != 0) {
+    send_frame({modem_status, watchdog_reset}, at, 0);
+    if (get(Parameter::ce) != 0) send_frame({modem_status, coordinator_started}, at, 0);
+  }
 }
 
 Result Module::perform(const Request& request) {
@@ -296,6 +309,10 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
   }
   send_text(shown(result) + '\r', at + settings_.answer_delay, rate);
   if (result.status != Status::ok) return;
+  if (request.name == "FR") {
+    reset(at + settings_.answer_delay);
+    return;
+  }
   timeout_at_ = at + milliseconds{100 * get(Parameter::ct)};
   // The answer has been queued at the old speed; a new BD or AP applies from here on.
   if (request.name == "CN") {
@@ -306,14 +323,23 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
 }
 
 void Module::execute_frame(const std::string& data, Time at, int rate) {
-  // Only AT command frames are for the module itself; it passes over other types.
-  if (data.size() < 4 || (data[0] != at_command && data[0] != at_command_queued)) return;
-  if (hung()) return;
+  // AT command frames are for the module itself, remote commands and TX requests for the
+  // radio; it passes over other types.
+  if (data.empty()) return;
+  const bool for_module =
+      data.size() >= 4 && (data[0] == at_command || data[0] == at_command_queued);
+  const bool for_radio =
+      data[0] == remote_command || data[0] == tx_request_64 || data[0] == tx_request_16;
+  if ((!for_module && !for_radio) || hung()) return;
   if (busy_until_) {
     if (deferred_.size() < deferred_limit) deferred_.push_back({true, data, rate});
     return;
   }
   ++lines_answered_;
+  if (for_radio) {
+    radio_frame(data, at, rate);
+    return;
+  }
   const char id = data[1];
   const std::string letters = data.substr(2, 2);
   const Request request{upper(letters), data.substr(4), true};
@@ -328,15 +354,24 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   if (data[0] == at_command || (request.name == "AC" && result.status == Status::ok)) {
     apply_changes();
   }
+  if (request.name == "FR" && result.status == Status::ok) reset(at + settings_.answer_delay);
+}
+
+void Module::radio_frame(const std::string& data, Time at, int rate) {
+  if (data[0] == remote_command) {
+    for (const Reply& reply : network_.remote_command(data, at, radio()))
+      send_frame(reply.data, reply.at, rate);
+    return;
+  }
+  const std::optional<Transmission> sent = network_.transmit(data, at, radio());
+  if (!sent) return;
+  transmitted({at, sent->payload, sent->to});
+  if (sent->status) send_frame(sent->status->data, sent->status->at, rate);
 }
 
 void Module::discover(std::string_view wanted, Time at, int rate,
                       const std::optional<FrameAnswer>& frame) {
-  std::vector<RemoteNode> found;
-  for (int index = 1; index <= std::clamp(settings_.nodes, 0, max_nodes); ++index) {
-    RemoteNode node = remote_node(index);
-    if (wanted.empty() || node.ni == wanted) found.push_back(std::move(node));
-  }
+  const std::vector<RemoteNode> found = network_.discover(wanted, radio());
   // Each node answers at its own moment within NT; spread evenly, so that tests know when.
   const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
   const auto spaces = static_cast<long long>(found.size()) + 1;
@@ -384,8 +419,14 @@ void Module::remote_traffic(Time at) {
 }
 
 void Module::flush_air(Time at) {
+  // Transparent data goes where DH and DL say.
+  const Address to = destination(get(Parameter::dh), get(Parameter::dl));
+  transmitted({at, std::exchange(air_, {}), network_.receiver(to, radio())});
+}
+
+void Module::transmitted(Packet packet) {
   if (transmitted_.size() >= transmitted_limit) transmitted_.erase(transmitted_.begin());
-  transmitted_.push_back({at, std::exchange(air_, {})});
+  transmitted_.push_back(std::move(packet));
 }
 
 void Module::send(std::string bytes, Time at, int rate) {

@@ -1,7 +1,7 @@
 #pragma once
 // The XBee module as a pure state machine: bytes and times in, bytes out. AT command mode and
-// API mode, the line's own time both ways, radio traffic and node discovery. No I/O here; the
-// pseudo-terminal loop (pty_module.h) feeds it.
+// API mode, the line's own time both ways, radio traffic, node discovery and the remote modules
+// (network.h). No I/O here; the pseudo-terminal loop (pty_module.h) feeds it.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "network.h"
 #include "parameters.h"
 #include "speeds.h"
 #include "wire.h"
@@ -38,6 +39,10 @@ struct Settings {
   std::string remote_data;
   std::chrono::milliseconds remote_every{1000};
   int nodes = 0; ///< remote modules in range that answer ATND, 0..20
+  /// Time from a frame's arrival to a remote module's answer or acknowledgement.
+  std::chrono::milliseconds radio_delay{30};
+  /// Nodes (1..nodes) that answer ATND but whose every later transmission fails.
+  std::vector<int> unreachable;
   int ap = 0;    ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
   /// Bytes of what arrived that PtyModule keeps for received(), the oldest dropped first.
   std::size_t record_limit = std::size_t{1} << 20;
@@ -47,6 +52,7 @@ struct Settings {
 struct Packet {
   Time at;
   std::string bytes;
+  std::string to; ///< the node that received it ("node 3"), "broadcast", or empty: none
 };
 
 class Module {
@@ -80,6 +86,8 @@ public:
   std::optional<std::string> value(std::string_view command) const;
   /// The key last written with KY (the module never shows it; tests do).
   const std::string& key() const { return parameters_.key(); }
+  /// The remote modules around it.
+  const Network& network() const { return network_; }
 
 private:
   enum class State { data, plus, guard_after, command };
@@ -96,6 +104,7 @@ private:
   };
 
   std::uint32_t get(Parameter which) const { return parameters_[which]; }
+  Radio radio() const { return {active_id_, active_ch_}; }
   std::chrono::nanoseconds tx_byte_time() const;
   bool hung() const;
   std::chrono::milliseconds remote_every() const;
@@ -111,22 +120,28 @@ private:
   void enter_command_mode(Time at);
   void leave_command_mode(Time at);
   void apply_changes();
+  void reset(Time at);
   Result perform(const Request& request);
   void execute_line(const std::string& line, Time at, int rate);
   void execute_frame(const std::string& data, Time at, int rate);
+  void radio_frame(const std::string& data, Time at, int rate);
   void discover(std::string_view wanted, Time at, int rate,
                 const std::optional<FrameAnswer>& frame);
   void end_discovery(Time at);
   void remote_traffic(Time at);
   void flush_air(Time at);
+  void transmitted(Packet packet);
   void send(std::string bytes, Time at, int rate);
   void send_text(const std::string& text, Time at, int rate);
   void send_frame(const std::string& data, Time at, int rate);
 
   Settings settings_;
   Parameters parameters_;
+  Network network_;
   std::uint32_t active_bd_;
   int active_ap_;
+  std::uint32_t active_id_;
+  std::uint32_t active_ch_;
   bool started_ = false;
   int host_rate_ = 0;
 

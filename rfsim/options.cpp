@@ -6,7 +6,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodes.h"
 
@@ -30,7 +32,12 @@ const char* const usage_text =
     "  --remote-data TEXT  outside command mode, pass TEXT (1..100 bytes) on to the host, as\n"
     "                      data from a remote radio\n"
     "  --every MS          how often, 1..600000 ms; default 1000\n"
-    "  --nodes N           remote modules that answer ATND, 0..20; default 0\n"
+    "  --nodes N           remote modules, 0..20; default 0. Each answers ATND, remote AT\n"
+    "                      commands (0x17) and TX requests while it is on the module's ID\n"
+    "                      and CH; node K has MY K, SH 13A200, SL 40B00000 + K, NI NODEK\n"
+    "  --radio-delay MS    time a node takes to answer over the air, 5..10000; default 30\n"
+    "  --unreachable LIST  nodes (such as 2,5) that answer ATND but fail every later\n"
+    "                      transmission, as nodes that moved out of range\n"
     "A faulty module:\n"
     "  --answer-delay MS   time from a line's CR to its answer, 0..10000; default 2\n"
     "  --error-on CMD      answer ERROR to every line of the two-letter command CMD\n"
@@ -38,7 +45,7 @@ const char* const usage_text =
     "The program:\n"
     "  --link PATH         also make a symlink PATH to the port (removed at exit)\n"
     "  --log FILE          write each chunk received, with its time in seconds since the\n"
-    "                      start, and the data sent over the air\n"
+    "                      start, and the data sent over the air and the node it reached\n"
     "  -h, --help          this help\n"
     "  -V, --version       rfsim's version\n"
     "\n"
@@ -67,6 +74,8 @@ enum Code : int {
   error_on,
   no_wire_time,
   remote_data,
+  radio_delay,
+  unreachable,
 };
 
 constexpr option long_options[] = {
@@ -85,6 +94,8 @@ constexpr option long_options[] = {
     {"error-on", required_argument, nullptr, error_on},
     {"no-wire-time", no_argument, nullptr, no_wire_time},
     {"remote-data", required_argument, nullptr, remote_data},
+    {"radio-delay", required_argument, nullptr, radio_delay},
+    {"unreachable", required_argument, nullptr, unreachable},
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -117,6 +128,8 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.nodes = static_cast<int>(v); }},
     {ap, 0, 2, "an API mode from 0 to 2",
      [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
+    {radio_delay, 5, 10000, "5 to 10000 ms",
+     [](Settings& s, unsigned long v) { s.radio_delay = std::chrono::milliseconds(v); }},
 };
 
 constexpr std::size_t remote_data_limit = 100;
@@ -129,6 +142,19 @@ bool number(std::string_view text, unsigned long min, unsigned long max, unsigne
 bool valid_ni(std::string_view text) {
   return !text.empty() && text.size() <= 20 && text.front() != ' ' &&
          std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch <= 0x7e; });
+}
+
+// Node numbers separated by commas, such as "2,5".
+bool node_list(std::string_view text, std::vector<int>& list) {
+  list.clear();
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    unsigned long index = 0;
+    if (!number(text.substr(0, comma), 1, max_nodes, index)) return false;
+    list.push_back(static_cast<int>(index));
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
 }
 
 bool valid_command(std::string_view text) {
@@ -183,6 +209,13 @@ bool take_value(int code, std::string_view value, Options& options, std::string&
       return false;
     }
     options.settings.remote_data = std::string(value);
+    return true;
+  case unreachable:
+    if (!node_list(value, options.settings.unreachable)) {
+      error = "--unreachable takes node numbers from 1 to 20 separated by commas, not '" +
+              std::string(value) + "'";
+      return false;
+    }
     return true;
   case link: options.link = std::string(value); return true;
   case log: options.log = std::string(value); return true;
@@ -243,6 +276,12 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
   }
   if (first_error.empty() && every_given && options.settings.remote_data.empty()) {
     first_error = "--every needs --remote-data";
+  }
+  for (const int index : options.settings.unreachable) {
+    if (first_error.empty() && index > options.settings.nodes) {
+      first_error = "--unreachable names node " + std::to_string(index) + ", but --nodes is " +
+                    std::to_string(options.settings.nodes);
+    }
   }
   // Help and version are given whatever else stands on the line.
   if (options.help || options.version) return true;

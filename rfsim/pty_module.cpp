@@ -163,7 +163,10 @@ void PtyModule::record(Chunk chunk) {
 
 void PtyModule::record(std::vector<Packet> packets) {
   for (Packet& packet : packets) {
-    log_line(packet.at, "over the air: ", packet.bytes);
+    // Data that reached no node keeps the plain form.
+    const std::string what =
+        packet.to.empty() ? "over the air: " : "over the air to " + packet.to + ": ";
+    log_line(packet.at, what.c_str(), packet.bytes);
     packet_bytes_ += packet.bytes.size();
     packets_.push_back(std::move(packet));
   }

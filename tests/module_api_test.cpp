@@ -7,6 +7,7 @@
 
 #include "frame.h"
 #include "module.h"
+#include "module_frames.h"
 #include "module_host.h"
 #include "nodes.h"
 #include "param_name.h"
@@ -17,35 +18,14 @@ using namespace std::chrono_literals;
 using rfsim::Settings;
 using rfsim::Time;
 using rfsim::api::FrameReader;
+using test::api;
+using test::at;
+using test::bytes;
+using test::exchange;
+using test::frames_in;
 using test::Host;
 using test::instant;
-
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (const int value : values)
-    text += static_cast<char>(value);
-  return text;
-}
-
-// Frame data of an AT command: type, frame id, the letters, the parameter.
-std::string at(std::string_view letters, int id = 1, std::string_view parameter = "",
-               int type = 0x08) {
-  return bytes({type, id}) + std::string(letters) + std::string(parameter);
-}
-
-// Frame data of the response to it.
-std::string response(std::string_view letters, int id, int status, std::string_view value = "") {
-  return bytes({0x88, id}) + std::string(letters) + bytes({status}) + std::string(value);
-}
-
-std::vector<std::string> frames_in(std::string_view stream, bool escaped) {
-  FrameReader reader;
-  std::vector<std::string> frames;
-  for (const char byte : stream) {
-    if (std::optional<std::string> frame = reader.take(byte, escaped)) frames.push_back(*frame);
-  }
-  return frames;
-}
+using test::response;
 
 TEST(Frame, EncodesAsTheModuleMakersExamplesShow) {
   // An AT command frame for NJ with frame id 0x52.
@@ -111,19 +91,6 @@ TEST(Frame, InMode2AStartByteCutsShortAFrameBegun) {
   }
   EXPECT_EQ(frames, std::vector<std::string>{whole});
   EXPECT_EQ(reader.dropped(), 1U);
-}
-
-Settings api(int mode, Settings settings = instant()) {
-  settings.ap = mode;
-  return settings;
-}
-
-// Sends each frame and returns the frames that came back, in API mode `mode`.
-std::vector<std::string> exchange(Host& host, const std::vector<std::string>& requests, int mode) {
-  std::string answers;
-  for (const std::string& request : requests)
-    answers += host.ask(rfsim::api::frame(request, mode == 2), 100ms);
-  return frames_in(answers, mode == 2);
 }
 
 TEST(ApiMode, SaysHardwareResetWhenItStarts) {

@@ -44,7 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const rfsim::Options& o) {
                    const rfsim::Settings& s = o.settings;
                    return s.bd == 3 && s.wire_time && s.remote_data.empty() && s.nodes == 0 &&
-                          s.ap == 0 && !o.help && !o.version && o.link.empty() && o.log.empty();
+                          s.ap == 0 && !o.help && !o.version && o.link.empty() && o.log.empty() &&
+                          s.radio_delay == 30ms && s.unreachable.empty();
+                 }},
+        Accepted{"Network",
+                 {"--unreachable=5,1,5", "--nodes", "5", "--radio-delay", "5"},
+                 [](const rfsim::Options& o) {
+                   const rfsim::Settings& s = o.settings;
+                   return s.nodes == 5 && s.radio_delay == 5ms &&
+                          s.unreachable == std::vector<int>{5, 1, 5};
                  }},
         Accepted{"Equals",
                  {"--bd=7", "--ni=Roof top", "--link=/tmp/m"},
@@ -121,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--remote-data", std::string(101, 'x')},
                 "--remote-data takes 1 to 100 bytes"},
         Refused{"Missing", {"--nodes"}, "--nodes needs a value"},
+        Refused{"RadioDelay", {"--radio-delay=4"}, "--radio-delay takes 5 to 10000 ms, not '4'"},
+        Refused{"UnreachableEmpty",
+                {"--nodes=3", "--unreachable", "1,,2"},
+                "--unreachable takes node numbers from 1 to 20 separated by commas, not '1,,2'"},
+        Refused{"UnreachableZero",
+                {"--nodes=3", "--unreachable", "0"},
+                "--unreachable takes node numbers from 1 to 20 separated by commas, not '0'"},
+        Refused{"UnreachableTrailingComma",
+                {"--nodes=3", "--unreachable", "2,"},
+                "--unreachable takes node numbers from 1 to 20 separated by commas, not '2,'"},
+        Refused{"UnreachableBeyondNodes",
+                {"--unreachable", "2,4", "--nodes", "3"},
+                "--unreachable names node 4, but --nodes is 3"},
         Refused{"FlagWithValue", {"--no-wire-time=1"}, "--no-wire-time takes no value"},
         Refused{"Unknown", {"--speed=3"}, "unknown option --speed (see rfsim --help)"},
         Refused{"UnknownShort", {"-x"}, "unknown option -x (see rfsim --help)"},
@@ -152,7 +173,8 @@ TEST(RfsimProgramLine, HelpListsEveryOptionOnStandardOutput) {
     for (const char* option :
          {"--bd MODE", "--gt MS", "--ct DS", "--ni TEXT", "--strict-lf", "--link PATH",
           "--log FILE", "--answer-delay MS", "--error-on CMD", "--silent-after N", "--no-wire-time",
-          "--remote-data TEXT", "--every MS", "--nodes N", "--ap MODE", "-h, --help",
+          "--remote-data TEXT", "--every MS", "--nodes N", "--ap MODE", "--radio-delay MS",
+          "--unreachable LIST", "-h, --help",
           "-V, --version", "Exit status"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }

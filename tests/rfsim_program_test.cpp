@@ -143,6 +143,44 @@ long peak_kib_after(int mib) {
   return run.max_rss_kib;
 }
 
+// An API frame around `data`, as a host builds one (no byte of these needs an escape).
+std::string api_frame(const std::string& data) {
+  unsigned sum = 0;
+  for (const char byte : data)
+    sum += static_cast<unsigned char>(byte);
+  return std::string{'\x7E', '\0', static_cast<char>(data.size())} + data +
+         static_cast<char>(0xFF - (sum & 0xFF));
+}
+
+TEST(RfsimProgram, AnswersTxRequestsAndLogsTheNodeThatReceivedTheData) {
+  const std::string link = testing::TempDir() + "rfsim-net-" + std::to_string(getpid());
+  const std::string log = link + ".log";
+  test::Running sim({RFSIM_PATH, "--ap=1", "--nodes=2", "--unreachable=1", "--radio-delay=40",
+                     "--log", log, "--link", link});
+  ASSERT_TRUE(link_made(link)) << "no link at " << link;
+  {
+    test::HostLine line(link, B9600);
+    // Whether `frame` comes, after the modem status that may come first.
+    const auto comes = [&line](const std::string& frame) {
+      const std::string answer = line.read_until(frame, 5s);
+      return answer.size() >= frame.size() && answer.substr(answer.size() - frame.size()) == frame;
+    };
+    line.write(api_frame(std::string("\x01\x05\x00\x02\x00hello", 10)));
+    EXPECT_TRUE(comes(api_frame(std::string("\x89\x05\x00", 3))));
+    // Node 1 is out of range: no acknowledgement.
+    line.write(api_frame(std::string("\x01\x06\x00\x01\x00lost", 9)));
+    EXPECT_TRUE(comes(api_frame(std::string("\x89\x06\x01", 3))));
+  }
+  for (int i = 0; i < 500 && read_file(log).find(" over the air: lost\n") == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_NE(read_file(log).find(" over the air to node 2: hello\n"), std::string::npos)
+      << read_file(log);
+  EXPECT_NE(read_file(log).find(" over the air: lost\n"), std::string::npos) << read_file(log);
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.finish().status, 0);
+  unlink(log.c_str());
+}
+
 TEST(RfsimProgram, KeepsItsMemoryBoundedHoweverMuchTheHostSends) {
   const long small = peak_kib_after(1);
   const long large = peak_kib_after(32);

@@ -184,3 +184,33 @@ TEST(RfsimWire, KeepsOnlyTheLatestChunksInMemory) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RfsimWire, ANodeAnswersARemoteCommandAndATxRequestThroughThePort) {
+  rfsim::Settings settings;
+  settings.ap = 2;
+  settings.nodes = 2;
+  Emulator module(settings);
+  HostLine line(module.port(), B9600);
+  const Clock::time_point asked = Clock::now();
+  // Node 2's NI, by its 16-bit address; frame id 0x11 needs an escape.
+  line.write(rfsim::api::frame(
+      std::string("\x17\x11\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x02\x02NI", 15), true));
+  const std::string expected("\x97\x11\x00\x13\xA2\x00\x40\xB0\x00\x02\x00\x02NI\x00NODE2", 20);
+  const std::string answer = line.read_until(rfsim::api::frame(expected, true));
+  ASSERT_FALSE(frames_in(answer).empty()) << "no answer";
+  EXPECT_EQ(frames_in(answer).back(), expected);
+  EXPECT_GE(line.last_arrival() - asked, 30ms) << "the radio delay";
+
+  line.write(rfsim::api::frame(std::string("\x01\x05\x00\x02\x00hello", 10), true));
+  const std::string status("\x89\x05\x00", 3);
+  EXPECT_EQ(frames_in(line.read_until(rfsim::api::frame(status, true))),
+            std::vector<std::string>{status});
+  const std::vector<rfsim::Packet> sent = module->transmitted();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().bytes, "hello");
+  EXPECT_EQ(sent.back().to, "node 2");
+}
+
+} // namespace
