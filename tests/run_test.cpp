@@ -215,6 +215,27 @@ TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
   }
 }
 
+// What a tool asks after the first answers goes in the same session, once.
+TEST_P(RunInProcess, AFollowUpAsksMoreInTheSameSession) {
+  Emulator module(module_settings(GetParam()));
+  OneRun one(module, answer_driven(GetParam()));
+  ASSERT_TRUE(one.line.opened) << one.line.error;
+  int asked = 0;
+  const RunResult result =
+      run_lines(one.run, reads({"id"}), Writer::thread, [&](const std::vector<Answer>& answers) {
+        ++asked;
+        return asked == 1 && answer_text(answers[0]) == "3332" ? reads({"my", "ch"})
+                                                               : std::vector<ToolLine>{};
+      });
+  EXPECT_EQ(result.status, exit_completed) << one.transcript.text();
+  EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "C"}));
+  ASSERT_EQ(result.lines.size(), 3U);
+  EXPECT_EQ(result.lines[2].key, "ch");
+  EXPECT_EQ(asked, 2);
+  if (GetParam().ap == 0)
+    EXPECT_EQ(module.wire().find("+++", 1), std::string::npos) << "one session";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RunInProcess, testing::ValuesIn(modes),
                          [](const testing::TestParamInfo<Mode>& mode) { return mode.param.name; });
 

@@ -20,8 +20,8 @@ namespace {
 // The writer's work, and where it leaves its results.
 struct WriterJob {
   Run& run;
-  const std::vector<ToolLine>& lines;
   RunResult& result;
+  const FollowUp& follow_up;
 };
 
 // Whether the run goes on after an answer: not once the module fell silent, the line was
@@ -34,17 +34,26 @@ bool goes_on(const Run& run) {
 // `atcn_echo`. Returns whether the session was closed cleanly.
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
   Run& run = job.run;
+  RunResult& result = job.result;
   if (run.protocol.open(run)) {
     // A signal stops the sending; the line that was under way is the last.
-    for (std::size_t i = 0; i < job.lines.size() && !stop_requested(run.stop); ++i) {
-      const ToolLine& line = job.lines[i];
-      job.result.reached = i + 1;
+    for (std::size_t i = 0; !stop_requested(run.stop); ++i) {
+      if (i == result.lines.size()) {
+        if (!job.follow_up) break;
+        std::vector<ToolLine> more = job.follow_up(result.answers);
+        if (more.empty()) break;
+        for (ToolLine& line : more)
+          result.lines.push_back(std::move(line));
+        result.answers.resize(result.lines.size());
+      }
+      const ToolLine& line = result.lines[i];
+      result.reached = i + 1;
       if (!line.refusal.empty()) {
         show(run.transcript, line.refusal);
-        job.result.answers[i].status = AnswerStatus::refused;
+        result.answers[i].status = AnswerStatus::refused;
         continue;
       }
-      job.result.answers[i] = run.protocol.exchange(run, line);
+      result.answers[i] = run.protocol.exchange(run, line);
       if (!goes_on(run)) break;
     }
   }
@@ -127,16 +136,18 @@ bool run_can_start(const Run& run) {
 
 } // namespace
 
-RunResult run_tool(SerialLink& link, const RunOptions& options, const std::vector<ToolLine>& lines,
-                   Writer writer) {
+RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<ToolLine> lines,
+                   Writer writer, const FollowUp& follow_up) {
   Run run(link, options);
-  return run_lines(run, lines, writer);
+  return run_lines(run, std::move(lines), writer, follow_up);
 }
 
-RunResult run_lines(Run& run, const std::vector<ToolLine>& lines, Writer writer) {
+RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
+                    const FollowUp& follow_up) {
   SerialLink& link = run.link;
   RunResult result;
-  result.answers.resize(lines.size());
+  result.lines = std::move(lines);
+  result.answers.resize(result.lines.size());
   if (!run_can_start(run)) {
     result.status = exit_port_failure;
     return result;
@@ -148,7 +159,7 @@ RunResult run_lines(Run& run, const std::vector<ToolLine>& lines, Writer writer)
     result.status = exit_port_failure;
     return result;
   }
-  WriterJob job{run, lines, result};
+  WriterJob job{run, result, follow_up};
   if (writer == Writer::thread) {
     run_in_writer_thread(job);
   } else {
