@@ -232,8 +232,9 @@ TEST_P(RunInProcess, AFollowUpAsksMoreInTheSameSession) {
   ASSERT_EQ(result.lines.size(), 3U);
   EXPECT_EQ(result.lines[2].key, "ch");
   EXPECT_EQ(asked, 2);
-  if (GetParam().ap == 0)
+  if (GetParam().ap == 0) {
     EXPECT_EQ(module.wire().find("+++", 1), std::string::npos) << "one session";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunInProcess, testing::ValuesIn(modes),
