@@ -15,6 +15,8 @@ namespace {
 
 // Line speeds of the module's BD values, as its own table has them.
 constexpr int bd_rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The modem status frame "hardware reset": 0x7E, a length of 2, 0x8A 0x00, its checksum.
+constexpr std::size_t api_start_frame_bytes = 6;
 
 double ms_between(rfsim::Time from, rfsim::Time to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -30,7 +32,10 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
     for (std::size_t i = 1; i < received.size(); ++i)
       overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1 : 0;
   }
-  double floor = byte_ms * static_cast<double>(received.size() - overlapped + sent);
+  // In API mode the module says it has started, a frame that crossed before the run began.
+  const std::size_t start_frame = module.ap != 0 ? api_start_frame_bytes : 0;
+  const std::size_t answered = sent > start_frame ? sent - start_frame : 0;
+  double floor = byte_ms * static_cast<double>(received.size() - overlapped + answered);
   // Each command: a CR ends a line in command mode, a start byte begins a frame in API mode.
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
