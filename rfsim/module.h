@@ -70,6 +70,8 @@ public:
   std::size_t backlog() const { return inbox_.size(); }
   /// What it sent over the air since the last call.
   std::vector<Packet> take_transmitted();
+  /// Radio data lost since the last call: it came while the buffer toward the host was full.
+  std::vector<Packet> take_lost();
 
   bool in_command_mode() const { return state_ == State::command; }
   /// The API mode it runs in: AP as last applied.
@@ -150,6 +152,7 @@ private:
   std::string air_; // data on its way into a packet
   Time air_last_{};
   std::vector<Packet> transmitted_;
+  std::vector<Packet> lost_;
 };
 
 } // namespace rfsim

@@ -204,6 +204,8 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
     }
     out = module_.output(now);
     record(module_.take_transmitted());
+    for (const Packet& packet : module_.take_lost())
+      log_line(packet.at, "lost toward the host: ", packet.bytes);
   }
   if (listened) {
     write_some(master_, out);

@@ -35,7 +35,8 @@ public:
 
   /// Writes each chunk received to `file` from now on, one line each: the seconds since this
   /// object was made, a blank, and the bytes with C escapes for all but printable ASCII. Data
-  /// the module sends over the air gets a line of its own, "SECONDS over the air: BYTES".
+  /// the module sends over the air gets a line of its own, "SECONDS over the air: BYTES", and
+  /// radio data lost to a full buffer toward the host one too, "SECONDS lost toward the host: BYTES".
   void log_to(std::FILE* file) { log_ = file; }
 
   /// Plays the module until stop() or hang_up().
