@@ -67,7 +67,8 @@ std::string_view trim_leading_spaces(std::string_view text) {
 
 Module::Module(const Settings& settings)
     : settings_(settings), parameters_(settings),
-      active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap) {}
+      active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap),
+      adapter_(settings.adapter_latency) {}
 
 std::optional<std::string> Module::value(std::string_view command) const {
   return parameters_.shown(command);
@@ -109,7 +110,7 @@ void Module::receive(std::string_view bytes, Time now, int host_rate) {
 std::string Module::output(Time now) {
   start(now);
   advance(now);
-  return outbox_.take(now);
+  return adapter_.deliver(outbox_, now);
 }
 
 std::vector<Packet> Module::take_transmitted() { return std::exchange(transmitted_, {}); }
@@ -118,7 +119,8 @@ std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
 
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
-  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end()}) {
+  for (const std::optional<Time> at :
+       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapter.h"
 #include "frame.h"
 #include "parameters.h"
 #include "speeds.h"
@@ -39,6 +40,9 @@ struct Settings {
   std::chrono::milliseconds remote_every{1000};
   int nodes = 0; ///< remote modules in range that answer ATND, 0..20
   int ap = 0;    ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
+  /// A USB adapter's latency timer: bytes toward the host wait this long after the first of
+  /// them, or until 62 wait, as an FTDI adapter hands them on. Zero: a bare line.
+  std::chrono::milliseconds adapter_latency{0};
   /// Bytes of what arrived that PtyModule keeps for received(), the oldest dropped first.
   std::size_t record_limit = std::size_t{1} << 20;
 };
@@ -134,6 +138,7 @@ private:
 
   Wire inbox_;  // from the host
   Wire outbox_; // to the host
+  Adapter adapter_;
 
   State state_ = State::data;
   std::optional<Time> last_input_; // when the last byte received ended

@@ -31,6 +31,10 @@ const char* const usage_text =
     "                      data from a remote radio\n"
     "  --every MS          how often, 1..600000 ms; default 1000\n"
     "  --nodes N           remote modules that answer ATND, 0..20; default 0\n"
+    "  --adapter-latency MS\n"
+    "                      hand bytes to the host as a USB adapter's driver does: they wait\n"
+    "                      until MS (0..255) after the first of them, or until 62 wait;\n"
+    "                      default 0, a bare line\n"
     "A faulty module:\n"
     "  --answer-delay MS   time from a line's CR to its answer, 0..10000; default 2\n"
     "  --error-on CMD      answer ERROR to every line of the two-letter command CMD\n"
@@ -38,7 +42,11 @@ const char* const usage_text =
     "The program:\n"
     "  --link PATH         also make a symlink PATH to the port (removed at exit)\n"
     "  --log FILE          write each chunk received, with its time in seconds since the\n"
-    "                      start, and the data sent over the air\n"
+    "                      start, the data sent over the air, and radio data lost to a full\n"
+    "                      buffer toward the host\n"
+    "  --daemon            once the port (and link) exist, go on in the background: print\n"
+    "                      the port's path, a blank and the pid of the rfsim that serves it\n"
+    "                      (\"/dev/pts/3 4242\") on one line, and exit 0\n"
     "  -h, --help          this help\n"
     "  -V, --version       rfsim's version\n"
     "\n"
@@ -67,6 +75,8 @@ enum Code : int {
   error_on,
   no_wire_time,
   remote_data,
+  adapter_latency,
+  daemon,
 };
 
 constexpr option long_options[] = {
@@ -85,6 +95,8 @@ constexpr option long_options[] = {
     {"error-on", required_argument, nullptr, error_on},
     {"no-wire-time", no_argument, nullptr, no_wire_time},
     {"remote-data", required_argument, nullptr, remote_data},
+    {"adapter-latency", required_argument, nullptr, adapter_latency},
+    {"daemon", no_argument, nullptr, daemon},
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -117,6 +129,8 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.nodes = static_cast<int>(v); }},
     {ap, 0, 2, "an API mode from 0 to 2",
      [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
+    {adapter_latency, 0, 255, "a latency timer from 0 to 255 ms",
+     [](Settings& s, unsigned long v) { s.adapter_latency = std::chrono::milliseconds(v); }},
 };
 
 constexpr std::size_t remote_data_limit = 100;
@@ -227,6 +241,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       options.settings.strict_lf = true;
     } else if (code == no_wire_time) {
       options.settings.wire_time = false;
+    } else if (code == daemon) {
+      options.daemon = true;
     } else if (code == ':') {
       problem = name_of(optopt) + " needs a value";
     } else if (code == '?') {

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const rfsim::Options& o) {
                    const rfsim::Settings& s = o.settings;
                    return s.bd == 3 && s.wire_time && s.remote_data.empty() && s.nodes == 0 &&
-                          s.ap == 0 && !o.help && !o.version && o.link.empty() && o.log.empty();
+                          s.ap == 0 && s.adapter_latency == 0ms && !o.daemon && !o.help &&
+                          !o.version && o.link.empty() && o.log.empty();
                  }},
         Accepted{"Equals",
                  {"--bd=7", "--ni=Roof top", "--link=/tmp/m"},
@@ -65,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
               return s.nodes == 20 && s.ap == 2 && !s.wire_time && s.remote_data == "hi\r\n" &&
                      s.remote_every == 5ms;
             }},
+        Accepted{"AdapterAndDaemon",
+                 {"--adapter-latency=16", "--daemon"},
+                 [](const rfsim::Options& o) {
+                   return o.settings.adapter_latency == 16ms && o.daemon;
+                 }},
         // --every may come before --remote-data.
         Accepted{"EveryFirst",
                  {"--every", "250", "--remote-data=x"},
@@ -122,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--remote-data takes 1 to 100 bytes"},
         Refused{"Missing", {"--nodes"}, "--nodes needs a value"},
         Refused{"FlagWithValue", {"--no-wire-time=1"}, "--no-wire-time takes no value"},
+        Refused{"AdapterLatency",
+                {"--adapter-latency", "256"},
+                "--adapter-latency takes a latency timer from 0 to 255 ms, not '256'"},
+        Refused{"DaemonWithValue", {"--daemon=yes"}, "--daemon takes no value"},
         Refused{"Unknown", {"--speed=3"}, "unknown option --speed (see rfsim --help)"},
         Refused{"UnknownShort", {"-x"}, "unknown option -x (see rfsim --help)"},
         Refused{"Ambiguous", {"--n", "3"}, "option --n is ambiguous (see rfsim --help)"},
@@ -153,7 +163,7 @@ TEST(RfsimProgramLine, HelpListsEveryOptionOnStandardOutput) {
          {"--bd MODE", "--gt MS", "--ct DS", "--ni TEXT", "--strict-lf", "--link PATH",
           "--log FILE", "--answer-delay MS", "--error-on CMD", "--silent-after N", "--no-wire-time",
           "--remote-data TEXT", "--every MS", "--nodes N", "--ap MODE", "-h, --help",
-          "-V, --version", "Exit status"}) {
+          "--adapter-latency MS", "--daemon", "-V, --version", "Exit status"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
   }
