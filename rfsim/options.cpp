@@ -50,8 +50,9 @@ const char* const usage_text =
     "  -h, --help          this help\n"
     "  -V, --version       rfsim's version\n"
     "\n"
-    "Exit status: 0 when ended by SIGINT or SIGTERM, 1 when the pseudo-terminal, link or log\n"
-    "cannot be made, 2 for a bad option.\n"
+    "Exit status: 0 when ended by SIGINT or SIGTERM (with --daemon: once it serves in the\n"
+    "background), 1 when the pseudo-terminal, link or log cannot be made (or, with --daemon,\n"
+    "the background process), 2 for a bad option.\n"
     "Example: rfsim --link /tmp/module0 --nodes 3, then rfquery /tmp/module0 3\n";
 
 namespace {

@@ -93,8 +93,11 @@ bool PtyModule::open(std::string& error) {
   }
   opened_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (opened_ >= 0 && inotify_add_watch(opened_, name, IN_OPEN) < 0) {
+    watch_problem_ = error_text(errno);
     close(opened_);
     opened_ = -1;
+  } else if (opened_ < 0) {
+    watch_problem_ = error_text(errno);
   }
   return true;
 }

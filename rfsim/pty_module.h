@@ -32,6 +32,9 @@ public:
   bool open(std::string& error);
   /// The path that the tools open, such as /dev/pts/3.
   const std::string& port() const { return port_; }
+  /// Empty, or why open() could not watch the port for programs that open it: run() then
+  /// looks every 20 ms instead, and answers that much later.
+  const std::string& watch_problem() const { return watch_problem_; }
 
   /// Writes each chunk received to `file` from now on, one line each: the seconds since this
   /// object was made, a blank, and the bytes with C escapes for all but printable ASCII. Data
@@ -94,6 +97,7 @@ private:
   int opened_ = -1; // inotify: the port was opened
   std::atomic<int> request_{none};
   std::string port_;
+  std::string watch_problem_;
   std::FILE* log_ = nullptr;
   Time started_ = Clock::now();
   std::atomic<std::size_t> sent_{0};
