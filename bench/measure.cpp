@@ -40,6 +40,8 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
   floor += static_cast<double>(commands * module.answer_delay.count());
+  // Behind an adapter each answer, shorter than a USB packet, waits for its latency timer.
+  floor += static_cast<double>(commands * module.adapter_latency.count());
   if (received.find("+++") != std::string::npos) floor += module.gt_ms;
   // The default node discovery time, 0x19 x 100 ms.
   std::string upper = received;
