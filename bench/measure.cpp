@@ -30,7 +30,7 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   std::size_t overlapped = 0;
   if (module.ap == 0) {
     for (std::size_t i = 1; i < received.size(); ++i)
-      overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1 : 0;
+      overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1U : 0U;
   }
   // In API mode the module says it has started, a frame that crossed before the run began.
   const std::size_t start_frame = module.ap != 0 ? api_start_frame_bytes : 0;
@@ -40,8 +40,15 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
   floor += static_cast<double>(commands * module.answer_delay.count());
-  // Behind an adapter each answer, shorter than a USB packet, waits for its latency timer.
-  floor += static_cast<double>(commands * module.adapter_latency.count());
+  // Behind an adapter an answer shorter than a USB packet reaches the host a latency timer
+  // after its first byte has crossed: the timer less the time its other bytes take. Taken
+  // over the answers' mean length this stays below the sum for the answers one by one.
+  if (module.adapter_latency.count() > 0 && commands > 0) {
+    const double answer_bytes = static_cast<double>(answered) / static_cast<double>(commands);
+    const double held = static_cast<double>(module.adapter_latency.count()) -
+                        (answer_bytes - 1) * byte_ms;
+    floor += static_cast<double>(commands) * std::max(0.0, held);
+  }
   if (received.find("+++") != std::string::npos) floor += module.gt_ms;
   // The default node discovery time, 0x19 x 100 ms.
   std::string upper = received;
