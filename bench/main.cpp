@@ -94,11 +94,12 @@ struct FloorRun {
   double cap_ms; ///< and, when not 0, under this
 };
 
-rfsim::Settings module_at(int bd, int ap = 0, int nodes = 0) {
+rfsim::Settings module_at(int bd, int ap = 0, int nodes = 0, int adapter_ms = 0) {
   rfsim::Settings settings;
   settings.bd = bd;
   settings.ap = ap;
   settings.nodes = nodes;
+  settings.adapter_latency = std::chrono::milliseconds(adapter_ms);
   return settings;
 }
 
@@ -129,11 +130,27 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs) {
        1.10,
        5,
        0},
+      // Behind a USB adapter whose driver keeps its latency timer: each answer waits for it.
+      {{"rfquery --api, 115200 bit/s, adapter 16 ms",
+        {rfquery, "--api", "{port}", "7"},
+        module_at(7, 1, 0, 16),
+        false},
+       1.10,
+       5,
+       0},
+      {{"rfquery --api, 115200 bit/s, adapter 1 ms",
+        {rfquery, "--api", "{port}", "7"},
+        module_at(7, 1, 0, 1),
+        false},
+       1.10,
+       5,
+       0},
   };
   std::printf("\nRuns paced by the answers, against their floor: the guard time where \"+++\" is "
-              "sent, the node discovery time for atnd, every byte both ways at 10 bit times, and "
-              "the module's answer delay for each command (wire time on; medians of %d runs, "
-              "process start included):\n\n| program | wall (ms) | floor (ms) | wall / floor | "
+              "sent, the node discovery time for atnd, every byte both ways at 10 bit times, "
+              "the module's answer delay for each command, and behind an adapter its latency "
+              "timer for each answer (wire time on; medians of %d runs, process start "
+              "included):\n\n| program | wall (ms) | floor (ms) | wall / floor | "
               "target | failed runs |\n|---|---|---|---|---|---|\n",
               runs);
   bool failed = false;

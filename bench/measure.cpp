@@ -15,6 +15,8 @@ namespace {
 
 // Line speeds of the module's BD values, as its own table has them.
 constexpr int bd_rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The modem status frame "hardware reset": 0x7E, a length of 2, 0x8A 0x00, its checksum.
+constexpr std::size_t api_start_frame_bytes = 6;
 
 double ms_between(rfsim::Time from, rfsim::Time to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -28,13 +30,25 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   std::size_t overlapped = 0;
   if (module.ap == 0) {
     for (std::size_t i = 1; i < received.size(); ++i)
-      overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1 : 0;
+      overlapped += received[i] == '\n' && received[i - 1] == '\r' ? 1U : 0U;
   }
-  double floor = byte_ms * static_cast<double>(received.size() - overlapped + sent);
+  // In API mode the module says it has started, a frame that crossed before the run began.
+  const std::size_t start_frame = module.ap != 0 ? api_start_frame_bytes : 0;
+  const std::size_t answered = sent > start_frame ? sent - start_frame : 0;
+  double floor = byte_ms * static_cast<double>(received.size() - overlapped + answered);
   // Each command: a CR ends a line in command mode, a start byte begins a frame in API mode.
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
   floor += static_cast<double>(commands * module.answer_delay.count());
+  // Behind an adapter an answer shorter than a USB packet reaches the host a latency timer
+  // after its first byte has crossed: the timer less the time its other bytes take. Taken
+  // over the answers' mean length this stays below the sum for the answers one by one.
+  if (module.adapter_latency.count() > 0 && commands > 0) {
+    const double answer_bytes = static_cast<double>(answered) / static_cast<double>(commands);
+    const double held = static_cast<double>(module.adapter_latency.count()) -
+                        (answer_bytes - 1) * byte_ms;
+    floor += static_cast<double>(commands) * std::max(0.0, held);
+  }
   if (received.find("+++") != std::string::npos) floor += module.gt_ms;
   // The default node discovery time, 0x19 x 100 ms.
   std::string upper = received;

@@ -30,7 +30,8 @@ struct Sample {
 
 /// The least time a run can take for what went over the line: the module's guard time when
 /// "+++" was sent, its node discovery time when ATND was, every byte both ways at 10 bit times,
-/// and the module's answer delay for each command.
+/// the module's answer delay for each command, and behind a USB adapter its latency timer for
+/// each answer.
 double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent);
 
 /// Runs `program` once against a fresh emulated module.

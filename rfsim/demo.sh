@@ -4,24 +4,13 @@
 set -u
 rfsim=$1
 rfquery=$2
-portfile=$(mktemp)
-trap 'rm -f "$portfile"' EXIT
-"$rfsim" >"$portfile" &
-sim=$!
-tries=0
-while [ ! -s "$portfile" ] && [ $tries -lt 50 ]; do
-  sleep 0.1
-  tries=$((tries + 1))
-done
-port=$(head -n 1 "$portfile")
-if [ -z "$port" ]; then
-  echo "demo: the emulator did not start" >&2
-  kill "$sim" 2>/dev/null
-  exit 1
-fi
+# The port is there once rfsim --daemon has returned: its path, then the pid that serves it.
+started=$("$rfsim" --daemon) || { echo "demo: the emulator did not start" >&2; exit 1; }
+set -- $started
+port=$1
+sim=$2
 echo "rfquery $port 3" >&2
 "$rfquery" "$port" 3
 status=$?
 kill "$sim"
-wait "$sim"
 exit $status

@@ -1,6 +1,8 @@
 // rfsim: an XBee module on a pseudo-terminal, in AT command mode or API mode, for trying the
-// tools without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM.
+// tools without hardware. Prints the port's path, then plays the module until SIGINT or SIGTERM;
+// with --daemon it does so in the background, once the port is there.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ namespace {
 
 // Exit statuses of rfsim.
 constexpr int exit_ok = 0;
-constexpr int exit_failure = 1; // no pseudo-terminal, link or log file
+constexpr int exit_failure = 1; // no pseudo-terminal, link, log file or background process
 constexpr int exit_usage = 2;
 
 rfsim::PtyModule* playing = nullptr;
@@ -40,6 +42,30 @@ bool make_link(const std::string& port, const std::string& link) {
     return false;
   }
   return unlink(link.c_str()) == 0 && symlink(port.c_str(), link.c_str()) == 0;
+}
+
+// Goes on in a child of its own, detached from the caller's session and streams, so that a
+// script's $(rfsim --daemon) returns and its terminal's signals do not reach the module. The
+// caller gets the port and the child's pid on one line, and status 0. False when no child can
+// be made; returns only in the child.
+bool go_to_background(const std::string& port) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child > 0) {
+    std::printf("%s %ld\n", port.c_str(), static_cast<long>(child));
+    std::fflush(stdout);
+    _exit(exit_ok); // the child owns the link, the log and the port now
+  }
+  setsid();
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      dup2(null, stream);
+    close(null);
+  }
+  return true;
 }
 
 int fail(const char* what, const std::string& name) {
@@ -80,14 +106,32 @@ int main(int argc, char** argv) {
     return fail("cannot make the link", options.link);
   }
 
+  if (!module.watch_problem().empty()) {
+    std::fprintf(stderr,
+                 "rfsim: cannot watch %s for programs that open it - %s; looking every 20 ms "
+                 "instead\n",
+                 module.port().c_str(), module.watch_problem().c_str());
+  }
+
+  // Before any fork: a signal that comes the moment the caller has the pid still ends the
+  // module cleanly, its link removed.
   // cppcheck-suppress danglingLifetime ; reset below, before `module` ends
   playing = &module;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  std::printf("%s\n", module.port().c_str());
-  std::fflush(stdout);
+  if (options.daemon) {
+    if (!go_to_background(module.port())) {
+      const int reason = errno;
+      if (!options.link.empty()) unlink(options.link.c_str());
+      errno = reason;
+      return fail("cannot go on in the background for", module.port());
+    }
+  } else {
+    std::printf("%s\n", module.port().c_str());
+    std::fflush(stdout);
+  }
 
   module.run();
   playing = nullptr;

@@ -19,9 +19,11 @@ constexpr std::size_t line_limit = 256;
 // A packet goes out after this many character times without data, or when it is full.
 constexpr int packet_quiet_bytes = 3;
 constexpr std::size_t packet_limit = 100;
-// What the module holds at most, as a real one has buffers of a few hundred bytes: answers not
-// yet sent, lines held during a discovery, packets nobody has collected.
-constexpr std::size_t outbox_limit = std::size_t{64} * 1024;
+// Toward the host the module buffers about 200 bytes; radio data that finds them full is lost.
+constexpr std::size_t host_buffer = 200;
+// What else it holds at most: its own answers not yet sent (a host that writes commands and
+// never reads), lines held during a discovery, packets nobody has collected.
+constexpr std::size_t outbox_limit = std::size_t{4} * 1024;
 constexpr std::size_t deferred_limit = 64;
 constexpr std::size_t transmitted_limit = 1024;
 
@@ -66,7 +68,8 @@ std::string_view trim_leading_spaces(std::string_view text) {
 Module::Module(const Settings& settings)
     : settings_(settings), parameters_(settings), network_(settings),
       active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap),
-      active_id_(get(Parameter::id)), active_ch_(get(Parameter::ch)) {}
+      active_id_(get(Parameter::id)), active_ch_(get(Parameter::ch)),
+      adapter_(settings.adapter_latency) {}
 
 std::optional<std::string> Module::value(std::string_view command) const {
   return parameters_.shown(command);
@@ -108,14 +111,17 @@ void Module::receive(std::string_view bytes, Time now, int host_rate) {
 std::string Module::output(Time now) {
   start(now);
   advance(now);
-  return outbox_.take(now);
+  return adapter_.deliver(outbox_, now);
 }
 
 std::vector<Packet> Module::take_transmitted() { return std::exchange(transmitted_, {}); }
 
+std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
+
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
-  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end()}) {
+  for (const std::optional<Time> at :
+       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;
@@ -406,16 +412,22 @@ void Module::end_discovery(Time at) {
 }
 
 void Module::remote_traffic(Time at) {
-  if (active_ap_ == 0) {
-    send(settings_.remote_data, at, host_rate_);
+  std::string bytes = settings_.remote_data;
+  if (active_ap_ != 0) {
+    std::string data{receive_16};
+    data += big_endian(remote_source, 2);
+    data += remote_rssi;
+    data += '\0'; // options
+    data += settings_.remote_data;
+    bytes = api::frame(data, active_ap_ == 2);
+  }
+  // A packet whole or not at all, so that the host never gets a frame cut short.
+  if (outbox_.size() + bytes.size() > host_buffer) {
+    if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
+    lost_.push_back({at, std::move(bytes), {}});
     return;
   }
-  std::string data{receive_16};
-  data += big_endian(remote_source, 2);
-  data += remote_rssi;
-  data += '\0'; // options
-  data += settings_.remote_data;
-  send_frame(data, at, host_rate_);
+  send(std::move(bytes), at, host_rate_);
 }
 
 void Module::flush_air(Time at) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapter.h"
 #include "frame.h"
 #include "network.h"
 #include "parameters.h"
@@ -44,6 +45,9 @@ struct Settings {
   /// Nodes (1..nodes) that answer ATND but whose every later transmission fails.
   std::vector<int> unreachable;
   int ap = 0;    ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
+  /// A USB adapter's latency timer: bytes toward the host wait this long after the first of
+  /// them, or until 62 wait, as an FTDI adapter hands them on. Zero: a bare line.
+  std::chrono::milliseconds adapter_latency{0};
   /// Bytes of what arrived that PtyModule keeps for received(), the oldest dropped first.
   std::size_t record_limit = std::size_t{1} << 20;
 };
@@ -76,6 +80,8 @@ public:
   std::size_t backlog() const { return inbox_.size(); }
   /// What it sent over the air since the last call.
   std::vector<Packet> take_transmitted();
+  /// Radio data lost since the last call: it came while the buffer toward the host was full.
+  std::vector<Packet> take_lost();
 
   bool in_command_mode() const { return state_ == State::command; }
   /// The API mode it runs in: AP as last applied.
@@ -147,6 +153,7 @@ private:
 
   Wire inbox_;  // from the host
   Wire outbox_; // to the host
+  Adapter adapter_;
 
   State state_ = State::data;
   std::optional<Time> last_input_; // when the last byte received ended
@@ -165,6 +172,7 @@ private:
   std::string air_; // data on its way into a packet
   Time air_last_{};
   std::vector<Packet> transmitted_;
+  std::vector<Packet> lost_;
 };
 
 } // namespace rfsim

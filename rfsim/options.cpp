@@ -38,6 +38,10 @@ const char* const usage_text =
     "  --radio-delay MS    time a node takes to answer over the air, 5..10000; default 30\n"
     "  --unreachable LIST  nodes (such as 2,5) that answer ATND but fail every later\n"
     "                      transmission, as nodes that moved out of range\n"
+    "  --adapter-latency MS\n"
+    "                      hand bytes to the host as a USB adapter's driver does: they wait\n"
+    "                      until MS (0..255) after the first of them, or until 62 wait;\n"
+    "                      default 0, a bare line\n"
     "A faulty module:\n"
     "  --answer-delay MS   time from a line's CR to its answer, 0..10000; default 2\n"
     "  --error-on CMD      answer ERROR to every line of the two-letter command CMD\n"
@@ -45,12 +49,17 @@ const char* const usage_text =
     "The program:\n"
     "  --link PATH         also make a symlink PATH to the port (removed at exit)\n"
     "  --log FILE          write each chunk received, with its time in seconds since the\n"
-    "                      start, and the data sent over the air and the node it reached\n"
+    "                      start, the data sent over the air and the node it reached,\n"
+    "                      and radio data lost to a full buffer toward the host\n"
+    "  --daemon            once the port (and link) exist, go on in the background: print\n"
+    "                      the port's path, a blank and the pid of the rfsim that serves it\n"
+    "                      (\"/dev/pts/3 4242\") on one line, and exit 0\n"
     "  -h, --help          this help\n"
     "  -V, --version       rfsim's version\n"
     "\n"
-    "Exit status: 0 when ended by SIGINT or SIGTERM, 1 when the pseudo-terminal, link or log\n"
-    "cannot be made, 2 for a bad option.\n"
+    "Exit status: 0 when ended by SIGINT or SIGTERM (with --daemon: once it serves in the\n"
+    "background), 1 when the pseudo-terminal, link or log cannot be made (or, with --daemon,\n"
+    "the background process), 2 for a bad option.\n"
     "Example: rfsim --link /tmp/module0 --nodes 3, then rfquery /tmp/module0 3\n";
 
 namespace {
@@ -76,6 +85,8 @@ enum Code : int {
   remote_data,
   radio_delay,
   unreachable,
+  adapter_latency,
+  daemon,
 };
 
 constexpr option long_options[] = {
@@ -96,6 +107,8 @@ constexpr option long_options[] = {
     {"remote-data", required_argument, nullptr, remote_data},
     {"radio-delay", required_argument, nullptr, radio_delay},
     {"unreachable", required_argument, nullptr, unreachable},
+    {"adapter-latency", required_argument, nullptr, adapter_latency},
+    {"daemon", no_argument, nullptr, daemon},
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -130,6 +143,8 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
     {radio_delay, 5, 10000, "5 to 10000 ms",
      [](Settings& s, unsigned long v) { s.radio_delay = std::chrono::milliseconds(v); }},
+    {adapter_latency, 0, 255, "a latency timer from 0 to 255 ms",
+     [](Settings& s, unsigned long v) { s.adapter_latency = std::chrono::milliseconds(v); }},
 };
 
 constexpr std::size_t remote_data_limit = 100;
@@ -260,6 +275,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       options.settings.strict_lf = true;
     } else if (code == no_wire_time) {
       options.settings.wire_time = false;
+    } else if (code == daemon) {
+      options.daemon = true;
     } else if (code == ':') {
       problem = name_of(optopt) + " needs a value";
     } else if (code == '?') {

@@ -78,10 +78,26 @@ bool PtyModule::open(std::string& error) {
     return false;
   }
   port_ = name;
+  // A fresh pseudo-terminal echoes and edits lines as a terminal does: what the module writes
+  // before a program has set the port raw would come back as bytes received. A serial line
+  // does neither. (The master side sets the slave's settings.)
+  struct termios settings {};
+  if (tcgetattr(master_, &settings) != 0) {
+    error = error_text(errno);
+    return false;
+  }
+  cfmakeraw(&settings);
+  if (tcsetattr(master_, TCSANOW, &settings) != 0) {
+    error = error_text(errno);
+    return false;
+  }
   opened_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (opened_ >= 0 && inotify_add_watch(opened_, name, IN_OPEN) < 0) {
+    watch_problem_ = error_text(errno);
     close(opened_);
     opened_ = -1;
+  } else if (opened_ < 0) {
+    watch_problem_ = error_text(errno);
   }
   return true;
 }
@@ -194,6 +210,8 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
     }
     out = module_.output(now);
     record(module_.take_transmitted());
+    for (const Packet& packet : module_.take_lost())
+      log_line(packet.at, "lost toward the host: ", packet.bytes);
   }
   if (listened) {
     write_some(master_, out);

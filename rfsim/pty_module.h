@@ -32,11 +32,15 @@ public:
   bool open(std::string& error);
   /// The path that the tools open, such as /dev/pts/3.
   const std::string& port() const { return port_; }
+  /// Empty, or why open() could not watch the port for programs that open it: run() then
+  /// looks every 20 ms instead, and answers that much later.
+  const std::string& watch_problem() const { return watch_problem_; }
 
   /// Writes each chunk received to `file` from now on, one line each: the seconds since this
   /// object was made, a blank, and the bytes with C escapes for all but printable ASCII. Data
   /// the module sends over the air gets a line of its own, "SECONDS over the air: BYTES", or
-  /// "SECONDS over the air to node K: BYTES" (or "to broadcast") when a node received it.
+  /// "SECONDS over the air to node K: BYTES" (or "to broadcast") when a node received it; and
+  /// radio data lost to a full buffer toward the host one too, "SECONDS lost toward the host: BYTES".
   void log_to(std::FILE* file) { log_ = file; }
 
   /// Plays the module until stop() or hang_up().
@@ -94,6 +98,7 @@ private:
   int opened_ = -1; // inotify: the port was opened
   std::atomic<int> request_{none};
   std::string port_;
+  std::string watch_problem_;
   std::FILE* log_ = nullptr;
   Time started_ = Clock::now();
   std::atomic<std::size_t> sent_{0};

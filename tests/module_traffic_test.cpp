@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "frame.h"
 #include "module.h"
 #include "module_host.h"
 #include "nodes.h"
@@ -76,6 +77,56 @@ TEST(RadioTraffic, CrossesTheLineAtTheModulesSpeed) {
   ASSERT_EQ(arrivals.size(), 2U);
   EXPECT_EQ(arrivals[0].at, Time{} + 100ms + byte);
   EXPECT_EQ(arrivals[1].at, Time{} + 100ms + 2 * byte);
+}
+
+// Traffic faster than the line carries it away: the module's buffer toward the host fills,
+// and packets that find no room are lost, whole, so the host is never more than that buffer
+// behind. The OK to "+++" then comes after at most the buffer's bytes.
+TEST(RadioTraffic, FasterThanTheLineFillsTheBufferTowardTheHostAndTheRestIsLost) {
+  for (const int ap : {0, 1}) {
+    Settings settings;
+    settings.ap = ap;
+    settings.answer_delay = 0ms;
+    settings.remote_data = "hello\r";
+    settings.remote_every = 1ms;
+    Host host(settings);
+    const std::string packet =
+        ap == 0 ? "hello\r"
+                : rfsim::api::frame(std::string("\x81\x00\x01\x28\x00hello\r", 11), false);
+    std::string got = host.module.output(host.now);
+    std::size_t lost = 0;
+    for (int step = 0; step < 20; ++step) {
+      got += host.collect(100ms);
+      for (const rfsim::Packet& gone : host.module.take_lost()) {
+        EXPECT_EQ(gone.bytes, packet);
+        lost += gone.bytes.size();
+      }
+    }
+    const auto byte = rfsim::byte_time(9600);
+    // Two seconds of traffic: the line carries 960 bytes a second.
+    EXPECT_GE(lost, 2000 * packet.size() - 2 * 960 - 200) << "AP " << ap;
+    if (ap == 0) {
+      host.send("+++");
+      const Time sent = host.now;
+      std::string entry;
+      std::optional<Time> ok_at;
+      for (const test::Arrival& arrival : host.follow(2s)) {
+        entry += arrival.bytes;
+        if (!ok_at && entry.ends_with("OK\r")) ok_at = arrival.at;
+      }
+      ASSERT_TRUE(ok_at) << entry;
+      // Three pluses, the guard time, then what the buffer held and the OK.
+      EXPECT_LE(*ok_at, sent + 1000ms + byte * (3 + 200 + 3));
+      EXPECT_EQ(entry.substr(0, entry.size() - 3).find_first_not_of("hello\r"),
+                std::string::npos);
+    }
+    // Whole packets one after another reached the host (the last may still be crossing),
+    // after the start frame in API mode.
+    const std::size_t start = ap == 0 ? 0 : 6;
+    ASSERT_GT(got.size(), start);
+    for (std::size_t i = start; i < got.size(); ++i)
+      ASSERT_EQ(got[i], packet[(i - start) % packet.size()]) << "AP " << ap << ", byte " << i;
+  }
 }
 
 struct Transmission {

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const rfsim::Settings& s = o.settings;
                    return s.bd == 3 && s.wire_time && s.remote_data.empty() && s.nodes == 0 &&
                           s.ap == 0 && !o.help && !o.version && o.link.empty() && o.log.empty() &&
-                          s.radio_delay == 30ms && s.unreachable.empty();
+                          s.radio_delay == 30ms && s.unreachable.empty() &&
+                          s.adapter_latency == 0ms && !o.daemon;
                  }},
         Accepted{"Network",
                  {"--unreachable=5,1,5", "--nodes", "5", "--radio-delay", "5"},
@@ -73,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
               return s.nodes == 20 && s.ap == 2 && !s.wire_time && s.remote_data == "hi\r\n" &&
                      s.remote_every == 5ms;
             }},
+        Accepted{"AdapterAndDaemon",
+                 {"--adapter-latency=16", "--daemon"},
+                 [](const rfsim::Options& o) {
+                   return o.settings.adapter_latency == 16ms && o.daemon;
+                 }},
         // --every may come before --remote-data.
         Accepted{"EveryFirst",
                  {"--every", "250", "--remote-data=x"},
@@ -143,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--unreachable", "2,4", "--nodes", "3"},
                 "--unreachable names node 4, but --nodes is 3"},
         Refused{"FlagWithValue", {"--no-wire-time=1"}, "--no-wire-time takes no value"},
+        Refused{"AdapterLatency",
+                {"--adapter-latency", "256"},
+                "--adapter-latency takes a latency timer from 0 to 255 ms, not '256'"},
+        Refused{"DaemonWithValue", {"--daemon=yes"}, "--daemon takes no value"},
         Refused{"Unknown", {"--speed=3"}, "unknown option --speed (see rfsim --help)"},
         Refused{"UnknownShort", {"-x"}, "unknown option -x (see rfsim --help)"},
         Refused{"Ambiguous", {"--n", "3"}, "option --n is ambiguous (see rfsim --help)"},
@@ -174,7 +184,7 @@ TEST(RfsimProgramLine, HelpListsEveryOptionOnStandardOutput) {
          {"--bd MODE", "--gt MS", "--ct DS", "--ni TEXT", "--strict-lf", "--link PATH",
           "--log FILE", "--answer-delay MS", "--error-on CMD", "--silent-after N", "--no-wire-time",
           "--remote-data TEXT", "--every MS", "--nodes N", "--ap MODE", "--radio-delay MS",
-          "--unreachable LIST", "-h, --help",
+          "--unreachable LIST", "--adapter-latency MS", "--daemon", "-h, --help",
           "-V, --version", "Exit status"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }

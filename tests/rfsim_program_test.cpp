@@ -118,6 +118,29 @@ TEST(RfsimProgram, PassesRemoteDataOnAndLogsWhatGoesOverTheAir) {
   unlink(log.c_str());
 }
 
+// A module holds a couple of hundred bytes toward the host and loses the radio data beyond
+// them, so traffic faster than the line leaves the host behind by a fraction of a second, not
+// by minutes of queued data.
+TEST(RfsimProgram, RadioTrafficFasterThanTheLineStillLetsARunThrough) {
+  const std::string link = testing::TempDir() + "rfsim-fast-air-" + std::to_string(getpid());
+  const std::string log = link + ".log";
+  test::Running sim(
+      {RFSIM_PATH, "--remote-data", "hello\r", "--every", "1", "--link", link, "--log", log});
+  ASSERT_TRUE(link_made(link)) << "no link at " << link;
+  const test::RunResult run = test::run_program({RFQUERY_PATH, "--json", link, "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"id\":\"3332\",\"my\":\"0\",\"bd\":\"3\",\"sl\":\"4086D1E5\",\"sh\":\"13A200\","
+            "\"ch\":\"C\",\"ni\":\" \",\"ee\":\"0\",\"pl\":\"4\"}\n");
+  // Loose: the run itself takes 2.5 s.
+  EXPECT_LT(run.seconds, 10);
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.finish().status, 0);
+  EXPECT_NE(read_file(log).find(" lost toward the host: hello\\r\n"), std::string::npos)
+      << "the log says what was lost";
+  unlink(log.c_str());
+}
+
 // The peak memory of an rfsim that is sent `mib` MiB as fast as the pseudo-terminal takes them.
 long peak_kib_after(int mib) {
   const std::string link = testing::TempDir() + "rfsim-flood-" + std::to_string(getpid());

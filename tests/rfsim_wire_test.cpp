@@ -53,6 +53,21 @@ TEST(RfsimWire, AnAnswerAt1200BitPerSecondTakesItsBytesTime) {
     EXPECT_GE(arrivals[i] - sent, byte * static_cast<long>(5 + i + 1)) << "byte " << i;
 }
 
+// Through a USB adapter's driver an answer comes whole, as a client that reads "OK\r" in one
+// piece expects, and no sooner than the adapter's latency timer allows.
+TEST(RfsimWire, BehindAnAdapterAnAnswerComesInOneReadAfterItsLatencyTimer) {
+  rfsim::Settings settings = quick();
+  settings.adapter_latency = 16ms;
+  Emulator module(settings);
+  HostLine line(module.port(), B9600);
+  enter(line);
+  const Clock::time_point sent = Clock::now();
+  line.write("atsl\r");
+  EXPECT_EQ(line.read_chunk(2000ms), "4086D1E5\r");
+  // The line of 5 bytes, the answer's first byte, the timer: a late read only adds to it.
+  EXPECT_GE(line.last_arrival() - sent, rfsim::byte_time(9600) * 6 + 16ms);
+}
+
 TEST(RfsimWire, RadioTrafficStopsInCommandModeAndAtcnRestartsIt) {
   rfsim::Settings settings = quick();
   settings.remote_data = "ping\r\n";

@@ -64,6 +64,17 @@ public:
     }
     return got;
   }
+  /// What one read gets once bytes are waiting, within `limit`: bytes that the other side
+  /// wrote together come together.
+  std::string read_chunk(std::chrono::milliseconds limit) {
+    pollfd watch{fd_, POLLIN, 0};
+    if (poll(&watch, 1, static_cast<int>(limit.count())) <= 0) return "";
+    char bytes[256];
+    const ssize_t count = ::read(fd_, bytes, sizeof bytes);
+    if (count <= 0) return "";
+    last_arrival_ = std::chrono::steady_clock::now();
+    return std::string(bytes, static_cast<std::size_t>(count));
+  }
   /// When the last byte read arrived.
   std::chrono::steady_clock::time_point last_arrival() const { return last_arrival_; }
 

@@ -1,0 +1,184 @@
+// rfsim as a script starts it: what the first program on the port finds, --daemon, and a
+// machine without inotify to spare.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "frame.h"
+#include "host_line.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits, up to a generous deadline, for the link that a starting rfsim makes.
+bool link_made(const std::string& link) {
+  struct stat st {};
+  for (int i = 0; i < 500 && lstat(link.c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  return lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string temp_name(const char* what) {
+  return testing::TempDir() + "rfsim-" + what + "-" + std::to_string(getpid());
+}
+
+TEST(RfsimStart, InApiModeTheFirstProgramReadsTheStartFrameOnceAndRfsimNone) {
+  const std::string link = temp_name("start");
+  const std::string log = link + ".log";
+  test::Running sim({RFSIM_PATH, "--ap", "1", "--log", log, "--link", link});
+  ASSERT_TRUE(link_made(link));
+  // Time for the frame to cross and, on a port that still echoed, to come back.
+  std::this_thread::sleep_for(200ms);
+  {
+    test::HostLine line(link, B9600);
+    EXPECT_EQ(line.read_for(300ms), rfsim::api::frame(std::string("\x8A\x00", 2), false));
+  }
+  sim.signal(SIGTERM);
+  EXPECT_EQ(sim.finish().status, 0);
+  EXPECT_EQ(read_file(log), "") << "nothing was written to the port";
+  unlink(log.c_str());
+}
+
+// Waits, up to a generous deadline, until the rfsim that made `link` has ended and removed it.
+bool link_gone(const std::string& link) {
+  struct stat st {};
+  for (int i = 0; i < 500 && lstat(link.c_str(), &st) == 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  return lstat(link.c_str(), &st) != 0;
+}
+
+// A script starts rfsim and uses the port at once: the command returns only once the port and
+// the link exist, with both standard streams closed, so that $(...) returns too.
+TEST(RfsimDaemon, ReturnsOnceThePortIsThereAndGoesOnServing) {
+  const std::string link = temp_name("daemon");
+  const std::string log = link + ".log";
+  const test::RunResult started = test::run_program(
+      {RFSIM_PATH, "--daemon", "--gt", "50", "--link", link, "--log", log});
+  ASSERT_EQ(started.status, 0) << started.err;
+  EXPECT_EQ(started.err, "");
+  std::smatch said;
+  ASSERT_TRUE(std::regex_match(started.out, said, std::regex("(/dev/pts/[0-9]+) ([0-9]+)\n")))
+      << started.out;
+  const pid_t pid = std::stoi(said[2]);
+  char target[64] = {};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << "the link is there at once";
+  EXPECT_EQ(std::string(target), said[1].str());
+  EXPECT_EQ(kill(pid, 0), 0) << "rfsim " << pid << " goes on";
+  {
+    test::HostLine line(link, B9600);
+    std::this_thread::sleep_for(100ms);
+    line.write("+++");
+    EXPECT_EQ(line.read_until("OK\r"), "OK\r");
+    line.write("atid\r");
+    EXPECT_EQ(line.read_until("\r"), "3332\r");
+  }
+  EXPECT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(link_gone(link)) << "rfsim removes its link when it ends";
+  EXPECT_NE(read_file(log).find(" atid\\r\n"), std::string::npos) << read_file(log);
+  unlink(log.c_str());
+}
+
+TEST(RfsimDaemon, ACommandLineItRefusesStillEndsInTheForeground) {
+  const test::RunResult refused = test::run_program({RFSIM_PATH, "--daemon", "--bd", "9"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "rfsim: --bd takes a speed mode from 0 to 7, not '9'\n");
+  const std::string taken = temp_name("taken");
+  std::ofstream(taken) << "a file of the user's\n";
+  const test::RunResult failed = test::run_program({RFSIM_PATH, "--daemon", "--link", taken});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "rfsim: cannot make the link " + taken + " - File exists\n");
+  unlink(taken.c_str());
+}
+
+// A process of user `uid` that takes every inotify instance the user may have, for as long as
+// it lives.
+class InotifyHog {
+public:
+  explicit InotifyHog(uid_t uid) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(hold_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold_[1]);
+      if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(1);
+      int taken = 0;
+      while (inotify_init1(0) >= 0)
+        ++taken;
+      const char got = taken > 0 && errno == EMFILE ? 'y' : 'n';
+      if (write(ready[1], &got, 1) != 1) _exit(1);
+      char byte = 0;
+      while (read(hold_[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold_[0]);
+    char got = 'n';
+    ok_ = read(ready[0], &got, 1) == 1 && got == 'y';
+    close(ready[0]);
+  }
+  ~InotifyHog() {
+    close(hold_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  InotifyHog(const InotifyHog&) = delete;
+  InotifyHog& operator=(const InotifyHog&) = delete;
+  bool ok() const { return ok_; }
+
+private:
+  int hold_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+TEST(RfsimStart, SaysOnceWhenItMustLookForOpenersEvery20Ms) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run rfsim as a user of its own";
+  constexpr uid_t user = 54331;
+  const InotifyHog hog(user);
+  ASSERT_TRUE(hog.ok()) << "could not use up the inotify instances of user " << user;
+  const std::string link = temp_name("no-inotify");
+  test::RunOptions as_user;
+  as_user.uid = user;
+  test::Running sim({RFSIM_PATH, "--gt", "50", "--link", link}, as_user);
+  ASSERT_TRUE(link_made(link));
+  for (int run = 0; run < 2; ++run) {
+    test::HostLine line(link, B9600);
+    std::this_thread::sleep_for(100ms);
+    line.write("+++");
+    EXPECT_EQ(line.read_until("OK\r"), "OK\r") << "it still serves";
+    line.write("atcn\r");
+    EXPECT_EQ(line.read_until("OK\r"), "OK\r");
+  }
+  sim.signal(SIGTERM);
+  const test::RunResult ended = sim.finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      ended.err, std::regex("rfsim: cannot watch /dev/pts/[0-9]+ for programs that open it - "
+                            "[^\n]+; looking every 20 ms instead\n")))
+      << ended.err;
+}
+
+} // namespace
