@@ -45,8 +45,8 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   // over the answers' mean length this stays below the sum for the answers one by one.
   if (module.adapter_latency.count() > 0 && commands > 0) {
     const double answer_bytes = static_cast<double>(answered) / static_cast<double>(commands);
-    const double held = static_cast<double>(module.adapter_latency.count()) -
-                        (answer_bytes - 1) * byte_ms;
+    const double held =
+        static_cast<double>(module.adapter_latency.count()) - (answer_bytes - 1) * byte_ms;
     floor += static_cast<double>(commands) * std::max(0.0, held);
   }
   if (received.find("+++") != std::string::npos) floor += module.gt_ms;

@@ -44,7 +44,7 @@ struct Settings {
   std::chrono::milliseconds radio_delay{30};
   /// Nodes (1..nodes) that answer ATND but whose every later transmission fails.
   std::vector<int> unreachable;
-  int ap = 0;    ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
+  int ap = 0; ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
   /// A USB adapter's latency timer: bytes toward the host wait this long after the first of
   /// them, or until 62 wait, as an FTDI adapter hands them on. Zero: a bare line.
   std::chrono::milliseconds adapter_latency{0};

@@ -152,7 +152,8 @@ std::vector<Reply> Network::remote_command(std::string_view data, Time at, const
     // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
     const Address source = node.address();
     const Result result = node.perform(request, apply);
-    if (id != 0) replies.push_back({at + radio_delay_, remote_response(id, source, letters, result)});
+    if (id != 0)
+      replies.push_back({at + radio_delay_, remote_response(id, source, letters, result)});
     if (!broadcast(address)) break;
   }
   if (!answered && id != 0) {

@@ -9,8 +9,8 @@ namespace rfsim {
 
 struct Options {
   Settings settings;
-  std::string link; ///< a symlink to the port, made at start and removed at exit
-  std::string log;  ///< a file that gets each chunk received, with its time
+  std::string link;    ///< a symlink to the port, made at start and removed at exit
+  std::string log;     ///< a file that gets each chunk received, with its time
   bool daemon = false; ///< go on in the background once the port and link exist
   bool help = false;
   bool version = false;

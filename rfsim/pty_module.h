@@ -40,7 +40,8 @@ public:
   /// object was made, a blank, and the bytes with C escapes for all but printable ASCII. Data
   /// the module sends over the air gets a line of its own, "SECONDS over the air: BYTES", or
   /// "SECONDS over the air to node K: BYTES" (or "to broadcast") when a node received it; and
-  /// radio data lost to a full buffer toward the host one too, "SECONDS lost toward the host: BYTES".
+  /// radio data lost to a full buffer toward the host one too, "SECONDS lost toward the host:
+  /// BYTES".
   void log_to(std::FILE* file) { log_ = file; }
 
   /// Plays the module until stop() or hang_up().

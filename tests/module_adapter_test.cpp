@@ -59,13 +59,13 @@ TEST_P(AdapterDelivery, HandsOnFullPacketsOrWhatTheTimerFound) {
   EXPECT_EQ(crossed, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Latencies, AdapterDelivery,
-    testing::Values(Delivery{"At115200Timer16", 7, 115200, 16ms},
-                    Delivery{"At115200Timer1", 7, 115200, 1ms},
-                    Delivery{"At9600Timer16", 3, 9600, 16ms}, Delivery{"At9600Timer1", 3, 9600, 1ms},
-                    Delivery{"At1200Timer16", 0, 1200, 16ms}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Latencies, AdapterDelivery,
+                         testing::Values(Delivery{"At115200Timer16", 7, 115200, 16ms},
+                                         Delivery{"At115200Timer1", 7, 115200, 1ms},
+                                         Delivery{"At9600Timer16", 3, 9600, 16ms},
+                                         Delivery{"At9600Timer1", 3, 9600, 1ms},
+                                         Delivery{"At1200Timer16", 0, 1200, 16ms}),
+                         test::ByName());
 
 TEST(AdapterDelivery, AnAnswerReachesTheHostWholeOneTimerAfterItsFirstByte) {
   Settings settings;

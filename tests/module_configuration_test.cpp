@@ -219,7 +219,8 @@ TEST(ModuleConfiguration, FrInAFrameAnswersThenSaysWatchdogResetAndRunsWithTheSa
     Host host(api(mode));
     host.wait(0ns);
     // Saved: API mode `mode` at 9600 bit/s; not saved: 115200 bit/s and no API mode.
-    EXPECT_EQ(exchange(host, {at("WR"), at("BD", 2, bytes({7}), 0x09), at("AP", 3, bytes({0}), 0x09)},
+    EXPECT_EQ(exchange(host,
+                       {at("WR"), at("BD", 2, bytes({7}), 0x09), at("AP", 3, bytes({0}), 0x09)},
                        mode)
                   .size(),
               3U);
@@ -236,10 +237,10 @@ TEST(ModuleConfiguration, FrInAFrameAnswersThenSaysWatchdogResetAndRunsWithTheSa
 TEST(ModuleConfiguration, ACoordinatorSaysSoAfterItsReset) {
   Host host(api(1));
   host.wait(0ns);
-  EXPECT_EQ(exchange(host, {at("CE", 1, bytes({1})), at("WR", 2), at("FR", 3)}, 1),
-            (std::vector<std::string>{response("CE", 1, 0), response("WR", 2, 0),
-                                      response("FR", 3, 0), bytes({0x8A, 0x01}),
-                                      bytes({0x8A, 0x06})}));
+  EXPECT_EQ(
+      exchange(host, {at("CE", 1, bytes({1})), at("WR", 2), at("FR", 3)}, 1),
+      (std::vector<std::string>{response("CE", 1, 0), response("WR", 2, 0), response("FR", 3, 0),
+                                bytes({0x8A, 0x01}), bytes({0x8A, 0x06})}));
 }
 
 TEST(ModuleConfiguration, FrFromCommandModeInApiModeSaysSoInAFrame) {

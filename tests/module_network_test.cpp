@@ -49,8 +49,9 @@ To my(int address) { return {unused_wide, address}; }
 
 std::string remote(const To& to, std::string_view letters, int id = 1, int options = 0,
                    std::string_view parameter = "") {
-  return bytes({0x17, id}) + big_endian(to.wide, 8) + big_endian(static_cast<unsigned>(to.narrow), 2) +
-         bytes({options}) + std::string(letters) + std::string(parameter);
+  return bytes({0x17, id}) + big_endian(to.wide, 8) +
+         big_endian(static_cast<unsigned>(to.narrow), 2) + bytes({options}) + std::string(letters) +
+         std::string(parameter);
 }
 
 // The answer from `from`, node k's answers giving both its addresses.
@@ -105,8 +106,8 @@ std::vector<std::string> discovered(Host& host) {
 TEST(Network, ANodeAnswersARemoteReadByEitherAddressAfterTheRadioDelay) {
   Host host = among(3);
   const Answer by_64 = ask(host, remote(node(2), "SL", 1));
-  EXPECT_EQ(by_64.frames,
-            std::vector<std::string>{remote_response(from(2), "SL", 1, 0, bytes({0x40, 0xB0, 0, 2}))});
+  EXPECT_EQ(by_64.frames, std::vector<std::string>{
+                              remote_response(from(2), "SL", 1, 0, bytes({0x40, 0xB0, 0, 2}))});
   EXPECT_EQ(by_64.after, 30ms);
   const Answer by_16 = ask(host, remote(my(3), "ni", 2));
   EXPECT_EQ(by_16.frames, std::vector<std::string>{remote_response(from(3), "ni", 2, 0, "NODE3")});
@@ -127,9 +128,9 @@ TEST(Network, TheRadioDelayIsASetting) {
 
 TEST(Network, RefusalsComeBackAsTheModuleGivesThem) {
   Host host = among(1);
-  const std::vector<std::string> expected{
-      remote_response(from(1), "CH", 1, 3), remote_response(from(1), "SL", 2, 1),
-      remote_response(from(1), "ZZ", 3, 2)};
+  const std::vector<std::string> expected{remote_response(from(1), "CH", 1, 3),
+                                          remote_response(from(1), "SL", 2, 1),
+                                          remote_response(from(1), "ZZ", 3, 2)};
   std::vector<std::string> got;
   for (const std::string& request :
        {remote(my(1), "CH", 1, apply, bytes({0x0A})), remote(my(1), "SL", 2, 0, bytes({1})),
@@ -159,8 +160,7 @@ TEST(Network, UnknownDestinationsFailAfterTheRetries) {
 }
 
 TEST(Network, AQueuedSetWaitsForAcOrTheApplyBit) {
-  for (const std::string& applying :
-       {remote(my(1), "AC", 3), remote(my(1), "NT", 3, apply)}) {
+  for (const std::string& applying : {remote(my(1), "AC", 3), remote(my(1), "NT", 3, apply)}) {
     Host host = among(2);
     EXPECT_EQ(ask(host, remote(my(1), "NI", 1, 0, "Roof")).frames,
               std::vector<std::string>{remote_response(from(1), "NI", 1, 0)});
@@ -180,13 +180,14 @@ TEST(Network, ANewMyAppliedIsTheNodesNewAddress) {
   EXPECT_EQ(ask(host, remote(my(1), "MY", 2)).frames,
             std::vector<std::string>{remote_response(my(1), "MY", 2, 4)});
   EXPECT_EQ(ask(host, remote(my(0x1234), "MY", 3)).frames,
-            std::vector<std::string>{remote_response({node(1).wide, 0x1234}, "MY", 3, 0,
-                                                     bytes({0x12, 0x34}))});
+            std::vector<std::string>{
+                remote_response({node(1).wide, 0x1234}, "MY", 3, 0, bytes({0x12, 0x34}))});
   // Without a 16-bit address it is reached by its 64-bit one alone, and says so.
   ask(host, remote(node(1), "MY", 4, apply, bytes({0xFF, 0xFF})));
   EXPECT_EQ(ask(host, remote(my(0xFFFF), "SL", 5)).frames.size(), 1U);
-  EXPECT_EQ(ask(host, remote(node(1), "SL", 6)).frames,
-            std::vector<std::string>{remote_response(node(1), "SL", 6, 0, bytes({0x40, 0xB0, 0, 1}))});
+  EXPECT_EQ(
+      ask(host, remote(node(1), "SL", 6)).frames,
+      std::vector<std::string>{remote_response(node(1), "SL", 6, 0, bytes({0x40, 0xB0, 0, 1}))});
 }
 
 TEST(Network, ANodeIsLostWhenItsIdOrChChangesAndFoundWhenTheLocalModuleFollows) {
@@ -195,8 +196,8 @@ TEST(Network, ANodeIsLostWhenItsIdOrChChangesAndFoundWhenTheLocalModuleFollows) 
     std::string value;
     const char* line;
   };
-  for (const Move& move : {Move{"ID", bytes({0x12, 0x34}), "atid1234\r"},
-                           Move{"CH", bytes({0x0F}), "atchF\r"}}) {
+  for (const Move& move :
+       {Move{"ID", bytes({0x12, 0x34}), "atid1234\r"}, Move{"CH", bytes({0x0F}), "atchF\r"}}) {
     Host host = among(2);
     // Its answer to the change still gets through; nothing after it does.
     EXPECT_EQ(ask(host, remote(node(2), move.letters, 1, apply, move.value)).frames,
@@ -209,8 +210,9 @@ TEST(Network, ANodeIsLostWhenItsIdOrChChangesAndFoundWhenTheLocalModuleFollows) 
     ASSERT_EQ(host.enter(), "OK\r");
     EXPECT_EQ(host.send(move.line), "OK\r");
     EXPECT_EQ(host.send("atcn\r"), "OK\r");
-    EXPECT_EQ(ask(host, remote(node(2), "SL", 3)).frames,
-              std::vector<std::string>{remote_response(from(2), "SL", 3, 0, bytes({0x40, 0xB0, 0, 2}))});
+    EXPECT_EQ(
+        ask(host, remote(node(2), "SL", 3)).frames,
+        std::vector<std::string>{remote_response(from(2), "SL", 3, 0, bytes({0x40, 0xB0, 0, 2}))});
     EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE2"}) << move.letters;
   }
 }
@@ -257,7 +259,9 @@ TEST(Network, ABroadcastRemoteCommandIsAnsweredByEveryNodeThatHearsIt) {
 
 TEST(Network, ANodeSavesResetsAndRestoresItsOwnParameters) {
   Host host = among(1);
-  const auto ni = [&host](int id) { return ask(host, remote(my(1), "NI", id)).frames.at(0).substr(15); };
+  const auto ni = [&host](int id) {
+    return ask(host, remote(my(1), "NI", id)).frames.at(0).substr(15);
+  };
   ask(host, remote(my(1), "NI", 1, 0, "Saved"));
   ask(host, remote(my(1), "WR", 2));
   ask(host, remote(my(1), "NI", 3, 0, "Unsaved"));
@@ -296,23 +300,43 @@ TEST_P(TxStatus, AnswersEveryTxRequestThatAsksForIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TxStatus,
-    testing::Values(
-        Sending{"To64", bytes({0x00, 7}) + big_endian(node(2).wide, 8) + bytes({0}) + "hello",
-                {bytes({0x89, 7, 0})}, 30ms, "node 2"},
-        Sending{"To16", bytes({0x01, 8, 0x00, 0x03, 0}) + "hello", {bytes({0x89, 8, 0})}, 30ms,
-                "node 3"},
-        Sending{"ToNobody64", bytes({0x00, 9}) + big_endian(node(4).wide, 8) + bytes({0}) + "hello",
-                {bytes({0x89, 9, 1})}, 100ms, ""},
-        Sending{"ToNobody16", bytes({0x01, 10, 0x00, 0x00, 0}) + "hello", {bytes({0x89, 10, 1})},
-                100ms, ""},
-        Sending{"Broadcast64", bytes({0x00, 11}) + big_endian(0xFFFF, 8) + bytes({0}) + "hello",
-                {bytes({0x89, 11, 0})}, 30ms, "broadcast"},
-        Sending{"Broadcast16", bytes({0x01, 12, 0xFF, 0xFF, 0x04}) + "hello",
-                {bytes({0x89, 12, 0})}, 30ms, "broadcast"},
-        // Without an acknowledgement asked for, nothing can say it failed.
-        Sending{"NoAckAskedFor", bytes({0x01, 13, 0x00, 0x09, 0x01}) + "hello",
-                {bytes({0x89, 13, 0})}, 30ms, ""},
-        Sending{"FrameIdZero", bytes({0x01, 0, 0x00, 0x09, 0}) + "hello", {}, 0ms, ""}),
+    testing::Values(Sending{"To64",
+                            bytes({0x00, 7}) + big_endian(node(2).wide, 8) + bytes({0}) + "hello",
+                            {bytes({0x89, 7, 0})},
+                            30ms,
+                            "node 2"},
+                    Sending{"To16",
+                            bytes({0x01, 8, 0x00, 0x03, 0}) + "hello",
+                            {bytes({0x89, 8, 0})},
+                            30ms,
+                            "node 3"},
+                    Sending{"ToNobody64",
+                            bytes({0x00, 9}) + big_endian(node(4).wide, 8) + bytes({0}) + "hello",
+                            {bytes({0x89, 9, 1})},
+                            100ms,
+                            ""},
+                    Sending{"ToNobody16",
+                            bytes({0x01, 10, 0x00, 0x00, 0}) + "hello",
+                            {bytes({0x89, 10, 1})},
+                            100ms,
+                            ""},
+                    Sending{"Broadcast64",
+                            bytes({0x00, 11}) + big_endian(0xFFFF, 8) + bytes({0}) + "hello",
+                            {bytes({0x89, 11, 0})},
+                            30ms,
+                            "broadcast"},
+                    Sending{"Broadcast16",
+                            bytes({0x01, 12, 0xFF, 0xFF, 0x04}) + "hello",
+                            {bytes({0x89, 12, 0})},
+                            30ms,
+                            "broadcast"},
+                    // Without an acknowledgement asked for, nothing can say it failed.
+                    Sending{"NoAckAskedFor",
+                            bytes({0x01, 13, 0x00, 0x09, 0x01}) + "hello",
+                            {bytes({0x89, 13, 0})},
+                            30ms,
+                            ""},
+                    Sending{"FrameIdZero", bytes({0x01, 0, 0x00, 0x09, 0}) + "hello", {}, 0ms, ""}),
     test::ByName());
 
 TEST(Network, ACutShortTxRequestSendsNothingAndAnswersNothing) {

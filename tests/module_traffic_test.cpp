@@ -117,8 +117,7 @@ TEST(RadioTraffic, FasterThanTheLineFillsTheBufferTowardTheHostAndTheRestIsLost)
       ASSERT_TRUE(ok_at) << entry;
       // Three pluses, the guard time, then what the buffer held and the OK.
       EXPECT_LE(*ok_at, sent + 1000ms + byte * (3 + 200 + 3));
-      EXPECT_EQ(entry.substr(0, entry.size() - 3).find_first_not_of("hello\r"),
-                std::string::npos);
+      EXPECT_EQ(entry.substr(0, entry.size() - 3).find_first_not_of("hello\r"), std::string::npos);
     }
     // Whole packets one after another reached the host (the last may still be crossing),
     // after the start frame in API mode.

@@ -74,11 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
               return s.nodes == 20 && s.ap == 2 && !s.wire_time && s.remote_data == "hi\r\n" &&
                      s.remote_every == 5ms;
             }},
-        Accepted{"AdapterAndDaemon",
-                 {"--adapter-latency=16", "--daemon"},
-                 [](const rfsim::Options& o) {
-                   return o.settings.adapter_latency == 16ms && o.daemon;
-                 }},
+        Accepted{
+            "AdapterAndDaemon",
+            {"--adapter-latency=16", "--daemon"},
+            [](const rfsim::Options& o) { return o.settings.adapter_latency == 16ms && o.daemon; }},
         // --every may come before --remote-data.
         Accepted{"EveryFirst",
                  {"--every", "250", "--remote-data=x"},
@@ -180,12 +179,28 @@ TEST(RfsimProgramLine, HelpListsEveryOptionOnStandardOutput) {
     const test::RunResult run = test::run_program(argv);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* option :
-         {"--bd MODE", "--gt MS", "--ct DS", "--ni TEXT", "--strict-lf", "--link PATH",
-          "--log FILE", "--answer-delay MS", "--error-on CMD", "--silent-after N", "--no-wire-time",
-          "--remote-data TEXT", "--every MS", "--nodes N", "--ap MODE", "--radio-delay MS",
-          "--unreachable LIST", "--adapter-latency MS", "--daemon", "-h, --help",
-          "-V, --version", "Exit status"}) {
+    for (const char* option : {"--bd MODE",
+                               "--gt MS",
+                               "--ct DS",
+                               "--ni TEXT",
+                               "--strict-lf",
+                               "--link PATH",
+                               "--log FILE",
+                               "--answer-delay MS",
+                               "--error-on CMD",
+                               "--silent-after N",
+                               "--no-wire-time",
+                               "--remote-data TEXT",
+                               "--every MS",
+                               "--nodes N",
+                               "--ap MODE",
+                               "--radio-delay MS",
+                               "--unreachable LIST",
+                               "--adapter-latency MS",
+                               "--daemon",
+                               "-h, --help",
+                               "-V, --version",
+                               "Exit status"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
   }

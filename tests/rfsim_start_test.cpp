@@ -72,8 +72,8 @@ bool link_gone(const std::string& link) {
 TEST(RfsimDaemon, ReturnsOnceThePortIsThereAndGoesOnServing) {
   const std::string link = temp_name("daemon");
   const std::string log = link + ".log";
-  const test::RunResult started = test::run_program(
-      {RFSIM_PATH, "--daemon", "--gt", "50", "--link", link, "--log", log});
+  const test::RunResult started =
+      test::run_program({RFSIM_PATH, "--daemon", "--gt", "50", "--link", link, "--log", log});
   ASSERT_EQ(started.status, 0) << started.err;
   EXPECT_EQ(started.err, "");
   std::smatch said;
