@@ -27,7 +27,7 @@ int query(int argc, char** argv) {
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
   // The line, then the queries with a writer thread.
   if (!open_line(link)) return exit_port_failure;
-  const std::vector<ToolLine> lines = query_lines(line.parameters);
+  const std::vector<ToolLine> lines = query_lines(line.parameters, line.options.target);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
     return print_output(json_object(lines, run.answers), run.status);

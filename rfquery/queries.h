@@ -6,7 +6,7 @@
 
 #include "tool_line.h"
 
-/// A read of each of `parameters` ("dl"), or, when there are none, for the
+/// A read from `target` of each of `parameters` ("dl"), or, when there are none, for the
 /// nine: id my bd sl sh ch ni ee pl. Each is shown as its label ("atdl:"), whose line the
 /// module's answer completes, and named by the parameter in --json.
-std::vector<ToolLine> query_lines(const std::vector<std::string>& parameters);
+std::vector<ToolLine> query_lines(const std::vector<std::string>& parameters, const Target& target);

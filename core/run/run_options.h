@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol.h"
+#include "request.h"
 
 /// The options of a run, filled by the command line.
 struct RunOptions {
@@ -10,4 +11,6 @@ struct RunOptions {
   bool auto_speed = false;       ///< speed mode auto: find the module's speed first
   /// How the run speaks to the module: command mode, or --api's frames.
   const Protocol* protocol = &command_mode_protocol;
+  /// Which module the tool's requests go to: the one on the line unless --remote says.
+  Target target;
 };
