@@ -240,6 +240,33 @@ TEST(ApiDecoder, PlainModeFindsFramesSwallowedByACutOne) {
   EXPECT_FALSE(api_mid_frame(decoder));
 }
 
+// Whatever stage a frame stopped at, the frames among the bytes after its start are found;
+// in AP=2 the stopped frame's bytes are all passed over.
+TEST(ApiDecoder, AFrameWhoseBytesStopComingIsDroppedAndItsBytesLookedAtAgain) {
+  const ApiBytes answer = api_frame(id_answer, ApiMode::plain);
+  const struct {
+    const char* name;
+    ApiBytes stray;
+  } cases[] = {{"a start byte", {0x7E}},
+               {"and a length's high byte", {0x7E, 0x00}},
+               {"and a length", {0x7E, 0x00, 0x40}},
+               {"and data", {0x7E, 0x00, 0x40, 0x11}}};
+  for (const auto& c : cases) {
+    ApiDecoder decoder{.mode = ApiMode::plain};
+    EXPECT_EQ(decode_all(decoder, joined({c.stray, answer})), Frames{}) << c.name;
+    ASSERT_TRUE(api_mid_frame(decoder)) << c.name;
+    api_drop_stalled(decoder);
+    EXPECT_EQ(decode_all(decoder, ApiBytes{}), Frames{id_answer}) << c.name;
+    EXPECT_EQ(decoder.stalled, 1U) << c.name;
+    EXPECT_FALSE(api_mid_frame(decoder)) << c.name;
+  }
+  ApiDecoder escaped{.mode = ApiMode::escaped};
+  EXPECT_EQ(decode_all(escaped, ApiBytes{0x7E, 0x00, 0x40, 0x11}), Frames{});
+  api_drop_stalled(escaped);
+  EXPECT_EQ(decode_all(escaped, ApiBytes{}), Frames{});
+  EXPECT_EQ(escaped.passed_over, 4U);
+}
+
 TEST(ApiDecoder, PlainModeTakesAStartByteInsideAFrameAsData) {
   const ApiBytes data = {0x88, 0x7E, 0x00, 0x00, 0xFF, 0x7E};
   EXPECT_EQ(decode_all(ApiMode::plain, api_frame(data, ApiMode::plain)), Frames{data});

@@ -311,16 +311,23 @@ std::string garbage_around_reply(unsigned char id, const std::string& command,
          response(id, "XX") + response(id, command) + random_bytes(random, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ApiHostile,
-                         testing::Values(HostileCase{"RandomBytes", random_reply, 4},
-                                         HostileCase{"TruncatedFrame", truncated_reply, 4},
-                                         HostileCase{"LongestLength", longest_length_reply, 4},
-                                         HostileCase{"BadChecksum", bad_checksum_reply, 4},
-                                         HostileCase{"WrongFrameId", wrong_id_reply, 4},
-                                         HostileCase{"WrongCommand", wrong_command_reply, 4},
-                                         HostileCase{"GarbageAroundTheAnswer", garbage_around_reply,
-                                                     0}),
-                         test::ByName());
+// A stray start byte and the high byte of a length right before the answer: the length then
+// reads the answer's own start byte, and a frame of 126 bytes would never come.
+std::string stray_start_reply(unsigned char id, const std::string& command, std::mt19937&) {
+  return std::string("\x7e\x00", 2) + response(id, command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ApiHostile,
+    testing::Values(HostileCase{"RandomBytes", random_reply, 4},
+                    HostileCase{"TruncatedFrame", truncated_reply, 4},
+                    HostileCase{"LongestLength", longest_length_reply, 4},
+                    HostileCase{"BadChecksum", bad_checksum_reply, 4},
+                    HostileCase{"WrongFrameId", wrong_id_reply, 4},
+                    HostileCase{"WrongCommand", wrong_command_reply, 4},
+                    HostileCase{"GarbageAroundTheAnswer", garbage_around_reply, 0},
+                    HostileCase{"StrayStartBeforeTheAnswer", stray_start_reply, 0}),
+    test::ByName());
 
 } // namespace
 
@@ -336,6 +343,87 @@ TEST(ApiModeAnswers, AValueThatReadsErrorIsAValue) {
       run_program({RFQUERY_PATH, "--api", "--json", "--param", "ni,id", module.port(), "7"});
   EXPECT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(read.out, "{\"ni\":\"ERROR\",\"id\":\"3332\"}\n");
+}
+
+} // namespace
+
+namespace {
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+// A frame on the line around `data`, in AP=1.
+std::string frame_of(const std::string& data) {
+  unsigned sum = 0;
+  for (const char ch : data)
+    sum += static_cast<unsigned char>(ch);
+  return std::string("\x7e\x00", 2) + static_cast<char>(data.size()) + data +
+         static_cast<char>(0xFF - (sum & 0xFF));
+}
+
+// ND's records, one frame per node, and then nothing: a module that leaves out the closing
+// empty response. NT is read first and answered 0A (1 s).
+std::string discovery_without_end(unsigned char id, const std::string& command, std::mt19937&) {
+  const std::string head = std::string("\x88", 1) + static_cast<char>(id) + command;
+  if (command == "NT") return frame_of(head + std::string("\x00\x0a", 2));
+  if (command != "ND") return frame_of(head + std::string("\x00\x33\x32", 3));
+  std::string records;
+  for (const char node : {'\x01', '\x02'}) {
+    records += frame_of(head + std::string("\x00\x00", 2) + node +
+                        std::string("\x00\x13\xa2\x00\x40\xb0\x00", 7) + node + "\x28" + "NODE" +
+                        static_cast<char>('0' + node) + std::string("\x00", 1));
+  }
+  return records;
+}
+
+TEST(ApiDiscovery, KeepsTheRecordsThatCameWhenTheEndIsMissing) {
+  HostileModule module(discovery_without_end);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--api", "--json", "--timeout", "300", module.port(), "3", "atnd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[{\"order\":\"atnd\",\"reply\":[{\"my\":\"1\",\"sh\":\"13A200\","
+                     "\"sl\":\"40B00001\",\"db\":\"28\",\"ni\":\"NODE1\"},{\"my\":\"2\","
+                     "\"sh\":\"13A200\",\"sl\":\"40B00002\",\"db\":\"28\",\"ni\":\"NODE2\"}]}]\n");
+  EXPECT_NE(run.err.find("(the module did not end the discovery"), std::string::npos) << run.err;
+}
+
+// At 1200 bit/s twenty records take longer on the line than NT: the wait counts from the last
+// one that came, and the next order gets its own answer.
+TEST(ApiDiscovery, WaitsForRecordsThatTakeLongerOnTheLineThanNt) {
+  rfsim::Settings settings = in_api_mode(1, 0);
+  settings.nodes = 20;
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--api", "--json", module.port(), "0", "atnd", "atid"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(count_of(run.out, "\"ni\":\"NODE"), 20U) << run.out;
+  EXPECT_TRUE(run.out.ends_with("{\"order\":\"atid\",\"reply\":\"3332\"}]\n")) << run.out;
+}
+
+// Speed mode auto probes with queued frames: a probe applies nothing another run left queued.
+TEST(ApiAuto, ProbesWithQueuedFramesOnly) {
+  Emulator module(in_api_mode(1, 3));
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "-p", "id", module.port(), "auto"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string wire = module.wire();
+  EXPECT_EQ(wire.find(std::string("\x7e\x00\x04\x08", 4)), std::string::npos)
+      << "an AT command frame that applies";
+}
+
+// A module slower than the quick probe is found with the run's timeout.
+TEST(ApiAuto, FindsASlowModuleWithinTheTimeout) {
+  rfsim::Settings settings = in_api_mode(1, 3);
+  settings.answer_delay = std::chrono::milliseconds(150);
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "--timeout", "5000", "-p", "id", module.port(), "auto"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Found the module at 9600 bit/s"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -185,6 +185,25 @@ bool api_decode(ApiDecoder& decoder, std::span<const std::uint8_t>& input, ApiBy
 
 bool api_mid_frame(const ApiDecoder& decoder) { return decoder.stage != Stage::hunting; }
 
+void api_drop_stalled(ApiDecoder& decoder) {
+  if (!api_mid_frame(decoder)) return;
+  ++decoder.stalled;
+  if (decoder.mode == ApiMode::plain && decoder.stage == Stage::length_low) {
+    // Only the high byte of the length came: it alone is looked at again.
+    ++decoder.passed_over;
+    decoder.again.insert(decoder.again.begin() + static_cast<std::ptrdiff_t>(decoder.again_at),
+                         static_cast<std::uint8_t>(decoder.length >> 8));
+    start_hunting(decoder);
+    return;
+  }
+  if (decoder.stage == Stage::length_high) {
+    ++decoder.passed_over;
+    start_hunting(decoder);
+    return;
+  }
+  drop_frame(decoder, nullptr);
+}
+
 bool api_parse_response(std::span<const std::uint8_t> frame_data, AtResponse& response) {
   // Type, frame id, two letters, status.
   if (frame_data.size() < 5 || frame_data[0] != frame_at_response) return false;

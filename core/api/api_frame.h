@@ -18,9 +18,11 @@ inline constexpr std::uint8_t frame_start = 0x7E;
 inline constexpr std::size_t frame_data_limit = 0xFFFF; ///< the most a length field can say
 
 /// Frame types (the first byte of the frame data) that the tools send or recognise.
-inline constexpr std::uint8_t frame_at_command = 0x08;  ///< applied at once
-inline constexpr std::uint8_t frame_at_queued = 0x09;   ///< waits for AC or a later 0x08
-inline constexpr std::uint8_t frame_at_response = 0x88; ///< the answer to either
+inline constexpr std::uint8_t frame_at_command = 0x08;      ///< applied at once
+inline constexpr std::uint8_t frame_at_queued = 0x09;       ///< waits for AC or a later 0x08
+inline constexpr std::uint8_t frame_at_response = 0x88;     ///< the answer to either
+inline constexpr std::uint8_t frame_remote_command = 0x17;  ///< to a remote module
+inline constexpr std::uint8_t frame_remote_response = 0x97; ///< its answer
 inline constexpr std::uint8_t frame_modem_status = 0x8A;
 inline constexpr std::uint8_t frame_received_64 = 0x80; ///< data from a 64-bit source address
 inline constexpr std::uint8_t frame_received_16 = 0x81; ///< data from a 16-bit source address
@@ -66,6 +68,7 @@ struct ApiDecoder {
   std::uint64_t bad_checksums = 0; ///< frames dropped for their checksum
   std::uint64_t cut_frames = 0;    ///< AP=2: frames cut short by a new start byte
   std::uint64_t too_long = 0;      ///< frames refused for a length over `max_length`
+  std::uint64_t stalled = 0;       ///< frames dropped because their bytes stopped coming
 
   enum class Stage { hunting, length_high, length_low, data, checksum } stage = Stage::hunting;
   bool escaping = false;        ///< AP=2: the last byte was 0x7D
@@ -84,6 +87,12 @@ bool api_decode(ApiDecoder& decoder, std::span<const std::uint8_t>& input, ApiBy
 
 /// Whether the decoder holds part of a frame (a module that went silent mid-frame).
 bool api_mid_frame(const ApiDecoder& decoder);
+
+/// The line fell quiet in the middle of a frame: its bytes stopped coming. The frame is dropped
+/// and, in AP=1, its bytes after the start byte are looked at again by the next api_decode()
+/// (call it with no input to find a frame among them): a stray start byte and length before a
+/// frame must not swallow it.
+void api_drop_stalled(ApiDecoder& decoder);
 
 /// An AT Command Response (0x88).
 struct AtResponse {

@@ -49,40 +49,51 @@ AnswerStatus status_of(std::uint8_t status) {
   }
 }
 
+// Whether `frame` is the response to `frame_id` and `command`, into `got`.
+bool is_response(std::span<const std::uint8_t> frame, std::uint8_t frame_id,
+                 const std::string& command, AtResponse& got) {
+  return api_parse_response(frame, got) && got.frame_id == frame_id &&
+         same_command(got.command, command);
+}
+
 // Waits up to `timeout_ms` for the response to `frame_id` and `command`, passing over the
 // others with a summary line. For ND, one response per node comes before a last one with no
-// value: their records are gathered.
+// value: their records are gathered, and the wait counts from the last of them (records can
+// take longer on a slow line than NT). A discovery whose closing response never came keeps
+// the records that did.
 bool await_response(Run& run, std::uint8_t frame_id, const std::string& command, long timeout_ms,
                     Answer& answer) {
-  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  std::vector<NdRecord> nodes;
+  auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const bool discovery = command == "ND";
+  answer = {AnswerStatus::ok, {}, {}};
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
     std::string data;
-    if (left <= 0 || !await_answer(run, data, left)) return false;
+    if (left <= 0 || !await_answer(run, data, left)) {
+      if (answer.nodes.empty() || stop_requested(run.stop)) return false;
+      show(run.transcript, "(the module did not end the discovery: " +
+                               std::to_string(answer.nodes.size()) + " records came)\n");
+      break;
+    }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
     const std::span<const std::uint8_t> frame(bytes, data.size());
     AtResponse got;
-    if (!api_parse_response(frame, got) || got.frame_id != frame_id ||
-        !same_command(got.command, command)) {
+    if (!is_response(frame, frame_id, command, got)) {
       show(run.transcript, api_frame_summary_line(frame));
       continue;
     }
-    const bool discovery = command == "ND";
-    if (discovery && got.status == at_status_ok && !got.value.empty()) {
-      if (NdRecord record; api_parse_nd(got.value, record)) nodes.push_back(std::move(record));
-      continue;
+    if (!discovery || got.status != at_status_ok || got.value.empty()) {
+      answer.status = status_of(got.status);
+      if (!discovery) answer.value = api_value_text(command, got.value);
+      break;
     }
-    answer.status = status_of(got.status);
-    if (discovery) {
-      for (const NdRecord& node : nodes)
-        answer.value += nd_record_text(node) + "\n";
-      answer.nodes = std::move(nodes);
-    } else {
-      answer.value = api_value_text(command, got.value);
-    }
-    return true;
+    if (NdRecord record; api_parse_nd(got.value, record)) answer.nodes.push_back(std::move(record));
+    until =
+        std::max(until, Clock::now() + std::chrono::milliseconds(run.options.answer_timeout_ms));
   }
+  for (const NdRecord& node : answer.nodes)
+    answer.value += nd_record_text(node) + "\n";
+  return true;
 }
 
 // Sends one command and waits for its response. False when the line is lost or none came.
@@ -109,13 +120,20 @@ long discovery_wait_ms(Run& run) {
   return std::max(run.options.answer_timeout_ms, discovery_ms + discovery_margin_ms);
 }
 
-// One try of speed mode auto: a read of AP, and the time its frame and answer need on the
-// line at this speed and a short wait. What came before, at another speed, is flushed.
-bool probe_here(Run& run) {
-  const long wait = probe_ms + line_time(probe_bytes, run.link.speed).count();
+// One try of speed mode auto: a read of AP, for `wait_ms` and the time its frame and answer
+// need on the line at this speed. What came before, at another speed, is flushed. The read
+// goes queued: it applies nothing that an interrupted run left queued (a BD, say).
+bool probe(Run& run, long wait_ms) {
+  const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, frame_at_command, "AP", {}, wait, answer, true);
+  return exchange(run, frame_at_queued, "AP", {}, wait, answer, true);
 }
+
+// The first search: a short wait at each speed, enough for a module that answers at once.
+bool probe_here(Run& run) { return probe(run, probe_ms); }
+
+// The second, when the first found none: the run's timeout at each speed.
+bool probe_patiently(Run& run) { return probe(run, run.options.answer_timeout_ms); }
 
 void report_api_silence(Run& run) {
   show_message(run.transcript, "No answer from the module on " + std::string(run.link.path) +
@@ -128,7 +146,9 @@ void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }
 
 bool enter_api_mode(Run& run) {
   drop_answers(run.answers);
-  return run.options.auto_speed ? search_module_speed(run, probe_here) : true;
+  if (!run.options.auto_speed) return true;
+  const bool patient = run.options.answer_timeout_ms > probe_ms;
+  return search_module_speed(run, probe_here, patient ? probe_patiently : nullptr);
 }
 
 Answer send_api_command(Run& run, const ToolLine& line) {
@@ -190,12 +210,29 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
 }
 
 const Protocol api_mode_protocol{
-    "API mode",       true,           false, false, take_frame_byte, finish_frames, enter_api_mode,
-    send_api_command, leave_api_mode,
+    .name = "API mode",
+    .binary_input = true,
+    .guard_time = false,
+    .escaped = false,
+    .take_byte = take_frame_byte,
+    .end_input = finish_frames,
+    .quiet_after_ms = frame_quiet_ms,
+    .line_quiet = drop_stalled_frame,
+    .open = enter_api_mode,
+    .exchange = send_api_command,
+    .close = leave_api_mode,
 };
 
 const Protocol api_escaped_protocol{
-    "API mode with escapes", true,          false,          true,
-    take_frame_byte,         finish_frames, enter_api_mode, send_api_command,
-    leave_api_mode,
+    .name = "API mode with escapes",
+    .binary_input = true,
+    .guard_time = false,
+    .escaped = true,
+    .take_byte = take_frame_byte,
+    .end_input = finish_frames,
+    .quiet_after_ms = frame_quiet_ms,
+    .line_quiet = drop_stalled_frame,
+    .open = enter_api_mode,
+    .exchange = send_api_command,
+    .close = leave_api_mode,
 };

@@ -18,7 +18,34 @@ void show_passed_over(Run& run) {
                            " outside a frame)\n");
 }
 
+// Hands every frame the decoder completes from `input` to where it goes.
+void decode(Run& run, std::span<const std::uint8_t> input) {
+  ApiBytes frame;
+  while (api_decode(run.api.frames.decoder, input, frame)) {
+    show_passed_over(run);
+    if (!frame.empty() && (frame[0] == frame_at_response || frame[0] == frame_remote_response)) {
+      post_frame(run.answers, std::string(frame.begin(), frame.end()));
+    } else {
+      show(run.transcript, api_frame_summary_line(frame));
+    }
+  }
+}
+
+// Room for a loaded machine to schedule the module's side and this reader.
+constexpr long scheduling_room_ms = 50;
+constexpr std::size_t quiet_bytes = 8;
+
 } // namespace
+
+long frame_quiet_ms(const Run& run) {
+  if (!api_mid_frame(run.api.frames.decoder)) return -1;
+  return line_time(quiet_bytes, run.link.speed).count() + scheduling_room_ms;
+}
+
+void drop_stalled_frame(Run& run) {
+  api_drop_stalled(run.api.frames.decoder);
+  decode(run, {});
+}
 
 void read_frame_byte(Run& run, char byte) {
   // A frame begun before a flush of the input is gone with it.
@@ -27,17 +54,9 @@ void read_frame_byte(Run& run, char byte) {
     run.api.frames = make_frame_reader(run.api.frames.decoder.mode);
     run.api.frames_flushes = flushes;
   }
+  touch_answer_channel(run.answers);
   const auto value = static_cast<std::uint8_t>(byte);
-  std::span<const std::uint8_t> input(&value, 1);
-  ApiBytes frame;
-  while (api_decode(run.api.frames.decoder, input, frame)) {
-    show_passed_over(run);
-    if (!frame.empty() && frame[0] == frame_at_response) {
-      post_frame(run.answers, std::string(frame.begin(), frame.end()));
-    } else {
-      show(run.transcript, api_frame_summary_line(frame));
-    }
-  }
+  decode(run, std::span<const std::uint8_t>(&value, 1));
 }
 
 void finish_frames(Run& run) { show_passed_over(run); }

@@ -86,6 +86,10 @@ void take_text_byte(Run& run, char byte) {
 
 void end_text_input(Run& /*run*/) {}
 
+// Lines have no frames to be cut short: a quiet line is nothing to act on.
+long never_quiet(const Run& /*run*/) { return -1; }
+void ignore_quiet(Run& /*run*/) {}
+
 } // namespace
 
 std::string command_line_text(const Request& request) {
@@ -162,13 +166,15 @@ bool leave_command_mode(Run& run, std::string_view echo) {
 }
 
 const Protocol command_mode_protocol{
-    "command mode",
-    false,
-    true,
-    false,
-    take_text_byte,
-    end_text_input,
-    enter_command_mode,
-    send_command,
-    leave_command_mode,
+    .name = "command mode",
+    .binary_input = false,
+    .guard_time = true,
+    .escaped = false,
+    .take_byte = take_text_byte,
+    .end_input = end_text_input,
+    .quiet_after_ms = never_quiet,
+    .line_quiet = ignore_quiet,
+    .open = enter_command_mode,
+    .exchange = send_command,
+    .close = leave_command_mode,
 };

@@ -83,6 +83,11 @@ void take_answer_byte(AnswerChannel& answers, char byte) {
   if (add(answers, byte)) signal_posted(answers);
 }
 
+void touch_answer_channel(AnswerChannel& answers) {
+  const std::lock_guard lock(answers.mutex);
+  answers.last_byte = Clock::now();
+}
+
 void post_frame(AnswerChannel& answers, std::string frame_data) {
   {
     const std::lock_guard lock(answers.mutex);

@@ -31,6 +31,8 @@ struct AnswerChannel {
 /// Empty lines are no answer on their own: a module that ends its lines with CR LF, or
 /// doubles a CR, sends them between its answers. Only ND's records end with them.
 void take_answer_byte(AnswerChannel& answers, char byte);
+/// Reader: a byte came, whatever it is, for ms_since_answer_byte().
+void touch_answer_channel(AnswerChannel& answers);
 /// Reader, in API mode: one whole answer, the frame data of an AT command response.
 void post_frame(AnswerChannel& answers, std::string frame_data);
 /// Writer: takes the next answer line, passing over empty ones. False when none came within

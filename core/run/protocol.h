@@ -23,6 +23,10 @@ struct Protocol {
   void (*take_byte)(Run& run, char byte);
   /// Reader, when it ends: says what it passed over since the last event.
   void (*end_input)(Run& run);
+  /// Reader: how long the line may be quiet before line_quiet() is called; negative: for ever.
+  long (*quiet_after_ms)(const Run& run);
+  /// Reader: the line was quiet for quiet_after_ms() (a frame whose bytes stopped coming).
+  void (*line_quiet)(Run& run);
   /// Opens the session (command mode, or the speed search). False when there is none.
   bool (*open)(Run& run);
   /// Sends `line`'s request, shows its echo, and gives back its answer.

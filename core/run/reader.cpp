@@ -26,11 +26,19 @@ void read_bytes(Run& run) {
   pollfd watch[2] = {{port_fd, POLLIN, 0}, {run.stop.read_end, POLLIN, 0}};
   while (!stop_requested(run.stop)) {
     const unsigned flushed = run.writes.flushes.load();
-    // Blocks until a byte, a hang-up or the stop: never spins, whatever VMIN the device has.
-    if (poll(watch, 2, -1) < 0) {
+    // Blocks until a byte, a hang-up or the stop (or, when the protocol asks, the line falls
+    // quiet for a while): never spins, whatever VMIN the device has.
+    const long quiet_ms = run.protocol.quiet_after_ms(run);
+    const int ready = poll(watch, 2, static_cast<int>(quiet_ms));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       note_lost(run, error_text(errno));
       return;
+    }
+    if (ready == 0) {
+      const TranscriptHold hold = hold_transcript(run.transcript);
+      run.protocol.line_quiet(run);
+      continue;
     }
     if (watch[1].revents != 0) return;
     if ((watch[0].revents & POLLNVAL) != 0) {

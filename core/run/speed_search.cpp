@@ -6,22 +6,38 @@
 #include "run_state.h"
 #include "speeds.h"
 
-bool search_module_speed(Run& run, SpeedTry try_here) {
+namespace {
+
+enum class Search { found, none, ended };
+
+// One search over the speeds with `try_here`; the first try of the first search is at the
+// speed the line has been set to already, and says nothing.
+Search search_once(Run& run, SpeedTry try_here, bool first_search) {
   for (const speed_t candidate : search_order) {
-    if (candidate != search_order[0]) {
+    if (!first_search || candidate != search_order[0]) {
       show_message(run.transcript, "Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
     }
     if (std::string reason; !set_line_speed(run.link, candidate, reason)) {
       note_setup_failure(run, reason.c_str());
-      return false;
+      return Search::ended;
     }
     if (try_here(run)) {
       show_message(run.transcript, "Found the module at " + std::to_string(rate_of(candidate)) +
                                        " bit/s (speed_mode " + mode_of(candidate) + ")\n");
-      return true;
+      return Search::found;
     }
-    if (stop_requested(run.stop)) return false;
+    if (stop_requested(run.stop)) return Search::ended;
   }
+  return Search::none;
+}
+
+} // namespace
+
+bool search_module_speed(Run& run, SpeedTry try_here, SpeedTry patient_try) {
+  Search search = search_once(run, try_here, true);
+  if (search == Search::none && patient_try != nullptr)
+    search = search_once(run, patient_try, false);
+  if (search != Search::none) return search == Search::found;
   run.outcome.no_module.store(true);
   show_message(run.transcript,
                "No module answered on " + std::string(run.link.path) + " at any speed\n");
