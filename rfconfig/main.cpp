@@ -37,7 +37,7 @@ int configure(int argc, char** argv) {
     return exit_usage;
   }
   // The four settings (and atwr), with a writer thread.
-  const std::vector<ToolLine> lines = setting_lines(args + 1, line.write);
+  const std::vector<ToolLine> lines = setting_lines(args + 1, line.write, line.options.target);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);
   if (json_wanted(line.options, run.status)) {
     return print_output(settings_as_json(lines, run.answers), run.status);

@@ -24,17 +24,25 @@ const char* value_with_line_end(char* const* values) {
   return nullptr;
 }
 
-std::vector<ToolLine> setting_lines(char* const* values, bool write) {
+std::vector<ToolLine> setting_lines(char* const* values, bool write, const Target& target) {
   std::vector<ToolLine> lines;
   for (std::size_t i = 0; i < std::size(parameters); ++i) {
     // The four wait for each other and take effect together at the end, BD last.
     const std::string value =
         std::strcmp(parameters[i], "bd") == 0 ? bd_value(values[i]) : values[i];
     const std::string echo = hide_keys(std::string("at") + parameters[i] + value + "\r\n");
-    lines.push_back({make_request(parameters[i], value, false), echo, parameters[i], {}});
+    Request set = make_request(parameters[i], value, false);
+    set.target = target;
+    lines.push_back({std::move(set), echo, parameters[i], {}});
   }
   // Saving is the last setting: the module keeps the four over a reset.
-  if (write) lines.push_back({make_request("wr"), "atwr\r\n", "wr", {}});
+  // A remote module's WR waits too: the apply comes last, with AC, once every setting is there,
+  // so that a new ID or CH cannot cut it off before.
+  if (write) {
+    Request save = make_request("wr", {}, !target.remote);
+    save.target = target;
+    lines.push_back({std::move(save), "atwr\r\n", "wr", {}});
+  }
   return lines;
 }
 

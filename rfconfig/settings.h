@@ -18,8 +18,8 @@ bool values_fit(char* const* values);
 /// at a CR: such a value would send a second command of its own, a key write say.
 const char* value_with_line_end(char* const* values);
 /// The sets of id, my, dl and bd ("atid<id>\r\n" ... in command mode), then, when `write`,
-/// wr; each shown as sent, keys hidden.
-std::vector<ToolLine> setting_lines(char* const* values, bool write);
+/// wr; each to `target`, shown as sent, keys hidden.
+std::vector<ToolLine> setting_lines(char* const* values, bool write, const Target& target);
 
 /// With --json: "id" to "bd" (and "wr") as one JSON object. A setting the module took with OK
 /// shows the value set; a bare command (an empty value) and atwr show the answer; one refused

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli.h"
+#include "every_node.h"
 #include "exit_status.h"
 #include "json.h"
 #include "output.h"
@@ -27,10 +28,20 @@ int query(int argc, char** argv) {
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
   // The line, then the queries with a writer thread.
   if (!open_line(link)) return exit_port_failure;
-  const std::vector<ToolLine> lines = query_lines(line.parameters, line.options.target);
-  const RunResult run = run_tool(link, line.options, lines, Writer::thread);
+  if (line.remote_all) {
+    // The nodes that a discovery finds, each read as one --remote run reads it.
+    const RunResult run = run_tool(
+        link, line.options, {discovery_line()}, Writer::thread,
+        for_every_node([&](const Target& node) { return query_lines(line.parameters, node); }));
+    const int status = every_node_status(run);
+    if (json_wanted(line.options, status))
+      return print_output(json_by_node(run, json_object), status);
+    return status;
+  }
+  const RunResult run = run_tool(link, line.options,
+                                 query_lines(line.parameters, line.options.target), Writer::thread);
   if (json_wanted(line.options, run.status)) {
-    return print_output(json_object(lines, run.answers), run.status);
+    return print_output(json_object(run.lines, run.answers), run.status);
   }
   return run.status;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "every_node.h"
 #include "exit_status.h"
 #include "orders.h"
 #include "output.h"
@@ -28,9 +29,20 @@ int send(int argc, char** argv) {
   if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
-  const RunResult run = run_tool(link, line.options, order_lines(orders), Writer::main);
+  if (line.remote_all) {
+    // The nodes that a discovery finds, each sent the orders as one --remote run sends them.
+    const RunResult run =
+        run_tool(link, line.options, {discovery_line()}, Writer::main,
+                 for_every_node([&](const Target& node) { return order_lines(orders, node); }));
+    const int status = every_node_status(run);
+    if (json_wanted(line.options, status))
+      return print_output(json_by_node(run, orders_as_json), status);
+    return status;
+  }
+  const RunResult run =
+      run_tool(link, line.options, order_lines(orders, line.options.target), Writer::main);
   if (json_wanted(line.options, run.status))
-    return print_output(orders_as_json(orders, run), run.status);
+    return print_output(orders_as_json(run.lines, run.answers), run.status);
   return run.status;
 }
 

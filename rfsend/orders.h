@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "request.h"
+#include "tool_line.h"
 
 /// The longest order that is sent.
 inline constexpr std::size_t order_limit = 511;
 
-/// Each order as a request that command mode sends as given with CR LF, shown as sent but with
-/// its keys hidden; an order over order_limit is refused with "Too long order to execute:" and
-/// the order.
-std::vector<ToolLine> order_lines(const std::vector<char*>& orders);
+/// Each order as a request to `target` that command mode sends as given with CR LF, shown as sent
+/// but with its keys hidden; an order over order_limit is refused with "Too long order to execute:"
+/// and the order.
+std::vector<ToolLine> order_lines(const std::vector<char*>& orders, const Target& target);
 
 /// With --json: one object per order, the order as shown and the module's reply (null: an
 /// ERROR, no answer, or not sent). A node discovery's reply is the array of its records.
-std::string orders_as_json(const std::vector<char*>& orders, const RunResult& run);
+std::string orders_as_json(const std::vector<ToolLine>& lines, const std::vector<Answer>& answers);

@@ -409,7 +409,8 @@ TEST(ApiResponse, StatusNames) {
   EXPECT_STREQ(at_status_name(1), "ERROR");
   EXPECT_STREQ(at_status_name(2), "invalid command");
   EXPECT_STREQ(at_status_name(3), "invalid parameter");
-  EXPECT_STREQ(at_status_name(4), "unknown status");
+  EXPECT_STREQ(at_status_name(4), "transmission failed");
+  EXPECT_STREQ(at_status_name(5), "unknown status");
 }
 
 TEST(ApiResponse, OneLineSummaryOfAnyFrame) {
@@ -439,7 +440,13 @@ TEST(ApiResponse, OneLineSummaryOfAnyFrame) {
       {{0x80, 0x00, 0x13, 0xA2, 0x00, 0x40, 0xA1, 0xB2, 0xC3, 0x28, 0x02, 0x7E},
        "received data from 0013A20040A1B2C3, RSSI -40 dBm, 1 byte"},
       {{0x81, 0x12, 0x34, 0x28}, "received data, cut short"},
-      {{0x97, 0x01, 0x02}, "frame type 0x97, 3 bytes"},
+      {{0x97, 0x01, 0x02}, "remote AT response, cut short"},
+      {{0x97, 0x07, 0x00, 0x13, 0xA2, 0x00, 0x40, 0xB0, 0x00, 0x01, 0x00, 0x01, 'M', 'Y', 0x00,
+        0x00, 0x01},
+       "remote AT response, frame id 7 from 0013A20040B00001: MY OK 1"},
+      {{0x97, 0x07, 0x00, 0x13, 0xA2, 0x00, 0x40, 0xB0, 0x00, 0x02, 0xFF, 0xFE, 'I', 'D', 0x04},
+       "remote AT response, frame id 7 from 0013A20040B00002: ID transmission failed"},
+      {{0x96, 0x01}, "frame type 0x96, 2 bytes"},
       {{}, "empty frame"},
   };
   for (const Case& c : cases)

@@ -275,11 +275,11 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
 }
 
 const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                    "--json, --api[=escaped], --list-ports, "
-                                    "--param LIST\n";
+                                    "--json, --api[=escaped], --remote ADDR, "
+                                    "--list-ports, --param LIST\n";
 const std::string rfconfig_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                     "--json, --api[=escaped], --list-ports, "
-                                     "--write\n";
+                                     "--json, --api[=escaped], --remote ADDR, "
+                                     "--list-ports, --write\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";

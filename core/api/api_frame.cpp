@@ -204,13 +204,47 @@ void api_drop_stalled(ApiDecoder& decoder) {
   drop_frame(decoder, nullptr);
 }
 
+ApiBytes api_remote_command_data(std::uint8_t frame_id, std::uint64_t address64,
+                                 std::uint16_t address16, std::uint8_t options,
+                                 std::string_view command,
+                                 std::span<const std::uint8_t> parameter) {
+  ApiBytes data;
+  if (command.size() != 2) return data;
+  data.reserve(15 + parameter.size());
+  data.push_back(frame_remote_command);
+  data.push_back(frame_id);
+  for (int shift = 56; shift >= 0; shift -= 8)
+    data.push_back(static_cast<std::uint8_t>(address64 >> shift));
+  data.push_back(static_cast<std::uint8_t>(address16 >> 8));
+  data.push_back(static_cast<std::uint8_t>(address16 & 0xFF));
+  data.push_back(options);
+  data.push_back(static_cast<std::uint8_t>(command[0]));
+  data.push_back(static_cast<std::uint8_t>(command[1]));
+  data.insert(data.end(), parameter.begin(), parameter.end());
+  return data;
+}
+
 bool api_parse_response(std::span<const std::uint8_t> frame_data, AtResponse& response) {
-  // Type, frame id, two letters, status.
-  if (frame_data.size() < 5 || frame_data[0] != frame_at_response) return false;
+  // Type, frame id, (a remote one's 64-bit and 16-bit source), two letters, status.
+  if (frame_data.empty()) return false;
+  const bool remote = frame_data[0] == frame_remote_response;
+  if (!remote && frame_data[0] != frame_at_response) return false;
+  const std::size_t letters = remote ? 12 : 2;
+  if (frame_data.size() < letters + 3) return false;
   response.frame_id = frame_data[1];
-  response.command.assign({static_cast<char>(frame_data[2]), static_cast<char>(frame_data[3])});
-  response.status = frame_data[4];
-  response.value.assign(frame_data.begin() + 5, frame_data.end());
+  response.remote = remote;
+  response.source64 = 0;
+  response.source16 = 0;
+  if (remote) {
+    for (std::size_t i = 2; i < 10; ++i)
+      response.source64 = response.source64 << 8 | frame_data[i];
+    response.source16 = static_cast<std::uint16_t>(frame_data[10] << 8 | frame_data[11]);
+  }
+  response.command.assign(
+      {static_cast<char>(frame_data[letters]), static_cast<char>(frame_data[letters + 1])});
+  response.status = frame_data[letters + 2];
+  response.value.assign(frame_data.begin() + static_cast<std::ptrdiff_t>(letters + 3),
+                        frame_data.end());
   return true;
 }
 
@@ -220,6 +254,7 @@ const char* at_status_name(std::uint8_t status) {
   case at_status_error: return "ERROR";
   case at_status_invalid_command: return "invalid command";
   case at_status_invalid_parameter: return "invalid parameter";
+  case at_status_transmission_failed: return "transmission failed";
   default: return "unknown status";
   }
 }

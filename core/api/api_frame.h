@@ -94,23 +94,43 @@ bool api_mid_frame(const ApiDecoder& decoder);
 /// frame must not swallow it.
 void api_drop_stalled(ApiDecoder& decoder);
 
-/// An AT Command Response (0x88).
+/// The 64-bit address field that says "reach the module by its 16-bit address instead".
+inline constexpr std::uint64_t address64_unknown = 0xFFFFFFFFFFFFFFFF;
+/// The 16-bit address field that says "reach the module by its 64-bit address".
+inline constexpr std::uint16_t address16_unknown = 0xFFFE;
+/// Remote command option: apply the change (and every one queued) at once.
+inline constexpr std::uint8_t remote_apply = 0x02;
+
+/// The frame data of a remote AT command (0x17): `frame_id`, the destination's 64-bit and
+/// 16-bit addresses, `options`, the two letters of `command`, then `parameter`. Empty when
+/// `command` is not two characters.
+ApiBytes api_remote_command_data(std::uint8_t frame_id, std::uint64_t address64,
+                                 std::uint16_t address16, std::uint8_t options,
+                                 std::string_view command, std::span<const std::uint8_t> parameter);
+
+/// An AT Command Response (0x88), or a remote one (0x97) with the source's addresses.
 struct AtResponse {
   std::uint8_t frame_id = 0;
   std::string command; ///< the two command letters as the module sent them
   std::uint8_t status = 0;
   ApiBytes value; ///< empty for a set or an execute
+  bool remote = false;
+  std::uint64_t source64 = 0;
+  std::uint16_t source16 = 0;
 };
 
 inline constexpr std::uint8_t at_status_ok = 0;
 inline constexpr std::uint8_t at_status_error = 1;
 inline constexpr std::uint8_t at_status_invalid_command = 2;
 inline constexpr std::uint8_t at_status_invalid_parameter = 3;
+inline constexpr std::uint8_t at_status_transmission_failed = 4; ///< remote: no response
 
-/// Reads frame data as an AT Command Response. False when it is another type or too short.
+/// Reads frame data as an AT Command Response, local or remote. False when it is another type
+/// or too short.
 bool api_parse_response(std::span<const std::uint8_t> frame_data, AtResponse& response);
 
-/// "OK", "ERROR", "invalid command", "invalid parameter", or "unknown status".
+/// "OK", "ERROR", "invalid command", "invalid parameter", "transmission failed", or "unknown
+/// status".
 const char* at_status_name(std::uint8_t status);
 
 /// "hardware reset", "watchdog reset", "associated", "disassociated", "coordinator started",

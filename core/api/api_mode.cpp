@@ -5,6 +5,8 @@
 #include <span>
 
 #include "answers.h"
+#include "api_exchange.h"
+#include "api_in_flight.h"
 #include "api_values.h"
 #include "catalog.h"
 #include "echoed_write.h"
@@ -32,88 +34,11 @@ constexpr long default_nt_ms = 0x19L * discovery_unit_ms;
 constexpr long probe_ms = 100;
 constexpr std::size_t probe_bytes = 24;
 
-ApiMode frame_mode(const Run& run) {
-  return run.protocol.escaped ? ApiMode::escaped : ApiMode::plain;
-}
-
-bool same_command(const std::string& got, const std::string& sent) {
-  return got.size() == 2 && command_letters(got) == sent;
-}
-
-AnswerStatus status_of(std::uint8_t status) {
-  switch (status) {
-  case at_status_ok: return AnswerStatus::ok;
-  case at_status_invalid_command: return AnswerStatus::invalid_command;
-  case at_status_invalid_parameter: return AnswerStatus::invalid_parameter;
-  default: return AnswerStatus::error;
-  }
-}
-
-// Whether `frame` is the response to `frame_id` and `command`, into `got`.
-bool is_response(std::span<const std::uint8_t> frame, std::uint8_t frame_id,
-                 const std::string& command, AtResponse& got) {
-  return api_parse_response(frame, got) && got.frame_id == frame_id &&
-         same_command(got.command, command);
-}
-
-// Waits up to `timeout_ms` for the response to `frame_id` and `command`, passing over the
-// others with a summary line. For ND, one response per node comes before a last one with no
-// value: their records are gathered, and the wait counts from the last of them (records can
-// take longer on a slow line than NT). A discovery whose closing response never came keeps
-// the records that did.
-bool await_response(Run& run, std::uint8_t frame_id, const std::string& command, long timeout_ms,
-                    Answer& answer) {
-  auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  const bool discovery = command == "ND";
-  answer = {AnswerStatus::ok, {}, {}};
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    std::string data;
-    if (left <= 0 || !await_answer(run, data, left)) {
-      if (answer.nodes.empty() || stop_requested(run.stop)) return false;
-      show(run.transcript, "(the module did not end the discovery: " +
-                               std::to_string(answer.nodes.size()) + " records came)\n");
-      break;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-    const std::span<const std::uint8_t> frame(bytes, data.size());
-    AtResponse got;
-    if (!is_response(frame, frame_id, command, got)) {
-      show(run.transcript, api_frame_summary_line(frame));
-      continue;
-    }
-    if (!discovery || got.status != at_status_ok || got.value.empty()) {
-      answer.status = status_of(got.status);
-      if (!discovery) answer.value = api_value_text(command, got.value);
-      break;
-    }
-    if (NdRecord record; api_parse_nd(got.value, record)) answer.nodes.push_back(std::move(record));
-    until =
-        std::max(until, Clock::now() + std::chrono::milliseconds(run.options.answer_timeout_ms));
-  }
-  for (const NdRecord& node : answer.nodes)
-    answer.value += nd_record_text(node) + "\n";
-  return true;
-}
-
-// Sends one command and waits for its response. False when the line is lost or none came.
-// Each try of speed mode auto flushes what was waiting: a frame begun at another speed is none.
-bool exchange(Run& run, std::uint8_t type, const std::string& command,
-              std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
-              bool fresh_start = false) {
-  run.api.last_frame_id = next_frame_id(run.api.last_frame_id);
-  const ApiBytes frame =
-      api_at_command(type, run.api.last_frame_id, command, parameter, frame_mode(run));
-  const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
-  if (!write_frame(run, wire, fresh_start)) return false;
-  return await_response(run, run.api.last_frame_id, command, timeout_ms, answer);
-}
-
 // How long to wait for ND's last response: the module's NT, read first, and a margin.
 long discovery_wait_ms(Run& run) {
   long discovery_ms = default_nt_ms;
   Answer nt;
-  if (exchange(run, frame_at_queued, "NT", {}, run.options.answer_timeout_ms, nt) &&
+  if (exchange(run, Target{}, false, "NT", {}, run.options.answer_timeout_ms, nt) &&
       nt.status == AnswerStatus::ok && !nt.value.empty() && nt.value.size() <= 4) {
     discovery_ms = std::stol(nt.value, nullptr, 16) * discovery_unit_ms;
   }
@@ -126,7 +51,7 @@ long discovery_wait_ms(Run& run) {
 bool probe(Run& run, long wait_ms) {
   const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, frame_at_queued, "AP", {}, wait, answer, true);
+  return exchange(run, Target{}, false, "AP", {}, wait, answer, true);
 }
 
 // The first search: a short wait at each speed, enough for a module that answers at once.
@@ -141,6 +66,19 @@ void report_api_silence(Run& run) {
 }
 
 void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }
+
+// After a request went out: a setting that waits is queued on its module, and one that applies
+// applies what waits there. Returns whether the request is a setting that waits.
+bool note_queue(Run& run, const Request& request, bool has_parameter) {
+  const bool sets = !request.apply && has_parameter;
+  if (sets) {
+    run.api.queued_pending = true;
+    run.api.queued_target = request.target;
+  } else if (request.apply && same_target(request.target, run.api.queued_target)) {
+    run.api.queued_pending = false;
+  }
+  return sets;
+}
 
 } // namespace
 
@@ -166,35 +104,39 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   const std::string command = command_letters(request.letters);
   // A read goes queued too: it then never applies settings that an interrupted run left
   // queued in the module.
-  const std::uint8_t type = request.apply ? frame_at_command : frame_at_queued;
-  const long timeout = command == "ND" ? discovery_wait_ms(run) : run.options.answer_timeout_ms;
+  const long timeout = command == "ND" && !request.target.remote ? discovery_wait_ms(run)
+                                                                 : run.options.answer_timeout_ms;
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
-  if (!exchange(run, type, command, parameter, timeout, answer)) {
+  if (!exchange(run, request.target, request.apply, command, parameter, timeout, answer)) {
     // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
     if (stop_requested(run.stop)) return {AnswerStatus::stopped, {}, {}};
-    show(run.transcript, line.echo);
-    note_silence(run);
-    return {AnswerStatus::no_answer, {}, {}};
+    answer.status = AnswerStatus::no_answer;
+    if (!request.target.remote) {
+      show(run.transcript, line.echo);
+      note_silence(run);
+      return answer;
+    }
   }
-  const bool sets = !request.apply && !parameter.empty();
-  if (sets || request.apply) run.api.queued_pending = sets;
-  const bool queued = sets && answered_ok(answer);
-  // A discovery shows its records, none when no node answered.
-  const std::string shown =
-      command == "ND" && answered_ok(answer) ? answer.value : answer_text(answer);
+  const bool queued = note_queue(run, request, !parameter.empty()) && answered_ok(answer);
   // The echo with its answer, in one piece: a summary line of the reader's never cuts it.
-  show(run.transcript, line.echo + shown + (queued ? " (queued)\n" : "\n"));
+  show(run.transcript, answer_lines(run, line, answer, queued));
   return answer;
+}
+
+void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers) {
+  exchange_in_flight(run, lines, answers);
 }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
   if (run.outcome.no_module.load() || run.outcome.lost.load() || stop_requested(run.stop))
     return false;
   if (!run.outcome.silent.load() && run.api.queued_pending) {
-    // The queued settings take effect together, and BD, sent last, only after this answer.
+    // The queued settings take effect together, and BD, ID and CH, sent last, only after this
+    // answer: a remote module that moves is gone only once it has them all.
     Answer answer;
-    if (exchange(run, frame_at_command, "AC", {}, run.options.answer_timeout_ms, answer)) {
+    if (exchange(run, run.api.queued_target, true, "AC", {}, run.options.answer_timeout_ms,
+                 answer)) {
       run.api.queued_pending = false;
       if (refused_by_module(answer)) run.outcome.error_answer.store(true);
       show(run.transcript, "atac\r\n" + answer_text(answer) + "\n");
@@ -220,6 +162,7 @@ const Protocol api_mode_protocol{
     .line_quiet = drop_stalled_frame,
     .open = enter_api_mode,
     .exchange = send_api_command,
+    .exchange_many = send_api_commands,
     .close = leave_api_mode,
 };
 
@@ -234,5 +177,6 @@ const Protocol api_escaped_protocol{
     .line_quiet = drop_stalled_frame,
     .open = enter_api_mode,
     .exchange = send_api_command,
+    .exchange_many = send_api_commands,
     .close = leave_api_mode,
 };

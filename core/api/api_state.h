@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame_reader.h"
+#include "request.h"
 
 /// API mode's state in a run: the reader's frames, and the writer's frame ids and queue.
 struct ApiModeState {
@@ -14,5 +15,6 @@ struct ApiModeState {
   /// checked too); a second run in the process goes on from the first's.
   std::uint8_t last_frame_id = static_cast<std::uint8_t>(getpid());
   bool queued_pending = false; ///< the writer's: settings wait for an AC
+  Target queued_target = {};   ///< the writer's: the module whose settings wait
   unsigned frames_flushes = 0; ///< the reader's: the input flushes `frames` has seen
 };

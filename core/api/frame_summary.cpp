@@ -22,17 +22,28 @@ std::string hex_byte(std::uint8_t byte) {
   return text;
 }
 
+std::string hex_digits(std::uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
 std::string byte_count(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 std::string response_summary(std::span<const std::uint8_t> frame_data) {
   AtResponse response;
-  if (!api_parse_response(frame_data, response)) return "AT response, cut short";
+  const bool remote = frame_data[0] == frame_remote_response;
+  if (!api_parse_response(frame_data, response)) {
+    return remote ? "remote AT response, cut short" : "AT response, cut short";
+  }
   const std::string command = printable_letters(response.command);
   std::string summary =
-      "AT response, frame id " + std::to_string(response.frame_id) + ": " + command + " ";
-  if (response.status <= at_status_invalid_parameter) {
+      remote ? "remote AT response, frame id " + std::to_string(response.frame_id) + " from " +
+                   hex_digits(response.source64, 16) + ": " + command + " "
+             : "AT response, frame id " + std::to_string(response.frame_id) + ": " + command + " ";
+  if (response.status <= at_status_transmission_failed) {
     summary += at_status_name(response.status);
   } else {
     summary += "status " + hex_byte(response.status);
@@ -66,7 +77,8 @@ std::string received_summary(std::span<const std::uint8_t> frame_data, std::size
 std::string api_frame_summary(std::span<const std::uint8_t> frame_data) {
   if (frame_data.empty()) return "empty frame";
   switch (frame_data[0]) {
-  case frame_at_response: return response_summary(frame_data);
+  case frame_at_response:
+  case frame_remote_response: return response_summary(frame_data);
   case frame_modem_status: {
     if (frame_data.size() < 2) return "modem status, cut short";
     if (const char* name = modem_status_name(frame_data[1]))

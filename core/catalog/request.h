@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "order.h"
@@ -13,9 +14,19 @@
 /// Which module a request goes to.
 struct Target {
   bool remote = false;         ///< false: the module on the line
+  bool by_my = false;          ///< a remote module reached by its 16-bit address
   std::uint64_t address64 = 0; ///< a remote module's SH and SL
-  std::uint16_t address16 = 0; ///< a remote module's MY, when it is reached by that
+  std::uint16_t address16 = 0; ///< its MY, when it is reached by that
 };
+
+/// Reads a remote module's address: its 64-bit address as 16 hex digits (SH then SL) or its
+/// 16-bit MY as 1 to 4 hex digits. False for anything else, and for the broadcast addresses
+/// and those that stand for "none" (0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF, FFFF, FFFE).
+bool read_address(std::string_view text, Target& target);
+/// A remote module's address as messages and --json name it: 16 hex digits, or its MY in hex.
+std::string address_text(const Target& target);
+/// Whether two targets are the same module.
+bool same_target(const Target& a, const Target& b);
 
 /// One AT command to send.
 struct Request {

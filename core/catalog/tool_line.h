@@ -12,4 +12,6 @@ struct ToolLine {
   std::string echo;
   std::string key;
   std::string refusal;
+  /// Shown on a line of its own before the line's echo: the header of a node's lines.
+  std::string heading = {};
 };

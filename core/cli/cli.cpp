@@ -83,8 +83,24 @@ void set_api_mode(const char* value, RunOptions& options, std::string& error) {
   options.wait_for_answers = true;
 }
 
+// --remote ADDR, or --remote all where the tool takes it: one MY for every node is no
+// configuration.
+void set_remote(const char* value, const char* tool, CommandLine& line, std::string& error) {
+  const std::string_view text = value;
+  if (text == "all" && std::string_view(tool) != "rfconfig") {
+    line.remote_all = true;
+  } else if (text == "all") {
+    error = "rfconfig sets one module: give its address after --remote, not all\n";
+  } else if (!read_address(text, line.options.target)) {
+    error = "Invalid remote address '" + shown(text) +
+            "' - give the module's 64-bit address as 16 hex digits (SH then SL, such as "
+            "0013A20040B00001) or its MY as 1 to 4 hex digits, not a broadcast address\n";
+  }
+}
+
 // Takes one option with its value (or null) into `line` or `requests`.
-void apply(OptionId id, const char* value, CommandLine& line, Requests& requests) {
+void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
+           Requests& requests) {
   std::string error;
   switch (id) {
   case OptionId::help: requests.help = true; break;
@@ -96,6 +112,7 @@ void apply(OptionId id, const char* value, CommandLine& line, Requests& requests
   case OptionId::param: read_parameter_list(value, line.parameters, error); break;
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
+  case OptionId::remote: set_remote(value, tool, line, error); break;
   }
   if (requests.error.empty()) requests.error = error;
 }
@@ -178,12 +195,17 @@ void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requ
                               : option_error(tool, optopt, argv[optind - 1]);
       if (requests.error.empty()) requests.error = std::move(error);
     } else if (const OptionRow* row = row_of(found, tool)) {
-      apply(row->id, optarg, line, requests);
+      apply(row->id, optarg, tool, line, requests);
     }
   }
   // After "--": arguments all.
   for (int i = optind; i < argc; ++i)
     line.arguments.push_back(argv[i]);
+  // A remote module is reached in API mode only: frames, whichever --api says.
+  if ((line.options.target.remote || line.remote_all) && !line.options.protocol->binary_input) {
+    line.options.protocol = &api_mode_protocol;
+    line.options.wait_for_answers = true;
+  }
 }
 
 } // namespace

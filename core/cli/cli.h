@@ -29,6 +29,7 @@ struct CommandLine {
   std::vector<char*> arguments;        ///< the words that are not options, in order
   std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
   bool write = false;                  ///< rfconfig --write
+  bool remote_all = false;             ///< --remote all: every node that ND finds
 };
 
 /// The first command-line word, or `fallback` when the system gave none.

@@ -18,6 +18,12 @@ constexpr OptionRow rows[] = {
      "print the answers as JSON on stdout (implies --wait)", nullptr, nullptr},
     {OptionId::api, "api", 0, OptionValue::optional, "escaped",
      "talk to a module in API mode, AP=1 (=escaped: AP=2); implies --wait", nullptr, nullptr},
+    {OptionId::remote, "remote", 0, OptionValue::required, "ADDR",
+     "send the requests over the air to the module ADDR: its 64-bit address as 16 hex digits "
+     "(SH then SL) or its MY as 1-4; all: every node ND finds (not rfconfig); implies --api",
+     nullptr,
+     "Invalid remote address - give the module's 64-bit address as 16 hex digits, or its MY, "
+     "after --remote\n"},
     {OptionId::list_ports, "list-ports", 'L', OptionValue::none, nullptr,
      "list the serial devices present and exit; opens none", nullptr, nullptr},
     {OptionId::param, "param", 'p', OptionValue::required, "LIST",

@@ -176,5 +176,6 @@ const Protocol command_mode_protocol{
     .line_quiet = ignore_quiet,
     .open = enter_command_mode,
     .exchange = send_command,
+    .exchange_many = nullptr,
     .close = leave_command_mode,
 };

@@ -51,11 +51,11 @@ bool write_plus(Run& run) {
   return write_and_show(run, "+++", "+++\n");
 }
 
-bool write_frame(Run& run, std::string_view frame, bool fresh_start) {
+bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_earlier) {
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript(run.transcript);
   if (fresh_start) flush_input(run);
-  drop_answers(run.answers);
+  if (drop_earlier) drop_answers(run.answers);
   return write_line(run, frame);
 }
 

@@ -13,9 +13,10 @@ bool write_echoed(Run& run, std::string_view line, std::string_view echo);
 /// Writes "+++" and shows it. With --wait the input queue is flushed first (a stale "OK" from
 /// an earlier run, radio data) and a fresh answer line begins. False once the line is lost.
 bool write_plus(Run& run);
-/// API mode: writes a frame under the transcript's hold, after which only a later answer counts;
-/// with `fresh_start` the input queue is flushed first (a try of speed mode auto: what came
-/// at another speed is no frame).
-bool write_frame(Run& run, std::string_view frame, bool fresh_start);
+/// API mode: writes a frame under the transcript's hold, after which, with `drop_earlier`, only
+/// a later answer counts (without it, answers to frames still in flight keep); with
+/// `fresh_start` the input queue is flushed first (a try of speed mode auto: what came at
+/// another speed is no frame).
+bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_earlier = true);
 /// Whether bytes wait on the line that the reader has not taken yet.
 bool input_waiting(const Run& run);

@@ -3,6 +3,7 @@
 // The reader, the command line and the tools ask a protocol what they need, never which one
 // it is.
 
+#include <span>
 #include <string_view>
 
 #include "request.h"
@@ -31,6 +32,10 @@ struct Protocol {
   bool (*open)(Run& run);
   /// Sends `line`'s request, shows its echo, and gives back its answer.
   Answer (*exchange)(Run& run, const ToolLine& line);
+  /// Sends the requests of `lines`, those of different targets in flight at once and those of
+  /// one target in order, and puts each answer in `answers`; each line shows on the transcript
+  /// in order, after its heading. Null where the protocol has one request in flight at a time.
+  void (*exchange_many)(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers);
   /// Closes the session, applying what waits; `echo` is what shows for "atcn" where the tool
   /// shows it. False when it did not close cleanly.
   bool (*close)(Run& run, std::string_view echo);

@@ -30,6 +30,13 @@ bool goes_on(const Run& run) {
   return !stop_requested(run.stop) && !run.outcome.silent.load() && !run.outcome.lost.load();
 }
 
+// Whether `lines` go to more than one module: their requests may then be in flight at once.
+bool several_targets(const std::vector<ToolLine>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [&](const ToolLine& line) {
+    return !same_target(line.request.target, lines.front().request.target);
+  });
+}
+
 // The writer's sequence: the session, each line in turn, its close with "atcn" shown as
 // `atcn_echo`. Returns whether the session was closed cleanly.
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
@@ -42,9 +49,19 @@ bool send_lines(WriterJob& job, std::string_view atcn_echo) {
         if (!job.follow_up) break;
         std::vector<ToolLine> more = job.follow_up(result.answers);
         if (more.empty()) break;
+        const bool at_once = run.protocol.exchange_many != nullptr && several_targets(more);
         for (ToolLine& line : more)
           result.lines.push_back(std::move(line));
         result.answers.resize(result.lines.size());
+        if (at_once) {
+          const std::span<const ToolLine> batch(
+              result.lines.begin() + static_cast<std::ptrdiff_t>(i), result.lines.end());
+          run.protocol.exchange_many(run, batch, std::span<Answer>(result.answers).subspan(i));
+          result.reached = result.lines.size();
+          i = result.lines.size() - 1;
+          if (!goes_on(run)) break;
+          continue;
+        }
       }
       const ToolLine& line = result.lines[i];
       result.reached = i + 1;

@@ -1,0 +1,131 @@
+#include "api_exchange.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "answers.h"
+#include "api_values.h"
+#include "echoed_write.h"
+#include "frame_summary.h"
+#include "order.h"
+#include "run_state.h"
+#include "tool_line.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ApiMode frame_mode(const Run& run) {
+  return run.protocol.escaped ? ApiMode::escaped : ApiMode::plain;
+}
+
+AnswerStatus status_of(std::uint8_t status) {
+  switch (status) {
+  case at_status_ok: return AnswerStatus::ok;
+  case at_status_invalid_command: return AnswerStatus::invalid_command;
+  case at_status_invalid_parameter: return AnswerStatus::invalid_parameter;
+  case at_status_transmission_failed: return AnswerStatus::transmission_failed;
+  default: return AnswerStatus::error;
+  }
+}
+
+ApiBytes request_frame(const Run& run, const Target& target, bool apply, std::uint8_t frame_id,
+                       const std::string& command, std::span<const std::uint8_t> parameter) {
+  if (!target.remote) {
+    return api_at_command(apply ? frame_at_command : frame_at_queued, frame_id, command, parameter,
+                          frame_mode(run));
+  }
+  const ApiBytes data =
+      api_remote_command_data(frame_id, target.by_my ? address64_unknown : target.address64,
+                              target.by_my ? target.address16 : address16_unknown,
+                              apply ? remote_apply : 0, command, parameter);
+  return api_frame(data, frame_mode(run));
+}
+
+} // namespace
+
+bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
+                        std::span<const std::uint8_t> parameter, InFlight& sent, bool fresh_start,
+                        bool drop_earlier) {
+  run.api.last_frame_id = next_frame_id(run.api.last_frame_id);
+  sent = {run.api.last_frame_id, command, target};
+  const ApiBytes frame = request_frame(run, target, apply, sent.frame_id, command, parameter);
+  const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
+  return write_frame(run, wire, fresh_start, drop_earlier);
+}
+
+bool answers_request(const AtResponse& got, const InFlight& sent) {
+  if (got.frame_id != sent.frame_id || got.command.size() != 2 ||
+      command_letters(got.command) != sent.command || got.remote != sent.target.remote) {
+    return false;
+  }
+  if (!got.remote) return true;
+  return sent.target.by_my ? got.source16 == sent.target.address16
+                           : got.source64 == sent.target.address64;
+}
+
+Answer answer_of(const AtResponse& got) {
+  return {status_of(got.status), api_value_text(got.command, got.value), {}};
+}
+
+bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer) {
+  auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const bool discovery = sent.command == "ND";
+  answer = {AnswerStatus::ok, {}, {}};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    std::string data;
+    if (left <= 0 || !await_answer(run, data, left)) {
+      if (answer.nodes.empty() || stop_requested(run.stop)) return false;
+      show(run.transcript, "(the module did not end the discovery: " +
+                               std::to_string(answer.nodes.size()) + " records came)\n");
+      break;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const std::span<const std::uint8_t> frame(bytes, data.size());
+    AtResponse got;
+    if (!api_parse_response(frame, got) || !answers_request(got, sent)) {
+      show(run.transcript, api_frame_summary_line(frame));
+      continue;
+    }
+    if (!discovery || got.status != at_status_ok || got.value.empty()) {
+      const Answer last = answer_of(got);
+      answer.status = last.status;
+      if (!discovery) answer.value = last.value;
+      break;
+    }
+    if (NdRecord record; api_parse_nd(got.value, record)) answer.nodes.push_back(std::move(record));
+    // Records can take longer on a slow line than NT.
+    until =
+        std::max(until, Clock::now() + std::chrono::milliseconds(run.options.answer_timeout_ms));
+  }
+  for (const NdRecord& node : answer.nodes)
+    answer.value += nd_record_text(node) + "\n";
+  return true;
+}
+
+bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
+              std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
+              bool fresh_start) {
+  InFlight sent;
+  return send_request_frame(run, target, apply, command, parameter, sent, fresh_start) &&
+         await_response(run, sent, timeout_ms, answer);
+}
+
+std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer, bool queued) {
+  const Target& target = line.request.target;
+  if (target.remote && (answer.status == AnswerStatus::no_answer ||
+                        answer.status == AnswerStatus::transmission_failed)) {
+    const std::string why =
+        answer.status == AnswerStatus::transmission_failed
+            ? "the transmission failed"
+            : "none within " + std::to_string(run.options.answer_timeout_ms) + " ms";
+    const bool open = !line.echo.empty() && line.echo.back() != '\n';
+    return line.echo + (open ? "\n" : "") + "No answer from the remote module " +
+           address_text(target) + " - " + why + "\n";
+  }
+  // A discovery shows its records, none when no node answered.
+  const bool records = command_letters(line.request.letters) == "ND" && answered_ok(answer);
+  return line.echo + (records ? answer.value : answer_text(answer)) +
+         (queued ? " (queued)\n" : "\n");
+}

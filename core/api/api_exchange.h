@@ -1,0 +1,45 @@
+#pragma once
+// API mode's exchange of one request: its frame (an AT command to the module on the line, or a
+// remote AT command to another over the air), and the response that answers it, told apart by
+// frame id, command letters and, for a remote module, the source address.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "api_frame.h"
+#include "request.h"
+
+struct Run;
+struct ToolLine;
+
+/// A request in flight: what its response must carry.
+struct InFlight {
+  std::uint8_t frame_id = 0;
+  std::string command; ///< upper case
+  Target target;
+};
+
+/// Writes the frame of `command` with `parameter` to `target`: applied at once with `apply`,
+/// else queued. With `fresh_start` the input is flushed first (a try of speed mode auto); with
+/// `drop_earlier`, what came before the write is no answer to it. False once the line is lost.
+bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
+                        std::span<const std::uint8_t> parameter, InFlight& sent,
+                        bool fresh_start = false, bool drop_earlier = true);
+/// Whether `got` answers `sent`.
+bool answers_request(const AtResponse& got, const InFlight& sent);
+/// The answer that `got` gives to a request other than ND.
+Answer answer_of(const AtResponse& got);
+/// Waits up to `timeout_ms` for the response to `sent`, passing over the others with a summary
+/// line. For ND, one response per node comes before a last one with no value: their records are
+/// gathered, and the wait counts from the last of them; a discovery whose closing response never
+/// came keeps the records that did. False when none came or the stop was requested.
+bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer);
+/// send_request_frame() and await_response() in one.
+bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
+              std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
+              bool fresh_start = false);
+/// What the transcript shows for `line` once `answer` came: the echo with the answer (and
+/// " (queued)" for a setting that waits), or, for a remote module that did not answer, the echo
+/// and "No answer from the remote module ADDR - WHY" on a line of its own.
+std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer, bool queued);

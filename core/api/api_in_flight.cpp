@@ -1,0 +1,152 @@
+#include "api_in_flight.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "api_exchange.h"
+#include "frame_summary.h"
+#include "order.h"
+#include "run_state.h"
+#include "tool_line.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The lines of one target, in order, and how far they have come.
+struct Queue {
+  Target target;
+  std::vector<std::size_t> lines;
+  std::size_t next = 0;
+};
+
+struct Flight {
+  std::size_t line;
+  std::size_t queue;
+  InFlight sent;
+  Clock::time_point until;
+};
+
+class Exchange {
+public:
+  Exchange(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers)
+      : run_(run), lines_(lines), answers_(answers), shown_(lines.size()) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const Target& target = lines[i].request.target;
+      auto queue = std::find_if(queues_.begin(), queues_.end(),
+                                [&](const Queue& q) { return same_target(q.target, target); });
+      if (queue == queues_.end()) queue = queues_.insert(queues_.end(), Queue{target, {}, 0});
+      queue->lines.push_back(i);
+    }
+  }
+
+  void run() {
+    for (std::size_t q = 0; q < queues_.size() && !stop_requested(run_.stop); ++q)
+      start_next(q);
+    while (!flights_.empty() && !stop_requested(run_.stop)) {
+      const Clock::time_point until =
+          std::min_element(flights_.begin(), flights_.end(), [](const Flight& a, const Flight& b) {
+            return a.until < b.until;
+          })->until;
+      const long left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      std::string data;
+      if (left > 0 && await_answer(run_, data, left)) {
+        take(data);
+      } else {
+        expire();
+      }
+    }
+  }
+
+private:
+  // Sends the next request of queue `q` that goes out; lines that cannot are answered at once.
+  void start_next(std::size_t q) {
+    Queue& queue = queues_[q];
+    while (queue.next < queue.lines.size()) {
+      const std::size_t i = queue.lines[queue.next++];
+      const Request& request = lines_[i].request;
+      if (!lines_[i].refusal.empty() || request.fault != OrderFault::none) {
+        // Refused before it could go: as the protocol's exchange of one line says it.
+        answers_[i] = run_.protocol.exchange(run_, lines_[i]);
+        shown_[i] = "";
+        show_ready();
+        continue;
+      }
+      const std::string command = command_letters(request.letters);
+      Flight flight{
+          i, q, {}, Clock::now() + std::chrono::milliseconds(run_.options.answer_timeout_ms)};
+      if (!send_request_frame(run_, request.target, request.apply, command,
+                              parameter_bytes(command, request.parameter), flight.sent, false,
+                              false)) {
+        return;
+      }
+      flights_.push_back(std::move(flight));
+      return;
+    }
+  }
+
+  void take(const std::string& data) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const std::span<const std::uint8_t> frame(bytes, data.size());
+    AtResponse got;
+    const auto flight = std::find_if(flights_.begin(), flights_.end(), [&](const Flight& f) {
+      return api_parse_response(frame, got) && answers_request(got, f.sent);
+    });
+    if (flight == flights_.end()) {
+      show(run_.transcript, api_frame_summary_line(frame));
+      return;
+    }
+    finish(flight, answer_of(got));
+  }
+
+  void expire() {
+    const Clock::time_point now = Clock::now();
+    for (auto flight = flights_.begin(); flight != flights_.end();) {
+      if (flight->until > now) {
+        ++flight;
+        continue;
+      }
+      flight = finish(flight, {AnswerStatus::no_answer, {}, {}});
+    }
+  }
+
+  std::vector<Flight>::iterator finish(std::vector<Flight>::iterator flight, Answer answer) {
+    const std::size_t i = flight->line;
+    const std::size_t q = flight->queue;
+    shown_[i] = answer_lines(run_, lines_[i], answer, false);
+    answers_[i] = std::move(answer);
+    const auto next = flights_.erase(flight);
+    const std::ptrdiff_t at = next - flights_.begin();
+    show_ready();
+    start_next(q);
+    return flights_.begin() + at;
+  }
+
+  // Shows the lines whose answers are in, in order, up to the first that waits.
+  void show_ready() {
+    while (shown_upto_ < shown_.size() && shown_[shown_upto_]) {
+      const ToolLine& line = lines_[shown_upto_];
+      if (!line.heading.empty()) show_message(run_.transcript, line.heading + "\n");
+      show(run_.transcript, *shown_[shown_upto_]);
+      ++shown_upto_;
+    }
+  }
+
+  Run& run_;
+  std::span<const ToolLine> lines_;
+  std::span<Answer> answers_;
+  std::vector<Queue> queues_;
+  std::vector<Flight> flights_;
+  std::vector<std::optional<std::string>> shown_;
+  std::size_t shown_upto_ = 0;
+};
+
+} // namespace
+
+void exchange_in_flight(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers) {
+  Exchange(run, lines, answers).run();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// --remote all: a discovery first, then the tool's requests on every node it found, with the
+// nodes' requests in flight at once.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+/// The tool's lines for one module.
+using LinesFor = std::function<std::vector<ToolLine>(const Target& target)>;
+
+/// The discovery (ND) that a --remote all run starts with.
+ToolLine discovery_line();
+/// The follow-up of a --remote all run: `lines_for` each node that the discovery found, its
+/// first line headed by the node's 64-bit address and NI.
+FollowUp for_every_node(LinesFor lines_for);
+/// The 64-bit address of a discovered node, as a target.
+Target node_target(const NdRecord& node);
+/// The status of a --remote all run: the run's, or exit_no_answer after "No remote module
+/// answered the discovery" on stderr when the discovery found none.
+int every_node_status(const RunResult& run);
+
+/// The JSON of a --remote all run: an object keyed by each node's 64-bit address, each value
+/// `json_of` that node's lines and answers, as a single --remote run prints them (its line end
+/// left out).
+std::string
+json_by_node(const RunResult& run,
+             const std::function<std::string(const std::vector<ToolLine>& lines,
+                                             const std::vector<Answer>& answers)>& json_of);

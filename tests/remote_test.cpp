@@ -1,0 +1,201 @@
+// Remote modules over the air (--remote): the three tools against rfsim's network, in both API
+// modes, the failures of a node that cannot be reached, the addresses the tools refuse, and a
+// whole network in one run (--remote all).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "param_name.h"
+#include "run_program.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+rfsim::Settings network(int ap, int nodes) {
+  rfsim::Settings settings;
+  settings.ap = ap;
+  settings.nodes = nodes;
+  return settings;
+}
+
+// Node k as rfsim plays it, read as rfquery reads the nine.
+std::string node_json(int k) {
+  const std::string n = std::to_string(k);
+  return "{\"id\":\"3332\",\"my\":\"" + n + "\",\"bd\":\"3\",\"sl\":\"40B0000" + n +
+         "\",\"sh\":\"13A200\",\"ch\":\"C\",\"ni\":\"NODE" + n + "\",\"ee\":\"0\",\"pl\":\"4\"}";
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+struct ModeCase {
+  const char* name;
+  int ap;
+  std::vector<std::string> option; // what selects the mode beside --remote
+};
+
+class Remote : public testing::TestWithParam<ModeCase> {};
+
+std::vector<std::string> argv_of(std::initializer_list<std::string> head,
+                                 const std::vector<std::string>& mode,
+                                 std::initializer_list<std::string> tail) {
+  std::vector<std::string> argv(head);
+  argv.insert(argv.end(), mode.begin(), mode.end());
+  argv.insert(argv.end(), tail);
+  return argv;
+}
+
+TEST_P(Remote, RfqueryReadsANodeByItsLongAddressOrItsMyAsALocalReadDoes) {
+  Emulator module(network(GetParam().ap, 3));
+  const test::RunResult wide =
+      run_program(argv_of({RFQUERY_PATH, "--json"}, GetParam().option,
+                          {"--remote", "0013A20040B00002", module.port(), "3"}));
+  EXPECT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.out, node_json(2) + "\n");
+  EXPECT_NE(wide.err.find("atni:NODE2\n"), std::string::npos) << wide.err;
+  const test::RunResult by_my =
+      run_program(argv_of({RFQUERY_PATH, "--json", "-p", "ni,my"}, GetParam().option,
+                          {"--remote", "3", module.port(), "3"}));
+  EXPECT_EQ(by_my.status, 0) << by_my.err;
+  EXPECT_EQ(by_my.out, "{\"ni\":\"NODE3\",\"my\":\"3\"}\n");
+}
+
+TEST_P(Remote, RfconfigQueuesTheSettingsThenWritesAndAppliesWithAcLast) {
+  Emulator module(network(GetParam().ap, 2));
+  // The same ID and CH: the node stays in reach and can be read back.
+  const test::RunResult set = run_program(
+      argv_of({RFCONFIG_PATH, "--json", "--write"}, GetParam().option,
+              {"--remote", "0013A20040B00001", module.port(), "3332", "7", "2", "3", "3"}));
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "{\"id\":\"3332\",\"my\":\"7\",\"dl\":\"2\",\"bd\":\"3\",\"wr\":\"OK\"}\n");
+  EXPECT_NE(set.err.find("atmy7\r\nOK (queued)\n"), std::string::npos) << set.err;
+  EXPECT_TRUE(set.err.ends_with("atwr\r\nOK\natac\r\nOK\n")) << set.err;
+  const test::RunResult read =
+      run_program(argv_of({RFQUERY_PATH, "--json", "-p", "my,dl"}, GetParam().option,
+                          {"--remote", "0013A20040B00001", module.port(), "3"}));
+  EXPECT_EQ(read.out, "{\"my\":\"7\",\"dl\":\"2\"}\n") << read.err;
+}
+
+TEST_P(Remote, RfsendAppliesEachOrderAtOnce) {
+  Emulator module(network(GetParam().ap, 2));
+  const test::RunResult run =
+      run_program(argv_of({RFSEND_PATH, "--json"}, GetParam().option,
+                          {"--remote", "2", module.port(), "3", "atnikitchen", "atni", "atzz"}));
+  EXPECT_EQ(run.status, 3) << run.err; // atzz: an invalid command
+  EXPECT_EQ(run.out, "[{\"order\":\"atnikitchen\",\"reply\":\"OK\"},{\"order\":\"atni\",\"reply\":"
+                     "\"kitchen\"},{\"order\":\"atzz\",\"reply\":null}]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Remote,
+                         testing::Values(ModeCase{"Implied", 1, {}},
+                                         ModeCase{"Escaped", 2, {"--api=escaped"}}),
+                         test::ByName());
+
+// A node that moved out of range: each of its requests says so, its values are null, the run
+// goes on with the next request and ends with 4.
+TEST(RemoteFailures, ANodeOutOfReachFailsEachRequestAndTheRunGoesOn) {
+  rfsim::Settings settings = network(1, 2);
+  settings.unreachable = {2};
+  Emulator module(settings);
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--json", "-p", "id,ni", "--remote", "0013A20040B00002", module.port(), "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.out, "{\"id\":null,\"ni\":null}\n");
+  EXPECT_EQ(count_of(run.err, "No answer from the remote module 0013A20040B00002 - the "
+                              "transmission failed\n"),
+            2U)
+      << run.err;
+}
+
+TEST(RemoteFailures, ANodeSlowerThanTheTimeoutIsNoAnswer) {
+  rfsim::Settings settings = network(1, 1);
+  settings.radio_delay = std::chrono::milliseconds(600);
+  Emulator module(settings);
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--timeout", "200", "-p", "id", "--remote", "1", module.port(), "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("atid:\nNo answer from the remote module 1 - none within 200 ms\n"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(RemoteAddress, WhatIsNoModulesAddressIsAUsageError) {
+  Emulator module(network(1, 1));
+  for (const char* address : {"", "12345", "0013A20040B0000", "0013A20040B000011", "FFFF", "fffe",
+                              "000000000000FFFF", "FFFFFFFFFFFFFFFF", "x1", "-1", "+1", "0x12"}) {
+    const test::RunResult run =
+        run_program({RFQUERY_PATH, "--remote", address, module.port(), "3"});
+    EXPECT_EQ(run.status, 2) << address << ": " << run.err;
+    EXPECT_NE(run.err.find("Invalid remote address '" + std::string(address) + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(count_of(run.err, "\n"), 1U) << run.err;
+  }
+  const test::RunResult all =
+      run_program({RFCONFIG_PATH, "--remote", "all", module.port(), "1", "2", "3", "3"});
+  EXPECT_EQ(all.status, 2) << all.err;
+  EXPECT_EQ(count_of(all.err, "\n"), 1U) << all.err;
+  EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+}
+
+// A whole network: a discovery, then every node's reads with the nodes' requests in flight at
+// once; a node out of reach holds up none of the others.
+TEST(RemoteAll, ReadsEveryNodeTheDiscoveryFindsAndKeysTheJsonByAddress) {
+  rfsim::Settings settings = network(1, 3);
+  settings.unreachable = {2};
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--json", "--remote", "all", module.port(), "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  const std::string nulls = "{\"id\":null,\"my\":null,\"bd\":null,\"sl\":null,\"sh\":null,"
+                            "\"ch\":null,\"ni\":null,\"ee\":null,\"pl\":null}";
+  EXPECT_EQ(run.out, "{\"0013A20040B00001\":" + node_json(1) + ",\"0013A20040B00002\":" + nulls +
+                         ",\"0013A20040B00003\":" + node_json(3) + "}\n");
+  const std::size_t first = run.err.find("Node 0013A20040B00001 \"NODE1\"\natid:3332\n");
+  const std::size_t second = run.err.find("Node 0013A20040B00002 \"NODE2\"\natid:\n");
+  const std::size_t third = run.err.find("Node 0013A20040B00003 \"NODE3\"\natid:3332\n");
+  EXPECT_TRUE(first != std::string::npos && first < second && second < third &&
+              third != std::string::npos)
+      << run.err;
+}
+
+TEST(RemoteAll, RfsendSendsTheOrdersToEveryNode) {
+  Emulator module(network(2, 2));
+  const test::RunResult run = run_program(
+      {RFSEND_PATH, "--api=escaped", "--json", "--remote", "all", module.port(), "3", "atmy"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"0013A20040B00001\":[{\"order\":\"atmy\",\"reply\":\"1\"}],"
+                     "\"0013A20040B00002\":[{\"order\":\"atmy\",\"reply\":\"2\"}]}\n");
+}
+
+TEST(RemoteAll, TwentyNodesTakeAboutTheDiscoveryAndOneNodesReads) {
+  rfsim::Settings settings = network(1, 20);
+  settings.bd = 7; // 115200 bit/s: the line carries twenty nodes' frames in well under NT
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--json", "--remote", "all", module.port(), "7"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(count_of(run.out, "\"ni\":\"NODE"), 20U) << run.out;
+  // NT is 2.5 s; twenty nodes read one after another would take some 6 s more.
+  EXPECT_LT(run.seconds, 6.0);
+}
+
+TEST(RemoteAll, NoNodeFoundEndsWith4) {
+  Emulator module(network(1, 0));
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--json", "--remote", "all", module.port(), "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.out, "{}\n");
+  EXPECT_NE(run.err.find("No remote module answered the discovery\n"), std::string::npos);
+}
+
+} // namespace
