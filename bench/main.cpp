@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "measure.h"
+#include "module_thread.h"
+#include "run_program.h"
 
 namespace {
 
@@ -104,7 +107,7 @@ rfsim::Settings module_at(int bd, int ap = 0, int nodes = 0, int adapter_ms = 0)
 }
 
 // The runs whose time the line itself sets, side by side; true when one failed.
-bool print_floors(const char* rfquery, const char* rfsend, int runs) {
+bool print_floors(const char* rfquery, const char* rfsend, int runs, double* remote_floor_ms) {
   const std::vector<FloorRun> floor_runs = {
       {{"rfquery --wait, 9600 bit/s", {rfquery, "--wait", "{port}", "3"}, module_at(3), false},
        1.05,
@@ -145,6 +148,14 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs) {
        1.10,
        5,
        0},
+      // A remote module's nine reads over the air, one after another.
+      {{"rfquery --remote NODE1, 115200 bit/s",
+        {rfquery, "--remote", "0013A20040B00001", "{port}", "7"},
+        module_at(7, 1, 1),
+        false},
+       1.10,
+       5,
+       0},
   };
   std::printf("\nRuns paced by the answers, against their floor: the guard time where \"+++\" is "
               "sent, the node discovery time for atnd, every byte both ways at 10 bit times, "
@@ -173,8 +184,52 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs) {
     std::printf("| %s | %.1f | %.1f | %.3f | %s, %s | %d |\n", run.program.name.c_str(), wall_ms,
                 floor_ms, wall_ms / floor_ms, target, verdict(met), failures);
     failed = failed || failures > 0;
+    if (run.program.argv[1] == std::string("--remote")) *remote_floor_ms = floor_ms;
   }
   return failed;
+}
+
+// A network of twenty in one run, side by side with twenty single runs one after another;
+// true when one failed.
+bool print_network(const char* rfquery, int runs, double node_floor_ms) {
+  constexpr int nodes = 20;
+  constexpr double nt_ms = 2500; // the module's default node discovery time
+  const Program all{"rfquery --remote all --json, 20 nodes",
+                    {rfquery, "--remote", "all", "--json", "{port}", "7"},
+                    module_at(7, 1, nodes),
+                    false,
+                    "NODE20"};
+  std::vector<double> all_wall, singles_wall;
+  int failures = 0;
+  for (int round = 0; round < runs; ++round) {
+    const Sample sample = bench::measure(all);
+    if (!sample.ok) ++failures;
+    all_wall.push_back(sample.wall_s * 1000);
+    // The same reads, one node at a time: twenty runs against one network.
+    const test::ModuleThread module(module_at(7, 1, nodes));
+    const auto started = std::chrono::steady_clock::now();
+    for (int node = 1; node <= nodes; ++node) {
+      char address[24];
+      std::snprintf(address, sizeof address, "0013A20040B%05X", node);
+      const test::RunResult run =
+          test::run_program({rfquery, "--remote", address, module.port(), "7"});
+      if (run.status != 0) ++failures;
+    }
+    singles_wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
+  const double target = 1.2 * (nt_ms + node_floor_ms);
+  const double wall = median(all_wall);
+  std::printf("\nA network of %d nodes (medians of %d runs): target 1.2 x (NT %.0f ms + one "
+              "node's reads' floor %.1f ms) = %.1f ms\n\n| run | wall (ms) | against the "
+              "target | failed |\n|---|---|---|---|\n| rfquery --remote all --json | %.1f | "
+              "%.3f, %s | %d |\n| 20 x rfquery --remote ADDR, one after another | %.1f | %.3f "
+              "| |\n",
+              nodes, runs, nt_ms, node_floor_ms, target, wall, wall / target,
+              verdict(wall <= target), failures, median(singles_wall),
+              median(singles_wall) / target);
+  return failures > 0;
 }
 
 } // namespace
@@ -285,7 +340,9 @@ int main(int argc, char** argv) {
               "guard time (its target against the line's floor is below); rfquery without it: "
               "%.3f s\n",
               waiting.wall_s, waiting.wall_s / 1.0, summaries.front().wall_s);
-  const bool floors_failed = print_floors(argv[1], argv[4], runs);
+  double remote_floor_ms = 0;
+  bool floors_failed = print_floors(argv[1], argv[4], runs, &remote_floor_ms);
+  floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;

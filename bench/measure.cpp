@@ -24,6 +24,16 @@ double ms_between(rfsim::Time from, rfsim::Time to) {
 
 } // namespace
 
+// The remote AT command frames among `received` (AP=1): 0x7E, a two-byte length, type 0x17.
+std::ptrdiff_t remote_commands(const std::string& received) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = received.find('\x7e'); at != std::string::npos && at + 3 < received.size();
+       at = received.find('\x7e', at + 1)) {
+    if (received[at + 3] == '\x17') ++count;
+  }
+  return count;
+}
+
 double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent) {
   const double byte_ms = 10.0 * 1000.0 / bd_rates[module.bd];
   // The LF after a command's CR crosses the line while the module prepares its answer.
@@ -39,7 +49,10 @@ double line_floor_ms(const rfsim::Settings& module, const std::string& received,
   // Each command: a CR ends a line in command mode, a start byte begins a frame in API mode.
   const char command_end = module.ap != 0 ? '\x7e' : '\r';
   const auto commands = std::count(received.begin(), received.end(), command_end);
-  floor += static_cast<double>(commands * module.answer_delay.count());
+  // A remote command (0x17) is answered after the radio's delay instead of the module's own.
+  const auto remote = module.ap != 0 ? remote_commands(received) : 0;
+  floor += static_cast<double>((commands - remote) * module.answer_delay.count() +
+                               remote * module.radio_delay.count());
   // Behind an adapter an answer shorter than a USB packet reaches the host a latency timer
   // after its first byte has crossed: the timer less the time its other bytes take. Taken
   // over the answers' mean length this stays below the sum for the answers one by one.
