@@ -151,32 +151,27 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
   return true;
 }
 
-const Protocol api_mode_protocol{
-    .name = "API mode",
-    .binary_input = true,
-    .guard_time = false,
-    .escaped = false,
-    .take_byte = take_frame_byte,
-    .end_input = finish_frames,
-    .quiet_after_ms = frame_quiet_ms,
-    .line_quiet = drop_stalled_frame,
-    .open = enter_api_mode,
-    .exchange = send_api_command,
-    .exchange_many = send_api_commands,
-    .close = leave_api_mode,
-};
+namespace {
 
-const Protocol api_escaped_protocol{
-    .name = "API mode with escapes",
-    .binary_input = true,
-    .guard_time = false,
-    .escaped = true,
-    .take_byte = take_frame_byte,
-    .end_input = finish_frames,
-    .quiet_after_ms = frame_quiet_ms,
-    .line_quiet = drop_stalled_frame,
-    .open = enter_api_mode,
-    .exchange = send_api_command,
-    .exchange_many = send_api_commands,
-    .close = leave_api_mode,
-};
+// The two API modes differ only in their frames' escapes.
+constexpr Protocol api_protocol(const char* name, bool escaped) {
+  return {
+      .name = name,
+      .binary_input = true,
+      .guard_time = false,
+      .escaped = escaped,
+      .take_byte = take_frame_byte,
+      .end_input = finish_frames,
+      .quiet_after_ms = frame_quiet_ms,
+      .line_quiet = drop_stalled_frame,
+      .open = enter_api_mode,
+      .exchange = send_api_command,
+      .exchange_many = send_api_commands,
+      .close = leave_api_mode,
+  };
+}
+
+} // namespace
+
+const Protocol api_mode_protocol = api_protocol("API mode", false);
+const Protocol api_escaped_protocol = api_protocol("API mode with escapes", true);
