@@ -2,10 +2,7 @@
 // stopped with Ctrl-S): the run goes on as if it took everything, and a signal still ends it
 // with atcn.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +10,7 @@
 #include <thread>
 
 #include "emulator.h"
+#include "full_pipe.h"
 #include "param_name.h"
 #include "run_program.h"
 #include "transcript.h"
@@ -21,56 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Emulator;
+using test::FullPipe;
 using Clock = std::chrono::steady_clock;
 
 const std::string factory_json =
     "{\"id\":\"3332\",\"my\":\"0\",\"bd\":\"3\",\"sl\":\"4086D1E5\",\"sh\":\"13A200\","
     "\"ch\":\"C\",\"ni\":\" \",\"ee\":\"0\",\"pl\":\"4\"}\n";
-
-// A pipe for a tool's standard error that has no room left when the tool starts: one page,
-// filled, and blocking as a shell's pipe is. The test reads it when it pleases.
-class FullPipe {
-public:
-  FullPipe() {
-    int ends[2] = {-1, -1};
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
-    read_end_ = ends[0];
-    write_end_ = ends[1];
-    fcntl(write_end_, F_SETPIPE_SZ, 4096);
-    fcntl(write_end_, F_SETFL, O_NONBLOCK);
-    const std::string page(4096, '#');
-    for (ssize_t put = 0; (put = write(write_end_, page.data(), page.size())) > 0;)
-      filled_ += static_cast<std::size_t>(put);
-    fcntl(write_end_, F_SETFL, 0);
-  }
-  ~FullPipe() {
-    close_write_end();
-    if (read_end_ >= 0) close(read_end_);
-  }
-  FullPipe(const FullPipe&) = delete;
-  FullPipe& operator=(const FullPipe&) = delete;
-
-  bool full() const { return filled_ > 0; }
-  int write_end() const { return write_end_; }
-  /// Once the tool has it: from then on the tool's end is the pipe's only writer.
-  void close_write_end() {
-    if (write_end_ >= 0) close(write_end_);
-    write_end_ = -1;
-  }
-  /// Everything until the last writer is gone, without what filled it.
-  std::string read_to_end() {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = read(read_end_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(got));
-    return text.substr(std::min(filled_, text.size()));
-  }
-
-private:
-  int read_end_ = -1;
-  int write_end_ = -1;
-  std::size_t filled_ = 0;
-};
 
 // Whether the module received `text`, looked at until `within` has passed.
 bool wire_shows(const Emulator& module, const std::string& text,
