@@ -44,6 +44,21 @@ rfsim::Settings with_traffic() {
   return settings;
 }
 
+test::RunOptions with_err(const FullPipe& err) {
+  test::RunOptions options;
+  options.err_fd = err.write_end();
+  return options;
+}
+
+// A tool started with a full pipe for its standard error, the pipe's only writer from then on.
+struct OnFullPipe {
+  explicit OnFullPipe(const std::vector<std::string>& argv) : running(argv, with_err(err)) {
+    err.close_write_end();
+  }
+  FullPipe err;
+  test::Running running;
+};
+
 struct NobodyReadsCase {
   const char* name;
   std::vector<std::string> argv;
@@ -56,13 +71,9 @@ class NobodyReadsTheTranscript : public testing::TestWithParam<NobodyReadsCase> 
 // more at most: the bound here is loose, for a loaded machine.
 TEST_P(NobodyReadsTheTranscript, TheRunEndsOnItsOwnWithEveryValue) {
   Emulator module(with_traffic());
-  FullPipe err;
-  ASSERT_TRUE(err.full());
-  test::RunOptions options;
-  options.err_fd = err.write_end();
-  test::Running running(test::with_port(GetParam().argv, module.port()), options);
-  err.close_write_end();
-  const test::RunResult run = running.finish();
+  OnFullPipe tool(test::with_port(GetParam().argv, module.port()));
+  ASSERT_TRUE(tool.err.full());
+  const test::RunResult run = tool.running.finish();
   EXPECT_FALSE(run.timed_out) << "still running after " << run.seconds << " s";
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, GetParam().json);
@@ -85,16 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Ctrl-C while the transcript takes nothing: atcn, the line put back, and the end by the signal.
 TEST(NobodyReadsTheTranscript, ASignalStillLeavesCommandMode) {
   Emulator module(with_traffic());
-  FullPipe err;
-  ASSERT_TRUE(err.full());
-  test::RunOptions options;
-  options.err_fd = err.write_end();
-  test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
-  err.close_write_end();
+  OnFullPipe tool({RFQUERY_PATH, module.port(), "3"});
+  ASSERT_TRUE(tool.err.full());
   ASSERT_TRUE(wire_shows(module, "atmy\r\n")) << module.wire();
   const auto signalled = Clock::now();
-  running.signal(SIGINT);
-  const test::RunResult run = running.finish();
+  tool.running.signal(SIGINT);
+  const test::RunResult run = tool.running.finish();
   EXPECT_EQ(run.signal, SIGINT) << "status " << run.status;
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 6.0);
   const std::string wire = module.wire();
@@ -117,18 +124,14 @@ TEST_P(StoppedTerminal, EveryValueIsRightAndTheTranscriptComesWhole) {
   rfsim::Settings settings;
   settings.ct = 20; // 2 s of command mode after the last command
   Emulator module(settings);
-  FullPipe err;
-  ASSERT_TRUE(err.full());
-  test::RunOptions options;
-  options.err_fd = err.write_end();
-  test::Running running(test::with_port(GetParam().argv, module.port()), options);
-  err.close_write_end();
+  OnFullPipe tool(test::with_port(GetParam().argv, module.port()));
+  ASSERT_TRUE(tool.err.full());
   std::string transcript;
   std::thread terminal([&] {
     wire_shows(module, "atpl\r\n", 5s);
-    transcript = err.read_to_end();
+    transcript = tool.err.read_to_end();
   });
-  const test::RunResult run = running.finish();
+  const test::RunResult run = tool.running.finish();
   terminal.join();
   EXPECT_EQ(run.status, 0) << transcript;
   EXPECT_EQ(run.out, factory_json);
