@@ -131,6 +131,23 @@ void ready(Transcript& transcript) {
   if (transcript.queue.out < 0) open_out(transcript.queue, transcript.fd);
 }
 
+// The thread, once the terminal first falls behind: a run whose terminal keeps up costs no
+// thread. Without one (none to be had) the later shows and the end write what they can.
+void start_thread_when_behind(TranscriptQueue& queue) {
+  if (queue.started || !queue.may_start) return;
+  queue.may_start = false;
+  const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd < 0) return;
+  queue.wake_read = wake_fd;
+  queue.wake_write = wake_fd;
+  if (start_thread(&queue.thread, run_transcript_thread, &queue) == 0) {
+    queue.started = true;
+  } else {
+    close(wake_fd);
+    queue.wake_read = queue.wake_write = -1;
+  }
+}
+
 } // namespace
 
 Transcript::~Transcript() {
@@ -159,7 +176,10 @@ void show(Transcript& transcript, std::string_view text) {
   }
   write_waiting(queue);
   // The thread watches the terminal once something waits; it needs telling only once.
-  if (pending(queue) && !was_behind) wake(queue);
+  if (pending(queue) && !was_behind) {
+    start_thread_when_behind(queue);
+    wake(queue);
+  }
 }
 
 void show_message(Transcript& transcript, std::string_view text) {
@@ -173,18 +193,8 @@ void start_transcript(Transcript& transcript) {
   TranscriptQueue& queue = transcript.queue;
   const QueueLock lock(queue.mutex);
   ready(transcript);
-  if (queue.started) return;
   queue.ending = false;
-  const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd < 0) return;
-  queue.wake_read = wake_fd;
-  queue.wake_write = wake_fd;
-  if (start_thread(&queue.thread, run_transcript_thread, &queue) == 0) {
-    queue.started = true;
-  } else {
-    close(wake_fd);
-    queue.wake_read = queue.wake_write = -1;
-  }
+  queue.may_start = !queue.started;
 }
 
 void end_transcript(Transcript& transcript) {

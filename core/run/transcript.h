@@ -40,6 +40,7 @@ struct TranscriptQueue {
   bool ending = false;
   std::chrono::steady_clock::time_point end_by{};
   pthread_t thread{};
+  bool may_start = false; ///< the run has begun: the thread starts when the terminal is behind
   bool started = false;
 };
 
@@ -65,8 +66,8 @@ void show(Transcript& transcript, std::string_view text);
 /// of its own: after a line end when the transcript's last line is still open.
 void show_message(Transcript& transcript, std::string_view text);
 
-/// Starts the thread that writes what the terminal did not take at once; without it (no
-/// thread to be had) the shows and the end write what they can.
+/// The start of the run's transcript: from here the thread that writes what the terminal did
+/// not take at once starts once the terminal first falls behind.
 void start_transcript(Transcript& transcript);
 /// The end of the run's transcript: lets the terminal take what waits, for at most
 /// transcript_end_wait, says what was left out where the terminal still takes it, and ends
