@@ -52,7 +52,7 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
   if (pid_ == 0) {
     // Only async-signal-safe calls from here to exec: the test process has threads.
     dup2(out_, STDOUT_FILENO);
-    dup2(err_, STDERR_FILENO);
+    dup2(options.err_fd >= 0 ? options.err_fd : err_, STDERR_FILENO);
     if (options.close_stdin) {
       close(STDIN_FILENO);
     } else {

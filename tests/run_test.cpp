@@ -13,6 +13,7 @@
 
 #include "emulator.h"
 #include "exit_status.h"
+#include "full_pipe.h"
 #include "run.h"
 #include "run_state.h"
 #include "serial_link.h"
@@ -235,6 +236,22 @@ TEST_P(RunInProcess, AFollowUpAsksMoreInTheSameSession) {
   if (GetParam().ap == 0) {
     EXPECT_EQ(module.wire().find("+++", 1), std::string::npos) << "one session";
   }
+}
+
+// A transcript that takes nothing at all: every step goes on as if it took everything, in
+// each mode, and the run ends with its threads and the transcript's own joined.
+TEST_P(RunInProcess, ATranscriptThatTakesNothingStallsNoStep) {
+  Emulator module(module_settings(GetParam()));
+  test::FullPipe err;
+  ASSERT_TRUE(err.full());
+  const RunOptions options = answer_driven(GetParam());
+  OpenLine line(module, *options.protocol);
+  ASSERT_TRUE(line.opened) << line.error;
+  ::Run run(line.link, options, err.write_end());
+  const RunResult result = run_lines(run, reads({"id", "my", "sh", "ni"}), Writer::thread);
+  EXPECT_EQ(result.status, exit_completed);
+  EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "13A200", " "}));
+  EXPECT_FALSE(module->in_command_mode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunInProcess, testing::ValuesIn(modes),

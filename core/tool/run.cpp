@@ -172,7 +172,9 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
   // From here a signal wakes this run, and a second one puts the line back.
   wake_on_signal(run.stop.write_end);
   restore_on_second_signal(link.port_fd, link.found_settings);
+  start_transcript(run.transcript);
   if (!start_reader(run)) {
+    end_transcript(run.transcript);
     result.status = exit_port_failure;
     return result;
   }
@@ -185,5 +187,7 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
   wake_on_signal(-1);
   // After a signal, the line's settings go back as they were found before the tool ends.
   if (caught_signal() != 0) restore_serial_link(link);
+  // Only then the wait for a terminal that is behind: it is bounded, and the line is safe.
+  end_transcript(run.transcript);
   return result;
 }

@@ -1,0 +1,78 @@
+// The transcript's queue against a terminal that takes nothing: showing never waits, what does
+// not fit is left out with one line that says so where the gap is, and the end is bounded.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "full_pipe.h"
+#include "run_state.h" // the core's transcript.h, not the tests' one of the same name
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::FullPipe;
+
+// Pieces of 100 bytes, each a line.
+std::string piece(int number) {
+  std::string text = std::to_string(number);
+  text.resize(99, '.');
+  return text + "\n";
+}
+
+bool caught_up(Transcript& transcript) {
+  const std::lock_guard<std::mutex> lock(transcript.queue.mutex);
+  return transcript.queue.waiting.empty() && transcript.queue.left_out == 0;
+}
+
+TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
+  FullPipe err;
+  ASSERT_TRUE(err.full());
+  const int pieces = 1000;
+  const int kept = static_cast<int>(transcript_queue_limit / 100);
+  std::string text;
+  std::thread terminal;
+  {
+    Transcript transcript(err.write_end());
+    start_transcript(transcript);
+    const auto started = Clock::now();
+    for (int number = 0; number < pieces; ++number)
+      show(transcript, piece(number));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 2.0)
+        << "showing waits for nobody";
+    err.close_write_end();
+    terminal = std::thread([&] { text = err.read_to_end(); });
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!caught_up(transcript) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    show(transcript, "after the gap\n");
+    end_transcript(transcript);
+  }
+  terminal.join();
+  std::string expected;
+  for (int number = 0; number < kept; ++number)
+    expected += piece(number);
+  expected += "(left out " + std::to_string((pieces - kept) * 100) +
+              " bytes: the standard error took nothing for a while)\nafter the gap\n";
+  EXPECT_EQ(text, expected);
+}
+
+// Nothing is taken until the end: the end waits its bound and no more, and the line about
+// what was lost goes where there is room for it.
+TEST(TranscriptQueue, TheEndWaitsForATerminalThatTakesNothingOnlySoLong) {
+  FullPipe err;
+  ASSERT_TRUE(err.full());
+  Transcript transcript(err.write_end());
+  start_transcript(transcript);
+  show(transcript, "+++\n");
+  show(transcript, "OK");
+  const auto ending = Clock::now();
+  end_transcript(transcript);
+  const double took = std::chrono::duration<double>(Clock::now() - ending).count();
+  EXPECT_GE(took, 0.9 * std::chrono::duration<double>(transcript_end_wait).count());
+  EXPECT_LT(took, 5.0);
+}
+
+} // namespace
