@@ -1,6 +1,7 @@
 // rfquery: reads parameters of an XBee module (nine unless told which) and shows them, one
 // labelled line each.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli.h"
@@ -37,17 +38,46 @@ int save(const CommandLine& line, SerialLink& link) {
   return finish_profile_file(file, profile_of(run.lines, run.answers), run.status);
 }
 
+// --remote all --save DIR: a profile of each node that a discovery finds, DIR/ADDRESS.json,
+// each written whole or not at all.
+int save_every_node(const CommandLine& line, SerialLink& link) {
+  const std::string folder = line.save_path;
+  if (!is_folder(folder)) return exit_port_failure;
+  if (!open_line(link)) return exit_port_failure;
+  RunOptions options = line.options;
+  options.wait_for_answers = true;
+  const RunResult run =
+      run_tool(link, options, {discovery_line()}, Writer::thread,
+               for_every_node([](const Target& node) { return profile_lines(node); }));
+  int status = every_node_status(run);
+  for_each_node(run, [&](const Target& node, const std::vector<ToolLine>& lines,
+                         const std::vector<Answer>& answers) {
+    // A node that gave nothing has no profile to keep.
+    if (std::none_of(answers.begin(), answers.end(), answered_ok)) return;
+    const std::string path = folder + "/" + address_text(node) + ".json";
+    ProfileFile file;
+    if (!open_profile_file(path.c_str(), file) ||
+        finish_profile_file(file, profile_of(lines, answers), status) == exit_port_failure) {
+      status = exit_port_failure;
+    }
+  });
+  return status;
+}
+
 int query(int argc, char** argv) {
   // The command line: options, the port and the speed mode.
   CommandLine line;
-  if (const int status = read_command_line(argc, argv, {"rfquery", print_usage, help, 1, 2, 0, 0}, line);
+  if (const int status =
+          read_command_line(argc, argv, {"rfquery", print_usage, help, 1, 2, 0, 0}, line);
       status >= 0) {
     return status;
   }
   SerialLink link;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
-  if (line.save_path != nullptr) return save(line, link);
+  if (line.save_path != nullptr) {
+    return line.remote_all ? save_every_node(line, link) : save(line, link);
+  }
   // The line, then the queries with a writer thread.
   if (!open_line(link)) return exit_port_failure;
   if (line.remote_all) {

@@ -1,6 +1,7 @@
 #include "profile_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,4 +52,19 @@ void drop_profile_file(ProfileFile& file) {
   close(file.fd);
   file.fd = -1;
   unlink(file.part.c_str());
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  int error = 0;
+  if (stat(path.c_str(), &st) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+  } else if (access(path.c_str(), W_OK) != 0) {
+    error = errno;
+  }
+  if (error == 0) return true;
+  std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), error_text(error));
+  return false;
 }

@@ -17,5 +17,8 @@ bool open_profile_file(const char* path, ProfileFile& file);
 /// Writes `text` and puts the file in place (or prints it, for "-"). Returns `status`, or
 /// exit_port_failure after saying why it could not.
 int finish_profile_file(ProfileFile& file, const std::string& text, int status);
+/// Whether `path` is a folder that profiles can be written into. False after "Unable to write
+/// profiles into PATH - REASON".
+bool is_folder(const std::string& path);
 /// Removes the unfinished file: the run gave no profile.
 void drop_profile_file(ProfileFile& file);

@@ -43,8 +43,8 @@ std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Ans
       continue;
     }
     const CommandRow* row = find_command(name);
-    NamedValues& into = row != nullptr && row->profile == ProfileRole::identity ? identity
-                                                                                : parameters;
+    NamedValues& into =
+        row != nullptr && row->profile == ProfileRole::identity ? identity : parameters;
     into.emplace_back(name, answers[i].value);
   }
   return profile_text(identity, parameters);

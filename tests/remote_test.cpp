@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,69 @@ TEST(RemoteAll, NoNodeFoundEndsWith4) {
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_EQ(run.out, "{}\n");
   EXPECT_NE(run.err.find("No remote module answered the discovery\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// A remote module's whole configuration: saved, changed by a profile, and checked again.
+TEST(RemoteProfiles, SaveLoadAndCheckAModuleOverTheAir) {
+  Emulator module(network(1, 2));
+  const test::RunResult saved =
+      run_program({RFQUERY_PATH, "--remote", "2", "--save", "-", module.port(), "3"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.out.find("\"sl\": \"40B00002\""), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("\"ni\": \"NODE2\""), std::string::npos) << saved.out;
+  const std::string profile = testing::TempDir() + "remote_profile.json";
+  if (FILE* file = std::fopen(profile.c_str(), "w")) {
+    std::fputs("{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{\"hv\":\"1744\"},"
+               "\"parameters\":{\"ni\":\"roof\",\"pl\":\"2\"}}",
+               file);
+    std::fclose(file);
+  }
+  const test::RunResult load = run_program({RFCONFIG_PATH, "--remote", "0013A20040B00002", "--load",
+                                            profile, "--json", module.port(), "3"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.out, "{\"changed\":true,\"set\":{\"ni\":{\"from\":\"NODE2\",\"to\":\"roof\"},"
+                      "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"unchanged\":[],\"skipped\":[]}\n");
+  const test::RunResult check = run_program(
+      {RFCONFIG_PATH, "--remote", "2", "--load", profile, "--check", module.port(), "3"});
+  EXPECT_EQ(check.status, 0) << check.err << check.out;
+}
+
+TEST(RemoteProfiles, SaveEveryNodeIntoAFolderByAddress) {
+  rfsim::Settings settings = network(1, 3);
+  settings.bd = 7;
+  settings.unreachable = {2};
+  Emulator module(settings);
+  const std::string folder = testing::TempDir() + "every_node_profiles";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--remote", "all", "--save", folder, module.port(), "7"});
+  EXPECT_EQ(run.status, 4) << "node 2 gave nothing: " << run.err;
+  EXPECT_NE(file_text(folder + "/0013A20040B00001.json").find("\"ni\": \"NODE1\""),
+            std::string::npos);
+  EXPECT_NE(file_text(folder + "/0013A20040B00003.json").find("\"ni\": \"NODE3\""),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/0013A20040B00002.json"));
+  const test::RunResult no_folder = run_program(
+      {RFQUERY_PATH, "--remote", "all", "--save", folder + "/missing", module.port(), "7"});
+  EXPECT_EQ(no_folder.status, 255);
+  EXPECT_NE(no_folder.err.find("Unable to write profiles into " + folder + "/missing"),
+            std::string::npos);
 }
 
 } // namespace

@@ -51,11 +51,10 @@ int every_node_status(const RunResult& run) {
   return exit_no_answer;
 }
 
-std::string
-json_by_node(const RunResult& run,
-             const std::function<std::string(const std::vector<ToolLine>& lines,
-                                             const std::vector<Answer>& answers)>& json_of) {
-  std::string json = "{";
+void for_each_node(
+    const RunResult& run,
+    const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
+                             const std::vector<Answer>& answers)>& each) {
   // The first line is the discovery; then each node's lines, in a row.
   for (std::size_t i = 1; i < run.lines.size();) {
     const Target& target = run.lines[i].request.target;
@@ -65,10 +64,21 @@ json_by_node(const RunResult& run,
       lines.push_back(run.lines[i]);
       answers.push_back(run.answers[i]);
     }
+    each(target, lines, answers);
+  }
+}
+
+std::string
+json_by_node(const RunResult& run,
+             const std::function<std::string(const std::vector<ToolLine>& lines,
+                                             const std::vector<Answer>& answers)>& json_of) {
+  std::string json = "{";
+  for_each_node(run, [&](const Target& target, const std::vector<ToolLine>& lines,
+                         const std::vector<Answer>& answers) {
     std::string value = json_of(lines, answers);
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (json.size() > 1) json += ',';
     json += json_string(address_text(target)) + ':' + value;
-  }
+  });
   return json + "}\n";
 }
