@@ -5,6 +5,8 @@
 #include "cli.h"
 #include "exit_status.h"
 #include "output.h"
+#include "profile_load.h"
+#include "profile_read.h"
 #include "run.h"
 #include "serial_link.h"
 #include "settings.h"
@@ -13,13 +15,29 @@
 
 namespace {
 
+// --load: the profile is read and checked before the line is opened; nothing goes out for a
+// file at fault.
+int load(const CommandLine& line) {
+  SerialLink link;
+  const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
+  RunOptions options = line.options;
+  if (!choose_line(line.arguments[0], speed_mode, link, options)) return exit_usage;
+  Profile profile;
+  if (!read_profile(line.load_path, profile)) return exit_usage;
+  if (!open_line(link)) return exit_port_failure;
+  CommandLine chosen = line;
+  chosen.options = options;
+  return load_profile(chosen, link, profile);
+}
+
 int configure(int argc, char** argv) {
   // The command line: options, the port, the four values and the speed mode.
   CommandLine line;
-  if (const int status = read_command_line(argc, argv, {"rfconfig", print_usage, help, 5, 6}, line);
+  if (const int status = read_command_line(argc, argv, {"rfconfig", print_usage, help, 5, 6, 1, 2}, line);
       status >= 0) {
     return status;
   }
+  if (line.load_path != nullptr) return load(line);
   char** const args = line.arguments.data();
   SerialLink link;
   if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {

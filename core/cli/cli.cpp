@@ -96,6 +96,11 @@ void apply(OptionId id, const char* value, CommandLine& line, Requests& requests
   case OptionId::param: read_parameter_list(value, line.parameters, error); break;
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
+  case OptionId::save: line.save_path = value; break;
+  case OptionId::load: line.load_path = value; break;
+  case OptionId::check: line.check = true; break;
+  case OptionId::no_write: line.no_write = true; break;
+  case OptionId::force: line.force = true; break;
   }
   if (requests.error.empty()) requests.error = error;
 }
@@ -186,6 +191,29 @@ void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requ
     line.arguments.push_back(argv[i]);
 }
 
+// The options that only go with a profile, or not with one; empty when they fit together.
+std::string profile_option_error(const CommandLine& line) {
+  if (line.load_path == nullptr) {
+    if (line.check) return "The option --check goes with --load only\n";
+    if (line.no_write) return "The option --no-write goes with --load only\n";
+    if (line.force) return "The option --force goes with --load only\n";
+    return {};
+  }
+  if (line.write) {
+    return "The option --write is for the four values: --load writes unless --no-write\n";
+  }
+  return {};
+}
+
+std::string save_option_error(const CommandLine& line) {
+  if (line.save_path == nullptr) return {};
+  if (!line.parameters.empty()) {
+    return "The option --param does not go with --save: a profile holds every setting\n";
+  }
+  if (line.options.json_output) return "The option --json does not go with --save: the profile is JSON\n";
+  return {};
+}
+
 } // namespace
 
 int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLine& line) {
@@ -204,12 +232,21 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
     list_ports(stdout);
     return exit_completed;
   }
+  if (requests.error.empty()) requests.error = profile_option_error(line);
+  if (requests.error.empty()) requests.error = save_option_error(line);
   if (!requests.error.empty()) {
     std::fputs(requests.error.c_str(), stderr);
     return exit_usage;
   }
   const auto count = static_cast<int>(line.arguments.size());
-  if (count < syntax.least || count > syntax.most) {
+  if (line.load_path != nullptr && (count < syntax.load_least || count > syntax.load_most)) {
+    std::fprintf(stderr,
+                 "With --load give the port and the speed mode only: the profile holds the "
+                 "values\nTry '%s --help' for more information.\n",
+                 program);
+    return exit_usage;
+  }
+  if (line.load_path == nullptr && (count < syntax.least || count > syntax.most)) {
     syntax.usage(stderr, program);
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return exit_usage;

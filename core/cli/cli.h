@@ -21,6 +21,8 @@ struct ToolSyntax {
   const ToolHelp& help; ///< its --help page
   int least;            ///< the fewest arguments besides the options
   int most;             ///< the most
+  int load_least = 0;   ///< with --load: the fewest
+  int load_most = 0;    ///< with --load: the most
 };
 
 /// What the command line gave.
@@ -29,6 +31,11 @@ struct CommandLine {
   std::vector<char*> arguments;        ///< the words that are not options, in order
   std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
   bool write = false;                  ///< rfconfig --write
+  const char* save_path = nullptr;     ///< rfquery --save FILE ("-": standard output)
+  const char* load_path = nullptr;     ///< rfconfig --load FILE
+  bool check = false;                  ///< rfconfig --check: change nothing
+  bool no_write = false;               ///< rfconfig --no-write: no atwr after --load
+  bool force = false;                  ///< rfconfig --force: a profile of another family
 };
 
 /// The first command-line word, or `fallback` when the system gave none.

@@ -25,6 +25,19 @@ constexpr OptionRow rows[] = {
      "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n"},
     {OptionId::write, "write", 0, OptionValue::none, nullptr,
      "save the settings with atwr before leaving command mode", "rfconfig", nullptr},
+    {OptionId::save, "save", 0, OptionValue::required, "FILE",
+     "read the whole configuration into the profile FILE (-: standard output)", "rfquery",
+     "Invalid profile file - give a file name, or - for standard output, after --save\n"},
+    {OptionId::load, "load", 0, OptionValue::required, "FILE",
+     "set the module as the profile FILE says, only what differs (no ID MY DL BD then)",
+     "rfconfig", "Invalid profile file - give a file name after --load\n"},
+    {OptionId::check, "check", 0, OptionValue::none, nullptr,
+     "with --load: change nothing, show what differs, exit 1 when anything does", "rfconfig",
+     nullptr},
+    {OptionId::no_write, "no-write", 0, OptionValue::none, nullptr,
+     "with --load: no atwr, the changes last until a reset", "rfconfig", nullptr},
+    {OptionId::force, "force", 0, OptionValue::none, nullptr,
+     "with --load: take a profile of another module family", "rfconfig", nullptr},
 };
 
 } // namespace

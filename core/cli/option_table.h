@@ -5,7 +5,22 @@
 #include <span>
 #include <string>
 
-enum class OptionId { help, version, wait, timeout, json, api, list_ports, param, write };
+enum class OptionId {
+  help,
+  version,
+  wait,
+  timeout,
+  json,
+  api,
+  list_ports,
+  param,
+  write,
+  save,
+  load,
+  check,
+  no_write,
+  force
+};
 
 /// Whether an option takes a value: "--timeout MS" or "--timeout=MS"; optional only as
 /// "--name=value".

@@ -1,0 +1,14 @@
+#pragma once
+// rfconfig --load: a profile onto the module in one session. The reads of the module's values
+// come first; then, from their answers, the sets of what differs (BD AP ID CH last), a read
+// back of each value set, and atwr; the session's close applies them (atcn, or AC in API mode).
+
+#include "cli.h"
+#include "profile_read.h"
+#include "serial_link.h"
+
+/// Runs the load on the open `link` and reports it: each change on standard error (with
+/// --check on standard output, and nothing set), or with --json the summary on standard
+/// output. Returns the exit status: 1 for --check when the module differs, 2 for a profile of
+/// another family, 3 when the module refused a value or did not read back the one set.
+int load_profile(const CommandLine& line, SerialLink& link, const Profile& profile);

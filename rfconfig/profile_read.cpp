@@ -1,0 +1,155 @@
+#include "profile_read.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "catalog.h"
+#include "error_text.h"
+#include "json.h"
+#include "profile_document.h"
+#include "settings.h"
+
+namespace {
+
+// More than a profile of every parameter could ever take: what is longer is no profile.
+constexpr std::size_t largest_file = 1 << 20;
+// The longest number the module holds, IA: 64 bits.
+constexpr std::size_t most_hex_digits = 16;
+// What changes the way the module is reached goes last, in this order: in command mode all of
+// them wait for atcn anyway, and in API mode for AC.
+constexpr const char* reach_order[] = {"bd", "ap", "id", "ch"};
+
+std::string lower(std::string_view text) {
+  std::string name(text);
+  for (char& ch : name) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return name;
+}
+
+bool read_file(const char* path, std::string& text, int& error) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > largest_file) {
+      error = EFBIG;
+      break;
+    }
+  }
+  close(fd);
+  return error == 0;
+}
+
+bool fault_at(const char* path, TextPlace place, const std::string& message) {
+  std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, place.line, place.column, message.c_str());
+  return false;
+}
+
+bool is_hex(std::string_view value) {
+  return !value.empty() && value.size() <= most_hex_digits &&
+         std::all_of(value.begin(), value.end(), [](char ch) {
+           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+         });
+}
+
+bool has_control(std::string_view value) {
+  return std::any_of(value.begin(), value.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+// Why `entry` cannot be set; empty when it can.
+std::string setting_fault(const ProfileEntry& entry, const CommandRow* row) {
+  const std::string name = json_string(entry.name);
+  if (row == nullptr) return "unknown parameter " + name;
+  if (row->value == ValueType::key) {
+    return "the profile holds the key " + name + ": keys never go into a file (set them with "
+           "rfsend)";
+  }
+  if (row->profile != ProfileRole::setting && row->profile != ProfileRole::reach) {
+    return name + " is no setting of a profile";
+  }
+  return {};
+}
+
+// Why `value` cannot go to the module as `row`'s; empty when it can.
+std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
+  const std::string name = json_string(entry.name);
+  if (entry.value.empty()) return "the value of " + name + " is empty";
+  if (has_control(entry.value)) {
+    return "the value of " + name + " holds a control character, such as a line end";
+  }
+  if (entry.value.size() > value_limit) {
+    return "the value of " + name + " is over " + std::to_string(value_limit) + " characters";
+  }
+  if (row.value == ValueType::hex && !is_hex(entry.value)) {
+    return "the value of " + name + " is not a number in hex digits";
+  }
+  return {};
+}
+
+std::size_t set_rank(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(reach_order); ++i) {
+    if (name == reach_order[i]) return command_rows().size() + i;
+  }
+  const CommandRow* row = find_command(name);
+  return static_cast<std::size_t>(row - command_rows().data());
+}
+
+} // namespace
+
+bool read_profile(const char* path, Profile& profile) {
+  std::string text;
+  if (int error = 0; !read_file(path, text, error)) {
+    std::fprintf(stderr, "Unable to read the profile %s - %s\n", path, error_text(error));
+    return false;
+  }
+  ProfileDocument document;
+  if (JsonFault fault; !read_profile_document(text, document, fault)) {
+    return fault_at(path, fault.place, fault.message);
+  }
+  profile = {};
+  for (const ProfileEntry& entry : document.identity) {
+    if (is_key_command(entry.name)) {
+      return fault_at(path, entry.name_place, setting_fault(entry, find_command(entry.name)));
+    }
+    if (lower(entry.name) != "hv") continue;
+    if (!is_hex(entry.value) || entry.value.size() > 4) {
+      return fault_at(path, entry.value_place, "the hardware version \"hv\" is not 1-4 hex digits");
+    }
+    profile.hv = entry.value;
+  }
+  for (const ProfileEntry& entry : document.parameters) {
+    const CommandRow* row = find_command(entry.name);
+    if (row != nullptr && row->profile == ProfileRole::identity) {
+      profile.skipped.push_back(lower(entry.name));
+      continue;
+    }
+    if (const std::string fault = setting_fault(entry, row); !fault.empty()) {
+      return fault_at(path, entry.name_place, fault);
+    }
+    if (const std::string fault = value_fault(entry, *row); !fault.empty()) {
+      return fault_at(path, entry.value_place, fault);
+    }
+    profile.settings.push_back({lower(entry.name), entry.value});
+  }
+  std::stable_sort(profile.settings.begin(), profile.settings.end(),
+                   [](const ProfileSetting& one, const ProfileSetting& other) {
+                     return set_rank(one.name) < set_rank(other.name);
+                   });
+  return true;
+}

@@ -1,0 +1,51 @@
+#include "profile_save.h"
+
+#include <cstdio>
+
+#include "catalog.h"
+#include "profile_document.h"
+#include "queries.h"
+
+namespace {
+
+std::string lower(std::string_view letters) {
+  std::string name(letters);
+  for (char& ch : name) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return name;
+}
+
+bool is_setting(const CommandRow& row) {
+  return row.profile == ProfileRole::setting || row.profile == ProfileRole::reach;
+}
+
+} // namespace
+
+std::vector<ToolLine> profile_lines() {
+  // The identity first, hardware and firmware before the serial number: it says what the
+  // rest belongs to.
+  std::vector<std::string> names = {"hv", "vr", "sh", "sl"};
+  for (const CommandRow& row : command_rows()) {
+    if (is_setting(row) && !is_key_command(row.letters)) names.push_back(lower(row.letters));
+  }
+  return query_lines(names);
+}
+
+std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Answer>& answers) {
+  NamedValues identity;
+  NamedValues parameters;
+  for (std::size_t i = 0; i < lines.size() && i < answers.size(); ++i) {
+    const std::string& name = lines[i].key;
+    if (!answered_ok(answers[i])) {
+      std::fprintf(stderr, "Left out of the profile: %s, which the module did not give\n",
+                   name.c_str());
+      continue;
+    }
+    const CommandRow* row = find_command(name);
+    NamedValues& into = row != nullptr && row->profile == ProfileRole::identity ? identity
+                                                                                : parameters;
+    into.emplace_back(name, answers[i].value);
+  }
+  return profile_text(identity, parameters);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// rfquery --save: the reads of a whole configuration, and the profile made of their answers.
+
+#include <string>
+#include <vector>
+
+#include "request.h"
+#include "tool_line.h"
+
+/// A read of each identity parameter (hv vr sh sl), then of each setting of the catalog,
+/// never a key: shown as rfquery shows its reads ("atch:").
+std::vector<ToolLine> profile_lines();
+
+/// The profile document of the answers. Each parameter the module did not give (it does not
+/// know it) is left out, and named on standard error in a line of its own.
+std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Answer>& answers);
