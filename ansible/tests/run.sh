@@ -127,14 +127,14 @@ done
 
 echo "== against rfsim"
 start_module m1
-if play info -e "port=$work/m1" -e speed=3 \
+if play info -e "module_port=$work/m1" -e speed=3 \
   -e '{"expected": {"id": "3332", "ni": " ", "my": "0"}}'; then
   pass "config_info reads named parameters"
 else
   fail "config_info reads named parameters"
 fi
 
-if play wrong_port -e "port=$work/nothing-here" -e "load=$load"; then
+if play wrong_port -e "module_port=$work/nothing-here" -e "load=$load"; then
   if $load; then pass "a wrong port fails with the program's message"; else
     pass "a wrong port fails with the program's message (config_info only)"
     skip "a wrong port fails config (rfconfig has no --load)"
@@ -145,7 +145,7 @@ fi
 
 if $load; then
   apply() {
-    play apply -e "port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234 "$@"
+    play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234 "$@"
   }
   if apply && recap_has changed=1 && [ "$(read_param "$work/m1" ni)" = kitchen ] &&
     [ "$(read_param "$work/m1" id)" = 1234 ]; then
@@ -158,7 +158,7 @@ if $load; then
   else
     fail "config again reports no change"
   fi
-  if play apply -e "port=$work/m1" -e speed=3 -e ni=cellar -e pan_id=1234 --check --diff &&
+  if play apply -e "module_port=$work/m1" -e speed=3 -e ni=cellar -e pan_id=1234 --check --diff &&
     recap_has changed=1 && grep -q '"ni": "cellar"' "$work/out" &&
     [ "$(read_param "$work/m1" ni)" = kitchen ]; then
     pass "check mode reports the change, shows its diff and changes nothing"
@@ -171,7 +171,7 @@ fi
 
 if $load && $remote; then
   start_module m2 --ap 1 --nodes 2
-  if play remote -e "port=$work/m2" -e speed=3 -e node=0013A20040B00002 -e ni=far; then
+  if play remote -e "module_port=$work/m2" -e speed=3 -e node=0013A20040B00002 -e ni=far; then
     pass "config and config_info on a remote node through a module in API mode"
   else
     fail "config and config_info on a remote node through a module in API mode"
@@ -182,7 +182,7 @@ fi
 
 if $load && $save; then
   start_module m3
-  if play whole -e "port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
+  if play whole -e "module_port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
     pass "config_info reads the whole configuration, config brings a module to it"
   else
     fail "config_info reads the whole configuration, config brings a module to it"

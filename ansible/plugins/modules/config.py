@@ -36,6 +36,7 @@ options:
       - Keys (C(ky), C(nk)) are refused; they never go into a profile. Set them with
         C(rfsend), which masks them in its transcript.
       - The module writes them to a temporary profile for C(rfconfig), and removes it after.
+        They go to a module of any family, as a profile with I(force) would.
       - Exactly one of I(parameters) and I(profile) is given.
     type: dict
   profile:
@@ -53,8 +54,8 @@ options:
     default: true
   force:
     description:
-      - Apply a profile whose identity is of another family of modules, which C(rfconfig)
-        otherwise refuses.
+      - Apply a I(profile) whose identity is of another family of modules, or that has no
+        hardware version (C(hv)) in its identity, which C(rfconfig) otherwise refuses.
     type: bool
     default: false
 attributes:
@@ -175,22 +176,25 @@ def profile_parameters(module):
 
 
 def write_profile(module, parameters):
-    """A temporary profile of `parameters`, readable by this user only; the caller removes it."""
+    """A temporary profile of `parameters`, readable by this user only; the caller removes it.
+
+    Values from a task come from no module, so the profile has no identity to hold the
+    module's family against."""
     handle, path = tempfile.mkstemp(prefix='rftools-', suffix='.json', dir=module.tmpdir)
     with os.fdopen(handle, 'w') as profile:
-        json.dump(dict(format=PROFILE_FORMAT, version=PROFILE_VERSION, parameters=parameters),
-                  profile)
+        json.dump(dict(format=PROFILE_FORMAT, version=PROFILE_VERSION, identity={},
+                       parameters=parameters), profile)
     return path
 
 
-def run_rfconfig(module, profile):
+def run_rfconfig(module, profile, force):
     params = module.params
     args = [tool_path(module, 'rfconfig'), '--load', profile, '--json']
     if module.check_mode:
         args.append('--check')
     if not params['write']:
         args.append('--no-write')
-    if params['force']:
+    if force:
         args.append('--force')
     args.extend(line_arguments(module))
     rc, out, err = run_tool(module, args)
@@ -216,11 +220,12 @@ def main():
     if module.params['parameters'] is not None:
         profile = write_profile(module, profile_parameters(module))
         try:
-            args, rc, out, err = run_rfconfig(module, profile)
+            args, rc, out, err = run_rfconfig(module, profile, True)
         finally:
             os.remove(profile)
     else:
-        args, rc, out, err = run_rfconfig(module, module.params['profile'])
+        args, rc, out, err = run_rfconfig(module, module.params['profile'],
+                                          module.params['force'])
 
     report = json_output(out)
     if not isinstance(report, dict):
