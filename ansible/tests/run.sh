@@ -72,9 +72,9 @@ recap_has() {
   grep -A1 '^PLAY RECAP' "$work/out" | grep -q " $1 "
 }
 
-# A parameter of the module at PORT as rfquery reads it.
+# Parameter NAME of the module at PORT as rfquery reads it: read_param PORT NAME [SPEED_MODE]
 read_param() {
-  "$bin/rfquery" --json --param "$2" "$1" 3 2>/dev/null |
+  "$bin/rfquery" --json --param "$2" "$1" "${3:-3}" 2>/dev/null |
     python3 -c 'import json, sys; print(json.load(sys.stdin)[sys.argv[1]])' "$2"
 }
 
@@ -189,6 +189,38 @@ if $load && $save; then
   fi
 else
   skip "the whole configuration (rfquery has no --save, or rfconfig has no --load)"
+fi
+
+echo "== the README's fleet"
+if $load; then
+  python3 "$here/fleet_from_readme.py" "$collection/../README.md" "$work" >"$work/gateways"
+  while read -r host speed; do start_module "$host" --bd "$speed"; done <"$work/gateways"
+  fleet() {
+    PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/pan.yml" "$@" \
+      >"$work/out" 2>&1
+  }
+  # Each gateway's recap says CHANGES, and its module has PAN id 2001 also after a reset.
+  fleet_is() {
+    while read -r host speed; do
+      grep -Eq "^$host +: ok=1 +changed=$1 +unreachable=0 +failed=0 " "$work/out" || return 1
+      # The module resets without leaving command mode: rfsend waits for atcn in vain.
+      "$bin/rfsend" --wait "$work/$host" "$speed" atfr >/dev/null 2>&1
+      [ "$(read_param "$work/$host" id "$speed")" = 2001 ] || return 1
+    done <"$work/gateways"
+  }
+  if [ -s "$work/gateways" ] && fleet --diff && fleet_is 1 && grep -q '+    "id": "2001"' "$work/out"
+  then
+    pass "the README's playbook sets and saves every gateway's PAN id"
+  else
+    fail "the README's playbook sets and saves every gateway's PAN id"
+  fi
+  if fleet && fleet_is 0; then
+    pass "the README's playbook again changes nothing"
+  else
+    fail "the README's playbook again changes nothing"
+  fi
+else
+  skip "the README's fleet (rfconfig has no --load)"
 fi
 
 echo "ansible: $passed passed, $failed failed, $skipped skipped"
