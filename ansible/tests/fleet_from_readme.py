@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # The README's "Fleets" inventory and playbook, to run against rfsim: writes the playbook as it
 # is and the inventory with each gateway's port moved to a module of rfsim in WORK (WORK/HOST),
 # reached on this machine, and prints "HOST SPEED" for each gateway.

@@ -118,6 +118,21 @@ for module in config config_info; do
   fi
 done
 
+echo "== ansible-test sanity, the tests that run offline"
+# The others install their own linters with pip into a virtual environment, which needs the
+# network; ansible-doc is above, and the playbooks run the modules' argument specs.
+mkdir -p "$work/sanity/ansible_collections/rftools"
+cp -R "$collection" "$work/sanity/ansible_collections/rftools/xbee"
+python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+if (cd "$work/sanity/ansible_collections/rftools/xbee" &&
+  ansible-test sanity --local --python "$python" --skip-test ansible-doc --skip-test changelog \
+    --skip-test import --skip-test pep8 --skip-test pylint --skip-test runtime-metadata \
+    --skip-test validate-modules --skip-test yamllint) >"$work/out" 2>&1; then
+  pass "ansible-test sanity (offline tests)"
+else
+  fail "ansible-test sanity (offline tests)"
+fi
+
 echo "== config's endings and refusals, against a stand-in for rfconfig"
 # Ansible keeps its temporary files here, so that only the module can remove its profile.
 for book in endings refusals; do
@@ -145,7 +160,7 @@ fi
 
 if $load; then
   apply() {
-    play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234 "$@"
+    play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234
   }
   if apply && recap_has changed=1 && [ "$(read_param "$work/m1" ni)" = kitchen ] &&
     [ "$(read_param "$work/m1" id)" = 1234 ]; then
