@@ -49,6 +49,10 @@ foreach(program IN LISTS RFTOOLS_PROGRAMS)
                           ${CMAKE_INSTALL_MANDIR}/man1 ${program}.1)
 endforeach()
 
+# The profile's JSON Schema, for editors and for checking profiles before they are loaded.
+install(FILES ${PROJECT_SOURCE_DIR}/share/profile.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/rftools)
+
 # The licence and the changelog where Debian keeps them; the copyright file is LICENSE in the
 # machine-readable format, each line of the text indented, a blank one written " .".
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)

@@ -15,8 +15,8 @@ _rftools_options() {
             -V --version"
         return
         ;;
-    rfquery) echo "-p= --param=" ;;
-    rfconfig) echo "--write" ;;
+    rfquery) echo "-p= --param= --save=" ;;
+    rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
     echo "-h --help -V --version -w --wait --timeout= --json -L --list-ports --api"
 }

@@ -12,9 +12,9 @@ function __rftools_long_options --argument-names tool
                 --version | string split ' '
             return
         case rfquery
-            echo --param=
+            echo --param= --save= | string split " "
         case rfconfig
-            echo --write
+            echo --write --load= --check --no-write --force | string split " "
     end
     string split ' ' -- '--help --version --wait --timeout= --json --list-ports --api'
 end
@@ -149,6 +149,11 @@ complete -c rfquery -n 'string match -qr -- "^-[hVwL]*p." "$(commandline -ct)"' 
 complete -c rfquery -n '__rftools_place_is 2' -a '(__rftools_modes)'
 
 complete -c rfconfig -l write -d 'send atwr after the four settings'
+complete -c rfconfig -l load -r -F -d 'set the module as a profile says'
+complete -c rfconfig -l check -d 'with --load: change nothing, show what differs'
+complete -c rfconfig -l no-write -d 'with --load: no atwr'
+complete -c rfconfig -l force -d 'with --load: a profile of another family'
+complete -c rfquery -l save -r -F -d 'read the whole configuration into a profile'
 complete -c rfconfig -n '__rftools_place_is 5' -a '(__rftools_bd)'
 complete -c rfconfig -n '__rftools_place_is 6' -a '(__rftools_modes)'
 

@@ -39,9 +39,11 @@ const ToolHelp help = {
     "Sets the network id, the module's own address, the destination address and the "
     "interface speed of an XBee radio module in AT command mode, and shows each line sent "
     "and the module's answer on standard error. The module keeps the values until it is "
-    "reset, or for good with --write.",
+    "reset, or for good with --write. With --load FILE it takes PORT [SPEED_MODE] only and "
+    "sets the module as the profile FILE (made by rfquery --save) says: only what differs, "
+    "then atwr; each change shows as ni: \" \" -> \"kitchen\".",
     arguments,
     "; default 4, 19200 bit/s",
-    nullptr,
+    "with --check: the module differs from the profile",
     "rfconfig --wait --write USB0 1234 1 2 3 3",
 };

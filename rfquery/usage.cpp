@@ -18,7 +18,9 @@ const ToolHelp help = {
     "PORT [SPEED_MODE]",
     "Reads the settings of an XBee radio module in AT command mode: the nine "
     "parameters id my bd sl sh ch ni ee pl, or those of --param, each shown on standard "
-    "error as its label and the module's answer (atid:3332). Nothing is changed.",
+    "error as its label and the module's answer (atid:3332). Nothing is changed. With --save "
+    "FILE it reads every setting and the module's identity into a profile, a JSON document "
+    "that rfconfig restores.",
     {},
     "; default 4, 19200 bit/s",
     nullptr,

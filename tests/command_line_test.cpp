@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, HelpPage,
                                                   MAN_SOURCE_DIR "/rfconfig.1.in",
                                                   {"      --write ", "  ID MY DL BD "},
                                                   {"--param", "ORDER"},
-                                                  false},
+                                                  true},
                                          HelpCase{"Rfsend",
                                                   RFSEND_PATH,
                                                   MAN_SOURCE_DIR "/rfsend.1.in",
@@ -276,10 +276,10 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
 
 const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
                                     "--json, --api[=escaped], --list-ports, "
-                                    "--param LIST\n";
+                                    "--param LIST, --save FILE\n";
 const std::string rfconfig_options = " - allowed options: --help, --version, --wait, --timeout MS, "
                                      "--json, --api[=escaped], --list-ports, "
-                                     "--write\n";
+                                     "--write, --load FILE, --check, --no-write, --force\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";

@@ -40,6 +40,8 @@ head -n 1 "$stage/share/zsh/site-functions/_rftools" | grep -qx '#compdef rfquer
   fail "no zsh completion for the four programs in site-functions"
 grep -q '^License: Expat$' "$stage/share/doc/rftools/copyright" ||
   fail "the copyright file does not name the licence"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$stage/share/rftools/profile.schema.json" ||
+  fail "no profile schema, or not JSON, in share/rftools"
 gzip -dc "$stage/share/doc/rftools/changelog.gz" | head -n 1 | grep -qF "rftools ($version_expected) " ||
   fail "the changelog does not start with this version"
 

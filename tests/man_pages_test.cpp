@@ -199,6 +199,9 @@ std::vector<StatusMeaning> meanings(const std::string& tool) {
        {"could not be opened", "set up", "not a serial port", "in use", "lost",
         "a thread could not be started", "the output could not be written"}},
   };
+  if (tool == "rfconfig") {
+    all.push_back({std::to_string(exit_refused), {"--check", "differs from the profile"}});
+  }
   if (tool == "rfsend") {
     all.push_back({std::to_string(exit_refused),
                    {"refused", "over 511 characters", "--api", "no at command"}});

@@ -111,6 +111,9 @@ bool read_unicode_escape(Reader& reader, std::string& out) {
 bool read_escape(Reader& reader, std::string& out) {
   const char ch = reader.peek();
   if (reader.done()) return reader.fail("the text ends inside a string");
+  if (std::string_view("\"\\/bfnrtu").find(ch) == std::string_view::npos) {
+    return reader.fail("unknown escape \\" + std::string(1, ch));
+  }
   reader.advance();
   switch (ch) {
   case '"': out += '"'; return true;
