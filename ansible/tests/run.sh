@@ -92,8 +92,12 @@ echo "== the collection, built and installed"
 mkdir -p "$work/tmp" "$work/build"
 if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$work/out" 2>&1 &&
   ansible-galaxy collection install --offline -p "$work/collections" \
-    "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1; then
-  pass "ansible-galaxy collection build and install"
+    "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1 &&
+  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files" &&
+  grep -qx README.md "$work/files" && grep -qx plugins/modules/config.py "$work/files" &&
+  grep -qx plugins/modules/config_info.py "$work/files" && ! grep -q '^tests/' "$work/files"
+then
+  pass "ansible-galaxy collection build (README, both modules, no tests) and install"
 else
   fail "ansible-galaxy collection build and install"
 fi
