@@ -1,0 +1,246 @@
+#!/bin/sh
+# The collection for real: built and installed as a user installs it, each module's
+# documentation read by ansible-doc, and playbooks run on localhost (connection local) against
+# modules that rfsim plays, with the programs of BIN_DIR. Ends with "ansible: N passed, N failed".
+#
+# Usage: ansible/tests/run.sh BIN_DIR   (BIN_DIR holds rfquery, rfconfig and rfsim)
+set -u
+if [ $# -ne 1 ] || [ ! -x "$1/rfsim" ]; then
+  echo "Usage: $0 BIN_DIR (a directory that holds rfquery, rfconfig and rfsim)" >&2
+  exit 2
+fi
+bin=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+collection=$(dirname "$here")
+work=$(mktemp -d)
+sims=""
+cleanup() {
+  for pid in $sims; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+passed=0
+failed=0
+skipped=0
+pass() {
+  passed=$((passed + 1))
+  echo "ok: $1"
+}
+fail() {
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  sed 's/^/    /' "$work/out"
+}
+skip() {
+  skipped=$((skipped + 1))
+  echo "skipped: $1"
+}
+
+# Ansible's own state stays in the scratch directory: no user configuration, no cowsay, and
+# the collection only from where it was installed here.
+export ANSIBLE_HOME="$work/home"
+export ANSIBLE_CONFIG="$work/none.cfg"
+export ANSIBLE_COLLECTIONS_PATH="$work/collections"
+export ANSIBLE_LOCAL_TEMP="$work/tmp"
+export ANSIBLE_REMOTE_TEMP="$work/remote"
+export ANSIBLE_NOCOWS=1
+export ANSIBLE_FORCE_COLOR=0
+export ANSIBLE_PYTHON_INTERPRETER=auto_silent
+
+# A module on rfsim at $work/NAME, stopped at the end.
+start_module() {
+  name=$1
+  shift
+  # shellcheck disable=SC2046 # rfsim prints "PATH PID"
+  set -- $("$bin/rfsim" --daemon --link "$work/$name" "$@")
+  sims="$sims $2"
+}
+
+# ansible-playbook on localhost with the extra variables given; its output in $work/out.
+play() {
+  book=$1
+  shift
+  ansible-playbook -i localhost, -c local "$here/playbooks/$book.yml" \
+    -e "bin=$bin" -e "fake=$here/fake" -e "log=$work/fake-log" "$@" >"$work/out" 2>&1
+}
+
+# The PLAY RECAP line of the last playbook holds this (such as "changed=1").
+recap_has() {
+  grep -A1 '^PLAY RECAP' "$work/out" | grep -q " $1 "
+}
+
+# Parameter NAME of the module at PORT as rfquery reads it: read_param PORT NAME [SPEED_MODE]
+read_param() {
+  "$bin/rfquery" --json --param "$2" "$1" "${3:-3}" 2>/dev/null |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)[sys.argv[1]])' "$2"
+}
+
+has_option() {
+  "$bin/$1" --help 2>/dev/null | grep -q -- "$2"
+}
+load=false
+has_option rfconfig --load && load=true
+save=false
+has_option rfquery --save && save=true
+remote=false
+has_option rfquery --remote && remote=true
+
+echo "== the collection, built and installed"
+mkdir -p "$work/tmp" "$work/build"
+if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$work/out" 2>&1 &&
+  ansible-galaxy collection install --offline -p "$work/collections" \
+    "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1 &&
+  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files" &&
+  grep -qx README.md "$work/files" && grep -qx plugins/modules/config.py "$work/files" &&
+  grep -qx plugins/modules/config_info.py "$work/files" && ! grep -q '^tests/' "$work/files"
+then
+  pass "ansible-galaxy collection build (README, both modules, no tests) and install"
+else
+  fail "ansible-galaxy collection build and install"
+fi
+version=$(sed -n 's/^version: *//p' "$collection/galaxy.yml")
+project=$(sed -n 's/^project(rftools VERSION \([0-9.]*\) .*/\1/p' "$collection/../CMakeLists.txt")
+if [ "$version" = "$project" ]; then
+  pass "the collection's version is the programs' ($version)"
+else
+  echo "galaxy.yml: $version, CMakeLists.txt: $project" >"$work/out"
+  fail "the collection's version is the programs'"
+fi
+
+echo "== ansible-doc"
+for module in config config_info; do
+  if ansible-doc "rftools.xbee.$module" >"$work/doc" 2>"$work/out" && [ ! -s "$work/out" ] &&
+    grep -q '^RETURN VALUES:' "$work/doc" && grep -q '^EXAMPLES:' "$work/doc" &&
+    grep -q '^- rftools_bin_dir' "$work/doc"; then
+    pass "ansible-doc rftools.xbee.$module"
+  else
+    cat "$work/doc" >>"$work/out"
+    fail "ansible-doc rftools.xbee.$module"
+  fi
+done
+
+echo "== ansible-test sanity, the tests that run offline"
+# The others install their own linters with pip into a virtual environment, which needs the
+# network; ansible-doc is above, and the playbooks run the modules' argument specs.
+mkdir -p "$work/sanity/ansible_collections/rftools"
+cp -R "$collection" "$work/sanity/ansible_collections/rftools/xbee"
+python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+if (cd "$work/sanity/ansible_collections/rftools/xbee" &&
+  ansible-test sanity --local --python "$python" --skip-test ansible-doc --skip-test changelog \
+    --skip-test import --skip-test pep8 --skip-test pylint --skip-test runtime-metadata \
+    --skip-test validate-modules --skip-test yamllint) >"$work/out" 2>&1; then
+  pass "ansible-test sanity (offline tests)"
+else
+  fail "ansible-test sanity (offline tests)"
+fi
+
+echo "== config's endings and refusals, against a stand-in for rfconfig"
+# Ansible keeps its temporary files here, so that only the module can remove its profile.
+for book in endings refusals; do
+  rm -f "$work"/fake-log.*
+  if ANSIBLE_KEEP_REMOTE_FILES=1 play "$book"; then pass "$book"; else fail "$book"; fi
+done
+
+echo "== against rfsim"
+start_module m1
+if play info -e "module_port=$work/m1" -e speed=3 \
+  -e '{"expected": {"id": "3332", "ni": " ", "my": "0"}}'; then
+  pass "config_info reads named parameters"
+else
+  fail "config_info reads named parameters"
+fi
+
+if play wrong_port -e "module_port=$work/nothing-here" -e "load=$load"; then
+  if $load; then pass "a wrong port fails with the program's message"; else
+    pass "a wrong port fails with the program's message (config_info only)"
+    skip "a wrong port fails config (rfconfig has no --load)"
+  fi
+else
+  fail "a wrong port fails with the program's message"
+fi
+
+if $load; then
+  apply() {
+    play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234
+  }
+  if apply && recap_has changed=1 && [ "$(read_param "$work/m1" ni)" = kitchen ] &&
+    [ "$(read_param "$work/m1" id)" = 1234 ]; then
+    pass "config changes a module"
+  else
+    fail "config changes a module"
+  fi
+  if apply && recap_has changed=0; then
+    pass "config again reports no change"
+  else
+    fail "config again reports no change"
+  fi
+  if play apply -e "module_port=$work/m1" -e speed=3 -e ni=cellar -e pan_id=1234 --check --diff &&
+    recap_has changed=1 && grep -q '"ni": "cellar"' "$work/out" &&
+    [ "$(read_param "$work/m1" ni)" = kitchen ]; then
+    pass "check mode reports the change, shows its diff and changes nothing"
+  else
+    fail "check mode reports the change, shows its diff and changes nothing"
+  fi
+else
+  skip "config changes a module, reports no change again, check mode (rfconfig has no --load)"
+fi
+
+if $load && $remote; then
+  start_module m2 --ap 1 --nodes 2
+  if play remote -e "module_port=$work/m2" -e speed=3 -e node=0013A20040B00002 -e ni=far; then
+    pass "config and config_info on a remote node through a module in API mode"
+  else
+    fail "config and config_info on a remote node through a module in API mode"
+  fi
+else
+  skip "a remote node in API mode (no --remote, or rfconfig has no --load)"
+fi
+
+if $load && $save; then
+  start_module m3
+  if play whole -e "module_port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
+    pass "config_info reads the whole configuration, config brings a module to it"
+  else
+    fail "config_info reads the whole configuration, config brings a module to it"
+  fi
+else
+  skip "the whole configuration (rfquery has no --save, or rfconfig has no --load)"
+fi
+
+echo "== the README's fleet"
+if $load; then
+  python3 "$here/fleet_from_readme.py" "$collection/../README.md" "$work" >"$work/gateways"
+  while read -r host speed; do start_module "$host" --bd "$speed"; done <"$work/gateways"
+  fleet() {
+    PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/pan.yml" "$@" \
+      >"$work/out" 2>&1
+  }
+  # Each gateway's recap says CHANGES, and its module has PAN id 2001 also after a reset.
+  fleet_is() {
+    while read -r host speed; do
+      grep -Eq "^$host +: ok=1 +changed=$1 +unreachable=0 +failed=0 " "$work/out" || return 1
+      # The module resets without leaving command mode: rfsend waits for atcn in vain.
+      "$bin/rfsend" --wait "$work/$host" "$speed" atfr >/dev/null 2>&1
+      [ "$(read_param "$work/$host" id "$speed")" = 2001 ] || return 1
+    done <"$work/gateways"
+  }
+  if [ -s "$work/gateways" ] && fleet --diff && fleet_is 1 && grep -q '+    "id": "2001"' "$work/out"
+  then
+    pass "the README's playbook sets and saves every gateway's PAN id"
+  else
+    fail "the README's playbook sets and saves every gateway's PAN id"
+  fi
+  if fleet && fleet_is 0; then
+    pass "the README's playbook again changes nothing"
+  else
+    fail "the README's playbook again changes nothing"
+  fi
+else
+  skip "the README's fleet (rfconfig has no --load)"
+fi
+
+echo "ansible: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
