@@ -1,7 +1,7 @@
 // rfbench: rfquery and two peers that do the same job, measured side by side in one run
 // against the same emulated module. Prints Markdown tables and the ratios against rfquery.
 // Then the answer-driven and API-mode runs against the floor that the line and the module set.
-// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND [RUNS]
+// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -148,6 +148,21 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs, double* rem
        1.10,
        5,
        0},
+      // A whole configuration, every settable parameter and the identity, in one session.
+      {{"rfquery --save -, API mode, 115200 bit/s",
+        {rfquery, "--api", "--save", "-", "{port}", "7"},
+        module_at(7, 1),
+        false},
+       1.10,
+       5,
+       0},
+      {{"rfquery --save -, command mode, 9600 bit/s",
+        {rfquery, "--save", "-", "{port}", "3"},
+        module_at(3),
+        false},
+       1.10,
+       5,
+       0},
       // A remote module's nine reads over the air, one after another.
       {{"rfquery --remote NODE1, 115200 bit/s",
         {rfquery, "--remote", "0013A20040B00001", "{port}", "7"},
@@ -187,6 +202,32 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs, double* rem
     if (run.program.argv[1] == std::string("--remote")) *remote_floor_ms = floor_ms;
   }
   return failed;
+}
+
+// A profile loaded onto the module it was saved from: nothing to set, so no set and no WR
+// go over the line, only reads. True when that failed.
+bool print_unchanged_load(const char* rfquery, const char* rfconfig) {
+  const test::ModuleThread module(module_at(3));
+  const std::string profile = "/tmp/rfbench-profile-" + std::to_string(getpid()) + ".json";
+  const test::RunResult saved = test::run_program({rfquery, "--save", profile, module.port(), "3"});
+  const std::size_t before = module.wire().size();
+  const test::RunResult loaded =
+      test::run_program({rfconfig, "--load", profile, "--json", module.port(), "3"});
+  std::remove(profile.c_str());
+  const std::string wire = module.wire().substr(before);
+  // Every line of the load is "+++", a read ("atxx"), or atcn.
+  std::size_t sets = 0;
+  for (std::size_t at = wire.find("at"); at != std::string::npos; at = wire.find("at", at + 1)) {
+    const std::size_t end = wire.find('\r', at);
+    if (end != std::string::npos && end - at > 4 && wire.compare(at, 4, "atcn") != 0) ++sets;
+  }
+  const bool write = wire.find("atwr") != std::string::npos;
+  const bool met = saved.status == 0 && loaded.status == 0 && sets == 0 && !write &&
+                   loaded.out.find("\"changed\":false") != std::string::npos;
+  std::printf("\nrfconfig --load of an unchanged profile (command mode, 9600 bit/s): %zu sets, %s "
+              "on the wire, %.3f s: %s\n",
+              sets, write ? "a WR" : "no WR", loaded.seconds, verdict(met));
+  return !met;
 }
 
 // A network of twenty in one run, side by side with twenty single runs one after another;
@@ -235,11 +276,12 @@ bool print_network(const char* rfquery, int runs, double node_floor_ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND [RUNS]\n", argv[0]);
+  if (argc < 7) {
+    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG\n",
+                 argv[0]);
     return 2;
   }
-  const int runs = argc > 5 ? std::max(5, std::atoi(argv[5])) : 7;
+  const int runs = std::max(5, std::atoi(argv[5]));
   const std::vector<Program> programs = {
       {"rfquery", {argv[1], "{port}", "3"}, {}},
       {"shell peer", {"/bin/sh", argv[2], "{port}", "9600"}, {}},
@@ -343,6 +385,7 @@ int main(int argc, char** argv) {
   double remote_floor_ms = 0;
   bool floors_failed = print_floors(argv[1], argv[4], runs, &remote_floor_ms);
   floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
+  floors_failed = print_unchanged_load(argv[1], argv[6]) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;
