@@ -20,6 +20,17 @@ void put(ApiBytes& wire, std::uint8_t byte, ApiMode mode) {
   }
 }
 
+// An AT command's frame data: `head` (its type, frame id and what else the type carries), the
+// two letters of `command`, then `parameter`. Empty when `command` is not two characters.
+ApiBytes command_data(ApiBytes head, std::string_view command,
+                      std::span<const std::uint8_t> parameter) {
+  if (command.size() != 2) return {};
+  head.push_back(static_cast<std::uint8_t>(command[0]));
+  head.push_back(static_cast<std::uint8_t>(command[1]));
+  head.insert(head.end(), parameter.begin(), parameter.end());
+  return head;
+}
+
 using Stage = ApiDecoder::Stage;
 
 void start_frame(ApiDecoder& decoder) {
@@ -145,15 +156,7 @@ ApiBytes api_frame(std::span<const std::uint8_t> frame_data, ApiMode mode) {
 
 ApiBytes api_at_command_data(std::uint8_t type, std::uint8_t frame_id, std::string_view command,
                              std::span<const std::uint8_t> parameter) {
-  ApiBytes data;
-  if (command.size() != 2) return data;
-  data.reserve(4 + parameter.size());
-  data.push_back(type);
-  data.push_back(frame_id);
-  data.push_back(static_cast<std::uint8_t>(command[0]));
-  data.push_back(static_cast<std::uint8_t>(command[1]));
-  data.insert(data.end(), parameter.begin(), parameter.end());
-  return data;
+  return command_data({type, frame_id}, command, parameter);
 }
 
 ApiBytes api_at_command(std::uint8_t type, std::uint8_t frame_id, std::string_view command,
@@ -208,20 +211,13 @@ ApiBytes api_remote_command_data(std::uint8_t frame_id, std::uint64_t address64,
                                  std::uint16_t address16, std::uint8_t options,
                                  std::string_view command,
                                  std::span<const std::uint8_t> parameter) {
-  ApiBytes data;
-  if (command.size() != 2) return data;
-  data.reserve(15 + parameter.size());
-  data.push_back(frame_remote_command);
-  data.push_back(frame_id);
+  ApiBytes head = {frame_remote_command, frame_id};
   for (int shift = 56; shift >= 0; shift -= 8)
-    data.push_back(static_cast<std::uint8_t>(address64 >> shift));
-  data.push_back(static_cast<std::uint8_t>(address16 >> 8));
-  data.push_back(static_cast<std::uint8_t>(address16 & 0xFF));
-  data.push_back(options);
-  data.push_back(static_cast<std::uint8_t>(command[0]));
-  data.push_back(static_cast<std::uint8_t>(command[1]));
-  data.insert(data.end(), parameter.begin(), parameter.end());
-  return data;
+    head.push_back(static_cast<std::uint8_t>(address64 >> shift));
+  head.push_back(static_cast<std::uint8_t>(address16 >> 8));
+  head.push_back(static_cast<std::uint8_t>(address16 & 0xFF));
+  head.push_back(options);
+  return command_data(std::move(head), command, parameter);
 }
 
 bool api_parse_response(std::span<const std::uint8_t> frame_data, AtResponse& response) {
