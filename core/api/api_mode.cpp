@@ -154,7 +154,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
 namespace {
 
 // The two API modes differ only in their frames' escapes.
-constexpr Protocol api_protocol(const char* name, bool escaped) {
+constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
   return {
       .name = name,
       .binary_input = true,
