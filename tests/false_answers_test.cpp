@@ -1,0 +1,73 @@
+// Bytes that look like the module's answer but are not: radio data that ends in "OK", and the
+// late answers of a run before, arriving inside the module's guard time after "+++". The module
+// answers "+++" only once that time has passed; the tools take nothing sooner for its "OK".
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "emulator.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::Emulator;
+using test::run_program;
+
+rfsim::Settings sending_ok_over_the_air() {
+  rfsim::Settings settings;
+  settings.remote_data = "OK\r";
+  settings.remote_every = 300ms;
+  return settings;
+}
+
+TEST(RadioDataEndingInOk, IsNoAnswerToPlusForRfquery) {
+  Emulator module(sending_ok_over_the_air());
+  const test::RunResult run = run_program({RFQUERY_PATH, "--json", module.port(), "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"id\":\"3332\",\"my\":\"0\",\"bd\":\"3\",\"sl\":\"4086D1E5\",\"sh\":\"13A200\","
+            "\"ch\":\"C\",\"ni\":\" \",\"ee\":\"0\",\"pl\":\"4\"}\n")
+      << run.err;
+}
+
+TEST(RadioDataEndingInOk, IsNoAnswerToPlusForRfconfig) {
+  Emulator module(sending_ok_over_the_air());
+  const test::RunResult run = run_program(
+      {RFCONFIG_PATH, "--json", "--write", module.port(), "1234", "1", "2", "3", "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(module->value("ID"), "1234");
+  EXPECT_EQ(module->value("MY"), "1");
+  EXPECT_EQ(module->value("DL"), "2");
+  // Nothing of the run went out over the air: every line reached the module in command mode.
+  for (const rfsim::Packet& packet : module.get().transmitted())
+    ADD_FAILURE() << "over the air: " << packet.bytes << "\n" << run.err;
+}
+
+// A fixed-delay discovery ends long before its records; the next run starts while they and the
+// late "OK" to its atcn arrive.
+TEST(LateAnswersOfTheRunBefore, AreNoAnswerToPlus) {
+  rfsim::Settings settings;
+  settings.nodes = 3;
+  Emulator module(settings);
+  const test::RunResult first = run_program({RFSEND_PATH, module.port(), "3", "atnd"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::this_thread::sleep_for(1100ms);
+  const test::RunResult second = run_program({RFSEND_PATH, "--json", module.port(), "3", "atid"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, "[{\"order\":\"atid\",\"reply\":\"3332\"}]\n") << second.err;
+}
+
+// The user names the module's guard time: an "OK" sooner than it is passed over.
+TEST(GuardTimeOption, NamesTheModulesGuardTime) {
+  rfsim::Settings settings;
+  settings.gt_ms = 100;
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--json", "--guard-time", "100", module.port(), "3", "atgt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[{\"order\":\"atgt\",\"reply\":\"64\"}]\n") << run.err;
+}
+
+} // namespace
