@@ -187,6 +187,7 @@ TEST_P(HelpPage, NamesTheArgumentsEveryOptionTheSpeedsPortsAndStatuses) {
                                     "  -V, --version ",
                                     "  -w, --wait ",
                                     "      --timeout MS ",
+                                    "      --guard-time MS ",
                                     "      --json ",
                                     "  -L, --list-ports ",
                                     "  PORT ",
@@ -275,10 +276,10 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
 }
 
 const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                    "--json, --api[=escaped], --list-ports, "
+                                    "--guard-time MS, --json, --api[=escaped], --list-ports, "
                                     "--param LIST\n";
 const std::string rfconfig_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                     "--json, --api[=escaped], --list-ports, "
+                                     "--guard-time MS, --json, --api[=escaped], --list-ports, "
                                      "--write\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
@@ -335,6 +336,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   2,
                                   "Invalid timeout 600001 - give milliseconds from 1 to 600000\n",
                                   ""},
+                    test::Refusal{"GuardTimeMissing",
+                                  {RFSEND_PATH, "{port}", "3", "atid", "--guard-time"},
+                                  2,
+                                  "Invalid guard time - give milliseconds from 2 to 3300 "
+                                  "after --guard-time\n",
+                                  ""},
+                    test::Refusal{"GuardTimeBelowTheModules",
+                                  {RFQUERY_PATH, "--guard-time", "1", "{port}"},
+                                  2,
+                                  "Invalid guard time 1 - give milliseconds from 2 to 3300\n",
+                                  ""},
+                    test::Refusal{"GuardTimeAboveTheModules",
+                                  {RFCONFIG_PATH, "--guard-time=3301", "{port}", "1", "2", "3",
+                                   "3"},
+                                  2,
+                                  "Invalid guard time 3301 - give milliseconds from 2 to 3300\n",
+                                  ""},
+                    test::Refusal{"GuardTimeNotANumber",
+                                  {RFQUERY_PATH, "--guard-time=1s", "{port}"},
+                                  2,
+                                  "Invalid guard time 1s - give milliseconds from 2 to 3300\n",
+                                  ""},
                     test::Refusal{"TimeoutAfterDoubleDashIsAnArgument",
                                   {RFQUERY_PATH, "{port}", "--", "--timeout=5"},
                                   2,
@@ -376,9 +399,7 @@ const std::string short_timeout_warning = "Warning: --timeout 999 is shorter tha
                                           "for its answer to +++ lasts longer, 2200 ms\n";
 
 TEST(ShortTimeout, GetsOneWarningLineBeforeTheRun) {
-  rfsim::Settings settings;
-  settings.gt_ms = 100; // a module whose "OK" to "+++" comes in time all the same
-  Emulator module(settings);
+  Emulator module; // its "OK" to "+++" comes after the timeout, and in time all the same
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--wait", "--timeout", "999", module.port(), "3"});
   EXPECT_EQ(run.status, 0);
@@ -386,9 +407,7 @@ TEST(ShortTimeout, GetsOneWarningLineBeforeTheRun) {
 }
 
 TEST(ShortTimeout, OfTheGuardTimeItselfGetsNoWarning) {
-  rfsim::Settings settings;
-  settings.gt_ms = 100;
-  Emulator module(settings);
+  Emulator module;
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--timeout=1000", "-w", module.port(), "3"});
   EXPECT_EQ(run.status, 0);

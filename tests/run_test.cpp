@@ -77,10 +77,12 @@ const Mode modes[] = {{"CommandMode", &command_mode_protocol, 0},
                       {"ApiMode", &api_mode_protocol, 1},
                       {"ApiEscaped", &api_escaped_protocol, 2}};
 
+constexpr long module_guard_time_ms = 100;
+
 rfsim::Settings module_settings(const Mode& mode) {
   rfsim::Settings settings;
   settings.ap = mode.ap;
-  settings.gt_ms = 100; // the module's own guard time: the tools wait theirs all the same
+  settings.gt_ms = module_guard_time_ms; // the tools wait their own guard time all the same
   return settings;
 }
 
@@ -88,6 +90,7 @@ RunOptions answer_driven(const Mode& mode) {
   RunOptions options;
   options.wait_for_answers = true;
   options.protocol = mode.protocol;
+  options.module_guard_time_ms = module_guard_time_ms;
   return options;
 }
 

@@ -5,7 +5,18 @@
 #include <span>
 #include <string>
 
-enum class OptionId { help, version, wait, timeout, json, api, list_ports, param, write };
+enum class OptionId {
+  help,
+  version,
+  wait,
+  timeout,
+  guard_time,
+  json,
+  api,
+  list_ports,
+  param,
+  write
+};
 
 /// Whether an option takes a value: "--timeout MS" or "--timeout=MS"; optional only as
 /// "--name=value".

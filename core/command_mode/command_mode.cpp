@@ -1,6 +1,7 @@
 #include "command_mode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "answers.h"
@@ -58,7 +59,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view echo) {
   if (!run.command_mode.entered) {
-    const long rest = guard_time_ms - ms_since_last_write(run);
+    const long rest = tool_guard_time_ms(run.options) - ms_since_last_write(run);
     if (rest > 0) sleep_ms(rest);
   }
   if (write_echoed(run, atcn, echo)) {
@@ -70,7 +71,7 @@ void leave_after_signal(Run& run, std::string_view echo) {
 // guard time of silence. Each try waits at least that long for its "OK", and flushes what came
 // before it: a late "OK" to the try before is never taken for this one's.
 bool try_plus_here(Run& run) {
-  const long quiet = guard_time_ms - ms_since_last_write(run);
+  const long quiet = tool_guard_time_ms(run.options) - ms_since_last_write(run);
   if (quiet > 0 && !pause_ms(run, quiet)) return false;
   return try_plus(run);
 }
@@ -81,10 +82,34 @@ bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
 void take_text_byte(Run& run, char byte) {
   if (!shown(byte)) return;
   show(run.transcript, std::string_view(&byte, 1));
+  // Before the answer channel: once the writer takes an "OK" line, whether it counts is known.
+  take_plus_answer_byte(run.command_mode.plus_answer, byte);
   if (run.options.wait_for_answers) take_answer_byte(run.answers, byte);
 }
 
 void end_text_input(Run& /*run*/) {}
+
+// "+++", after which only an "OK" a guard time later counts.
+bool send_plus(Run& run) {
+  expect_plus_answer(run.command_mode.plus_answer, run.options.module_guard_time_ms);
+  if (!write_plus(run)) return false;
+  run.command_mode.plus_sent = true;
+  return true;
+}
+
+// Waits up to `timeout_ms` for the "OK" to "+++", passing over every other line and every "OK"
+// that came too soon to be the module's.
+bool await_ok(Run& run, long timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string line;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0 || !await_answer(run, line, left)) return false;
+    if (plus_answered(run.command_mode.plus_answer)) return true;
+  }
+}
 
 } // namespace
 
@@ -93,13 +118,16 @@ std::string command_line_text(const Request& request) {
   return "at" + request.letters + request.parameter + "\r\n";
 }
 
+long tool_guard_time_ms(const RunOptions& options) {
+  return std::max(guard_time_ms, options.module_guard_time_ms + ok_margin_ms);
+}
+
 long plus_wait_ms(const RunOptions& options) {
-  return std::max(options.answer_timeout_ms, guard_time_ms + ok_margin_ms);
+  return std::max(options.answer_timeout_ms, tool_guard_time_ms(options) + ok_margin_ms);
 }
 
 bool try_plus(Run& run) {
-  if (!write_plus(run)) return false;
-  run.command_mode.plus_sent = true;
+  if (!send_plus(run)) return false;
   run.command_mode.entered = await_ok(run, plus_wait_ms(run.options));
   return run.command_mode.entered;
 }
@@ -109,15 +137,15 @@ bool enter_command_mode(Run& run) {
   if (stop_requested(run.stop)) return false;
   if (run.options.auto_speed) return search_module_speed(run, try_plus_here);
   if (!run.options.wait_for_answers) {
-    if (!write_plus(run)) return false;
-    run.command_mode.plus_sent = true;
-    run.command_mode.entered = pause_ms(run, guard_time_ms);
+    if (!send_plus(run)) return false;
+    run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
     return run.command_mode.entered;
   }
   if (try_plus(run)) return true;
   // The "+++" came inside the module's guard time and was plain data to it.
   if (!stop_requested(run.stop) &&
-      pause_ms(run, std::max(0L, guard_time_ms - ms_since_last_write(run))) && try_plus(run)) {
+      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
+      try_plus(run)) {
     return true;
   }
   note_silence(run);

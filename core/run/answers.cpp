@@ -126,13 +126,3 @@ void start_answer_line(AnswerChannel& answers) {
   answers.begun.clear();
   answers.begun_stale = false;
 }
-
-bool await_ok(Run& run, long timeout_ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  std::string line;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || !await_answer(run, line, left)) return false;
-    if (line.ends_with("OK")) return true;
-  }
-}
