@@ -148,6 +148,30 @@ TEST(Discovery, AnNtSetEarlierInTheRunIsWaitedFor) {
   EXPECT_GE(run.seconds, 1.0 + 5.0);
 }
 
+// NT set to 5 s by a run before: this run reads it before its discovery, and waits for it.
+TEST(Discovery, AnNtSetByAnEarlierRunIsReadFirst) {
+  rfsim::Settings settings;
+  settings.nodes = 3;
+  Emulator module(settings);
+  ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnt32"}).status, 0);
+  const std::size_t before = module.wire().size();
+  const test::RunResult run = run_program(
+      {RFSEND_PATH, "--json", "--timeout", "1000", module.port(), "3", "atnd", "atid"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Json> got = replies(run.out);
+  ASSERT_EQ(got.size(), 2U) << run.out;
+  expect_records(got[0], {1, 2, 3});
+  EXPECT_EQ(got[1].text, "3332") << run.err;
+  // Right after a run the module may take the first "+++" for data; the tool sends it again.
+  std::string wire = module.wire().substr(before);
+  std::string shown = run.err;
+  if (wire.starts_with("++++++")) wire.erase(0, 3);
+  if (shown.starts_with("+++\n+++\n")) shown.erase(0, 4);
+  EXPECT_EQ(wire, "+++atnt\r\natnd\r\natid\r\natcn\r\n");
+  EXPECT_EQ(shown, "+++\nOK\natnt\r\n32\natnd\r\n" + records_shown({1, 2, 3}) +
+                       "\natid\r\n3332\natcn\nOK\n");
+}
+
 TEST(Discovery, AnErrorAnswerIsNullAndTheRunGoesOn) {
   rfsim::Settings settings;
   settings.nodes = 2;
