@@ -141,8 +141,11 @@ TEST_P(ApiRun, NodeDiscoveryGivesTheSameRecordsAsCommandMode) {
   const test::RunResult command =
       run_program({RFSEND_PATH, "--wait", "--json", module.port(), "3", "atnd", "atid"});
   EXPECT_EQ(command.out, api.out);
-  EXPECT_EQ(without_summaries(api.err).substr(0, 40), command.err.substr(4 + 3, 40))
-      << "the same records, line by line, after command mode's +++ and OK";
+  // Command mode shows the read of NT that comes first; API mode's read is a frame, not shown.
+  const std::string before_nd = "+++\nOK\natnt\r\n19\n";
+  ASSERT_TRUE(command.err.starts_with(before_nd)) << command.err;
+  EXPECT_EQ(without_summaries(api.err).substr(0, 40), command.err.substr(before_nd.size(), 40))
+      << "the same records, line by line, after command mode's +++, OK and NT";
 }
 
 TEST_P(ApiRun, AnErrorStatusEndsWith3AndItsValueIsNull) {

@@ -180,7 +180,7 @@ TEST(Discovery, AnErrorAnswerIsNullAndTheRunGoesOn) {
   const test::RunResult run =
       run_program({RFSEND_PATH, "--wait", "--json", module.port(), "3", "atnd", "atid"});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "+++\nOK\natnd\r\nERROR\natid\r\n3332\natcn\nOK\n");
+  EXPECT_EQ(run.err, "+++\nOK\natnt\r\n19\natnd\r\nERROR\natid\r\n3332\natcn\nOK\n");
   const std::vector<Json> got = replies(run.out);
   ASSERT_EQ(got.size(), 2U) << run.out;
   EXPECT_EQ(got[0].kind, Json::Kind::null);

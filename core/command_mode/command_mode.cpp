@@ -154,17 +154,25 @@ bool enter_command_mode(Run& run) {
 
 Answer send_command(Run& run, const ToolLine& line) {
   const Request& request = line.request;
+  const AnswerShape shape = request.fault == OrderFault::not_at_command
+                                ? AnswerShape::may_continue
+                                : answer_shape(request.letters, !request.parameter.empty());
+  // ND's wait lasts the module's NT, which a run before may have changed: read it first.
+  if (run.options.wait_for_answers && shape == AnswerShape::discovery &&
+      !run.command_mode.discovery_time_known) {
+    const Answer nt = send_command(run, {make_request("nt"), "atnt\r\n", {}, {}});
+    if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
+  }
   const std::string text = command_line_text(request);
   if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
   if (!run.options.wait_for_answers) {
     pause_ms(run, pacing_ms);
     return {AnswerStatus::unknown, {}, {}};
   }
-  const AnswerShape shape = request.fault == OrderFault::not_at_command
-                                ? AnswerShape::may_continue
-                                : answer_shape(request.letters, !request.parameter.empty());
   Answer answer = await_reply(run, shape, text.size());
-  note_discovery_time(request, answer, run.command_mode.discovery_time_ms);
+  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
+    run.command_mode.discovery_time_known = true;
+  }
   return answer;
 }
 

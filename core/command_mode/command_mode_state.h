@@ -10,6 +10,8 @@ struct CommandModeState {
   bool entered = false;   ///< it answered "OK", or the guard time passed
   /// The module's NT as the run knows it.
   long discovery_time_ms = default_discovery_time_ms;
+  /// The run set NT or read it: discovery_time_ms is the module's, not its default.
+  bool discovery_time_known = false;
   /// Whether the module's "OK" to the last "+++" came.
   PlusAnswer plus_answer;
 };
