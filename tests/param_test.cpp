@@ -52,12 +52,16 @@ TEST(Param, ReadsBackTheDestinationThatRfconfigSet) {
 }
 
 // ba, bb, ... bz, ca, ...: none of them a command that acts (such as ac or cn).
+// The first `count` of the module's parameters that a read may name, as a list.
 std::string names(int count) {
+  static constexpr const char* readable[] = {
+      "ch", "id", "dh", "dl", "my", "mm", "rr", "rn", "nt", "no", "ce", "sc", "sd", "ee", "ni",
+      "pl", "ca", "sm", "st", "sp", "dp", "so", "bd", "nb", "ro", "ap", "pr", "iu", "it", "ic",
+      "ir", "ia", "pt", "rp", "ct", "gt", "cc", "sh", "sl", "hv", "vr", "db", "ec", "ea"};
   std::string list;
   for (int i = 0; i < count; ++i) {
     list += i > 0 ? "," : "";
-    list += static_cast<char>('b' + i / 26);
-    list += static_cast<char>('a' + i % 26);
+    list += readable[i];
   }
   return list;
 }
@@ -66,7 +70,7 @@ TEST(Param, TakesThirtyTwoParameters) {
   Emulator module;
   const test::RunResult run =
       run_program({RFQUERY_PATH, "-w", "-p", names(32), module.port(), "3"});
-  EXPECT_EQ(run.status, 3) << "most of them are unknown to the module";
+  EXPECT_EQ(run.status, 0) << run.err;
   std::string wire = "+++";
   for (int i = 0; i < 32; ++i)
     wire += "at" + names(32).substr(static_cast<std::size_t>(i) * 3, 2) + "\r\n";
@@ -116,10 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "Parameter 'WR' in --param is a command that changes the module, not a "
                       "value to read\n",
                       ""},
+        test::Refusal{"ForceDisassociation",
+                      {"-p", "da,fp,as,ed,is", "{port}"},
+                      2,
+                      "Parameter 'da' in --param is a command that changes the module, not a "
+                      "value to read\n",
+                      ""},
+        test::Refusal{"ACommandTheCatalogLacks",
+                      {"-p", "id,cb", "{port}"},
+                      2,
+                      "Parameter 'cb' in --param is not a parameter of the module to read, such as "
+                      "id,dl,dh,vr\n",
+                      ""},
+        test::Refusal{"TheKeyThatIsNeverShown",
+                      {"-p", "Ky,id", "{port}"},
+                      2,
+                      "Parameter 'Ky' in --param is not a parameter of the module to read, such as "
+                      "id,dl,dh,vr\n",
+                      ""},
         test::Refusal{"ThirtyThree",
                       {"-p", names(33), "{port}"},
                       2,
-                      "Too many parameters in --param at 'cg' - give at most 32\n",
+                      "Too many parameters in --param at 'pt' - give at most 32\n",
                       ""},
         test::Refusal{"AKey",
                       {"-p", "id,atky1234", "{port}"},
