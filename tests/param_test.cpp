@@ -17,13 +17,15 @@ using test::Emulator;
 using test::run_program;
 
 TEST(Param, ReadsTheGivenParametersInTheirOrderWithTheUsualLabelsAndKeys) {
-  Emulator module; // it knows no ZZ: that one answers ERROR
+  rfsim::Settings settings;
+  settings.error_command = "EE"; // a read the module refuses: it answers ERROR
+  Emulator module(settings);
   const test::RunResult run =
-      run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr,zz", module.port(), "3"});
+      run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr,ee", module.port(), "3"});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:10EF\natzz:ERROR\nOK\n");
-  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natzz\r\natcn\r\n");
-  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":\"10EF\",\"zz\":null}\n");
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:10EF\natee:ERROR\nOK\n");
+  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natee\r\natcn\r\n");
+  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":\"10EF\",\"ee\":null}\n");
   EXPECT_TRUE(test::parses_with_json_tool(run.out));
 }
 
