@@ -82,7 +82,8 @@ TEST(Wait, AModuleThatFallsSilentEndsWithStatus4AfterAtcn) {
       run_program({RFQUERY_PATH, "--wait", "--timeout", "1200", module.port(), "3"});
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:\nNo answer from the module on " +
-                         module.port() + " at 9600 bit/s\n");
+                         module.port() + " at 9600 bit/s\n")
+      << "the module answered at this speed: no hint at another";
   EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r\n");
   EXPECT_EQ(run.out, "");
   EXPECT_LT(run.seconds, 3.5);
@@ -97,7 +98,7 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   EXPECT_EQ(run.err, "Warning: --timeout 400 is shorter than the module's usual guard time of "
                      "1000 ms: only the wait for its answer to +++ lasts longer, 2200 ms\n"
                      "+++\n+++\natcn\nNo answer from the module on " +
-                         module.port() + " at 19200 bit/s\n");
+                         module.port() + " at 19200 bit/s\n" + test::speed_hint);
   EXPECT_EQ(module.wire(), "++++++atcn\r\n");
   EXPECT_EQ(run.out, "[{\"order\":\"atid\",\"reply\":null}]\n")
       << "the JSON of a run that got no answer: how far it got";
