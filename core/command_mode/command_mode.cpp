@@ -19,9 +19,14 @@ namespace {
 
 constexpr std::string_view atcn = "atcn\r\n";
 
+// The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
-  show_message(run.transcript, "No answer from the module on " + std::string(run.link.path) +
-                                   " at " + std::to_string(rate_of(run.link.speed)) + " bit/s\n");
+  std::string text = "No answer from the module on " + std::string(run.link.path) + " at " +
+                     std::to_string(rate_of(run.link.speed)) + " bit/s\n";
+  if (!plus_answered(run.command_mode.plus_answer)) {
+    text += "The module may be at another speed: speed_mode auto finds it\n";
+  }
+  show_message(run.transcript, text);
 }
 
 // An answer line as the module means it: "OK", "ERROR", or a value.
