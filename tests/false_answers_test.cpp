@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "emulator.h"
+#include "param_name.h"
 #include "run_program.h"
+#include "transcript.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ TEST(RadioDataEndingInOk, IsNoAnswerToPlusForRfquery) {
 
 TEST(RadioDataEndingInOk, IsNoAnswerToPlusForRfconfig) {
   Emulator module(sending_ok_over_the_air());
-  const test::RunResult run = run_program(
-      {RFCONFIG_PATH, "--json", "--write", module.port(), "1234", "1", "2", "3", "3"});
+  const test::RunResult run =
+      run_program({RFCONFIG_PATH, "--json", "--write", module.port(), "1234", "1", "2", "3", "3"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(module->value("ID"), "1234");
   EXPECT_EQ(module->value("MY"), "1");
@@ -68,6 +70,45 @@ TEST(GuardTimeOption, NamesTheModulesGuardTime) {
       run_program({RFSEND_PATH, "--json", "--guard-time", "100", module.port(), "3", "atgt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "[{\"order\":\"atgt\",\"reply\":\"64\"}]\n") << run.err;
+}
+
+// Without --wait the run keeps its bytes and its timing; when no "OK" to "+++" came at all, it
+// ends with status 4 and says so.
+struct FixedCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string wire;
+};
+
+class FixedDelaysWithoutOk : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedDelaysWithoutOk, EndWithStatus4AndTheMessage) {
+  Emulator module; // 9600 bit/s; the tools run at 19200
+  const test::RunResult run = run_program(test::with_port(GetParam().argv, module.port()));
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nNo answer from the module on " + module.port() +
+                                " at 19200 bit/s\n" + test::speed_hint))
+      << run.err;
+  EXPECT_EQ(run.err.find("No answer"), run.err.rfind("No answer")) << run.err;
+  EXPECT_EQ(module.wire(), GetParam().wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, FixedDelaysWithoutOk,
+    testing::Values(FixedCase{"Rfconfig",
+                              {RFCONFIG_PATH, "{port}", "1234", "1", "2", "3", "4"},
+                              "+++atid1234\r\natmy1\r\natdl2\r\natbd3\r\natcn\r\n"},
+                    FixedCase{"Rfsend",
+                              {RFSEND_PATH, "{port}", "4", "atid", "atch"},
+                              "+++atid\r\natch\r\natcn\r\n"}),
+    test::ByName());
+
+// A module that answered "+++" keeps status 0, whatever else it answered.
+TEST(FixedDelaysWithOk, EndWithStatus0) {
+  Emulator module;
+  const test::RunResult run = run_program({RFSEND_PATH, module.port(), "3", "atzz"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("No answer"), std::string::npos) << run.err;
 }
 
 } // namespace
