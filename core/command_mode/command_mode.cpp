@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::string_view atcn = "atcn\r\n";
+// How long, in 1 ms looks, the end of a run lets the reader take the bytes still waiting.
+constexpr int catch_up_looks = 100;
 
 // The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
@@ -79,6 +81,17 @@ bool try_plus_here(Run& run) {
   const long quiet = tool_guard_time_ms(run.options) - ms_since_last_write(run);
   if (quiet > 0 && !pause_ms(run, quiet)) return false;
   return try_plus(run);
+}
+
+// Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
+// machine may have kept it from the module's bytes).
+bool heard_plus_answer(Run& run) {
+  for (int look = 0; look < catch_up_looks && !plus_answered(run.command_mode.plus_answer) &&
+                     input_waiting(run) && !stop_requested(run.stop);
+       ++look) {
+    sleep_ms(1);
+  }
+  return plus_answered(run.command_mode.plus_answer);
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
@@ -191,6 +204,9 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     return false;
   }
   if (!write_echoed(run, atcn, echo)) return false;
+  // Fixed delays wait for no answer, but a run in which the module never answered "+++" set
+  // nothing and read nothing: it is no success.
+  if (!run.options.wait_for_answers && !heard_plus_answer(run)) note_silence(run);
   // atcn's answer, unless an earlier line found the module silent already.
   bool answered = true;
   if (run.options.wait_for_answers && !run.outcome.silent.load()) {
