@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "emulator.h"
 #include "json_reader.h"
 #include "json_tool.h"
@@ -103,6 +106,39 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   EXPECT_EQ(run.out, "[{\"order\":\"atid\",\"reply\":null}]\n")
       << "the JSON of a run that got no answer: how far it got";
 }
+
+// The module leaves command mode at atcn's CR: a line feed after it would be data, sent over the
+// air as a packet of its own after every run. Fixed delays keep their six bytes.
+struct AtcnCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string atcn;
+};
+
+class AtcnEnd : public testing::TestWithParam<AtcnCase> {};
+
+TEST_P(AtcnEnd, IsTheCrAloneWhenTheRunFollowsTheAnswers) {
+  Emulator module;
+  const test::RunResult run = run_program(test::with_port(GetParam().argv, module.port()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(module.wire().ends_with("\n" + GetParam().atcn)) << module.wire();
+  EXPECT_FALSE(module->in_command_mode());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a packet's time to go out
+  if (GetParam().atcn == "atcn\r") {
+    for (const rfsim::Packet& packet : module.get().transmitted())
+      ADD_FAILURE() << "over the air: '" << packet.bytes << "'";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, AtcnEnd,
+    testing::Values(
+        AtcnCase{"Rfquery", {RFQUERY_PATH, "--wait", "-p", "id", "{port}", "3"}, "atcn\r"},
+        AtcnCase{"Rfconfig", {RFCONFIG_PATH, "--json", "{port}", "1", "2", "3", "3"}, "atcn\r"},
+        AtcnCase{"Rfsend", {RFSEND_PATH, "--wait", "{port}", "3", "atid"}, "atcn\r"},
+        AtcnCase{"Auto", {RFSEND_PATH, "{port}", "auto", "atid"}, "atcn\r"},
+        AtcnCase{"FixedDelays", {RFSEND_PATH, "{port}", "3", "atid"}, "atcn\r\n"}),
+    test::ByName());
 
 struct AutoCase {
   const char* name;
