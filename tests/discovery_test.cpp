@@ -95,7 +95,7 @@ TEST_P(Discovery, TakesTheRecordsToTheClosingLineBeforeTheNextOrder) {
   EXPECT_EQ(run.err, "+++\nOK\natnt5\r\nOK\n" + order + "\r\n" + records_shown(GetParam().found) +
                          "\natid\r\n3332\natcn\nOK\n")
       << "the records as they came, then the closing line, then the next order";
-  EXPECT_EQ(module.wire(), "+++atnt5\r\n" + order + "\r\natid\r\natcn\r\n");
+  EXPECT_EQ(module.wire(), "+++atnt5\r\n" + order + "\r\natid\r\natcn\r");
   const std::vector<Json> got = replies(run.out);
   ASSERT_EQ(got.size(), 3U) << run.out;
   EXPECT_EQ(got[0].text, "OK");
@@ -155,8 +155,8 @@ TEST(Discovery, AnNtSetByAnEarlierRunIsReadFirst) {
   Emulator module(settings);
   ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnt32"}).status, 0);
   const std::size_t before = module.wire().size();
-  const test::RunResult run = run_program(
-      {RFSEND_PATH, "--json", "--timeout", "1000", module.port(), "3", "atnd", "atid"});
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--json", "--timeout", "1000", module.port(), "3", "atnd", "atid"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<Json> got = replies(run.out);
   ASSERT_EQ(got.size(), 2U) << run.out;
@@ -167,7 +167,7 @@ TEST(Discovery, AnNtSetByAnEarlierRunIsReadFirst) {
   std::string shown = run.err;
   if (wire.starts_with("++++++")) wire.erase(0, 3);
   if (shown.starts_with("+++\n+++\n")) shown.erase(0, 4);
-  EXPECT_EQ(wire, "+++atnt\r\natnd\r\natid\r\natcn\r\n");
+  EXPECT_EQ(wire, "+++atnt\r\natnd\r\natid\r\natcn\r");
   EXPECT_EQ(shown, "+++\nOK\natnt\r\n32\natnd\r\n" + records_shown({1, 2, 3}) +
                        "\natid\r\n3332\natcn\nOK\n");
 }
@@ -235,7 +235,7 @@ TEST_P(GoingOn, TheRestIsTakenBeforeTheNextOrder) {
   EXPECT_EQ(got[0].text, c.first);
   EXPECT_EQ(got[1].text, "0");
   EXPECT_EQ(got[2].text, "C");
-  EXPECT_EQ(module.wire(), "+++" + c.order + "\r\natmy\r\natch\r\natcn\r\n");
+  EXPECT_EQ(module.wire(), "+++" + c.order + "\r\natmy\r\natch\r\natcn\r");
 }
 
 constexpr std::chrono::microseconds at_9600{1042};

@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Closed, ClosedDescriptors,
                                          ClosedCase{"StandardOutputWithJson",
                                                     ">&-",
                                                     {RFQUERY_PATH, "--json", "{port}", "3"},
-                                                    "+++" + queries + "atcn\r\n"},
+                                                    "+++" + queries + "atcn\r"},
                                          ClosedCase{"AllThree",
                                                     "<&- >&- 2>&-",
                                                     {RFSEND_PATH, "--json", "{port}", "3", "atid"},
-                                                    "+++atid\r\natcn\r\n"}),
+                                                    "+++atid\r\natcn\r"}),
                          test::ByName());
 
 struct LeftCase {

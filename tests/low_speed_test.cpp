@@ -35,7 +35,7 @@ TEST(At1200, RfqueryUnderWaitReadsEveryValue) {
   EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:0\natsl:4086D1E5\natsh:13A200\natch:C\n"
                      "atni: \natee:0\natpl:4\nOK\n");
   EXPECT_EQ(module.wire(),
-            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r\n");
+            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r");
   EXPECT_FALSE(module->in_command_mode());
 }
 

@@ -24,7 +24,7 @@ TEST(Param, ReadsTheGivenParametersInTheirOrderWithTheUsualLabelsAndKeys) {
       run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr,ee", module.port(), "3"});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:10EF\natee:ERROR\nOK\n");
-  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natee\r\natcn\r\n");
+  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natee\r\natcn\r");
   EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":\"10EF\",\"ee\":null}\n");
   EXPECT_TRUE(test::parses_with_json_tool(run.out));
 }
@@ -76,7 +76,7 @@ TEST(Param, TakesThirtyTwoParameters) {
   std::string wire = "+++";
   for (int i = 0; i < 32; ++i)
     wire += "at" + names(32).substr(static_cast<std::size_t>(i) * 3, 2) + "\r\n";
-  EXPECT_EQ(module.wire(), wire + "atcn\r\n");
+  EXPECT_EQ(module.wire(), wire + "atcn\r");
 }
 
 const std::string two_letters = " in --param - give two letters each, such as id,dl,dh,vr\n";

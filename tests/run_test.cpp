@@ -136,9 +136,9 @@ TEST_P(RunInProcess, TwoRunsOneAfterTheOtherBothReadEveryValue) {
     const std::string wire = module.wire();
     // The second "+++" may come inside the module's guard time after the first run's atcn:
     // it is then tried again after a guard time of silence.
-    const std::string one_run = "+++atid\r\natmy\r\natsh\r\natni\r\natcn\r\n";
+    const std::string one_run = "+++atid\r\natmy\r\natsh\r\natni\r\natcn\r";
     EXPECT_TRUE(wire.starts_with(one_run) && wire.ends_with(one_run)) << wire;
-    EXPECT_EQ(wire.find("atcn", wire.find("atcn") + 1), wire.size() - 6) << "two atcn: " << wire;
+    EXPECT_EQ(wire.find("atcn", wire.find("atcn") + 1), wire.size() - 5) << "two atcn: " << wire;
   }
 }
 
@@ -212,7 +212,7 @@ TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
         << step << ": " << wire;
     EXPECT_EQ(result.answers[2].status, AnswerStatus::stopped) << step;
     if (GetParam().ap == 0) {
-      EXPECT_TRUE(wire.ends_with("atcn\r\n")) << step << ": " << wire;
+      EXPECT_TRUE(wire.ends_with("atcn\r")) << step << ": " << wire;
       EXPECT_FALSE(module->in_command_mode()) << step;
     }
   }

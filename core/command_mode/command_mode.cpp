@@ -17,7 +17,15 @@
 
 namespace {
 
-constexpr std::string_view atcn = "atcn\r\n";
+// The module leaves command mode at atcn's CR, and a line feed after it is data that goes out
+// over the air. The fixed-delay run keeps its six bytes; runs that follow the answers end with
+// the CR.
+constexpr std::string_view atcn_fixed = "atcn\r\n";
+constexpr std::string_view atcn_alone = "atcn\r";
+
+std::string_view atcn_line(const Run& run) {
+  return run.options.wait_for_answers ? atcn_alone : atcn_fixed;
+}
 // How long, in 1 ms looks, the end of a run lets the reader take the bytes still waiting.
 constexpr int catch_up_looks = 100;
 
@@ -69,6 +77,7 @@ void leave_after_signal(Run& run, std::string_view echo) {
     const long rest = tool_guard_time_ms(run.options) - ms_since_last_write(run);
     if (rest > 0) sleep_ms(rest);
   }
+  const std::string_view atcn = atcn_line(run);
   if (write_echoed(run, atcn, echo)) {
     sleep_ms(line_time(atcn.size(), run.link.speed).count() + pacing_ms);
   }
@@ -203,6 +212,7 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     leave_after_signal(run, echo);
     return false;
   }
+  const std::string_view atcn = atcn_line(run);
   if (!write_echoed(run, atcn, echo)) return false;
   // Fixed delays wait for no answer, but a run in which the module never answered "+++" set
   // nothing and read nothing: it is no success.

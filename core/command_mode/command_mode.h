@@ -35,7 +35,8 @@ bool enter_command_mode(Run& run);
 /// Writes `line`'s request, shows its echo, and waits the pacing delay (the answer is then
 /// unknown), or with --wait for the answer.
 Answer send_command(Run& run, const ToolLine& line);
-/// Writes "atcn\r\n" and shows `echo`; with --wait, waits for its answer (an ERROR is noted).
+/// Writes "atcn\r\n" and shows `echo`; with --wait "atcn\r" (the module would send a line
+/// feed after the CR over the air), and waits for its answer (an ERROR is noted).
 /// Reports a module that stayed silent. After a signal, leaves without waiting, but never
 /// inside the guard time after "+++". False when atcn did not go out or was not answered.
 bool leave_command_mode(Run& run, std::string_view echo);
