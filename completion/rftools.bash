@@ -18,7 +18,7 @@ _rftools_options() {
     rfquery) echo "-p= --param= --save=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
-    echo "-h --help -V --version -w --wait --timeout= --json -L --list-ports --api"
+    echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api"
 }
 
 # COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.

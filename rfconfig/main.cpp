@@ -43,8 +43,8 @@ int configure(int argc, char** argv) {
   if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {
     return exit_usage;
   }
-  if (!open_line(link)) return exit_port_failure;
-  // The values are checked only now, so that a port that fails is reported first.
+  // Every argument is checked before the port is opened: a usage error leaves the line as it
+  // was, whatever becomes of its message (a standard error that nobody reads).
   if (!values_fit(args + 1)) {
     print_oversized(program_name(argc, argv, "rfconfig"));
     return exit_usage;
@@ -54,6 +54,7 @@ int configure(int argc, char** argv) {
                  parameter);
     return exit_usage;
   }
+  if (!open_line(link)) return exit_port_failure;
   // The four settings (and atwr), with a writer thread.
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write, line.options.target);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);

@@ -141,8 +141,11 @@ TEST_P(ApiRun, NodeDiscoveryGivesTheSameRecordsAsCommandMode) {
   const test::RunResult command =
       run_program({RFSEND_PATH, "--wait", "--json", module.port(), "3", "atnd", "atid"});
   EXPECT_EQ(command.out, api.out);
-  EXPECT_EQ(without_summaries(api.err).substr(0, 40), command.err.substr(4 + 3, 40))
-      << "the same records, line by line, after command mode's +++ and OK";
+  // Command mode shows the read of NT that comes first; API mode's read is a frame, not shown.
+  const std::string before_nd = "+++\nOK\natnt\r\n19\n";
+  ASSERT_TRUE(command.err.starts_with(before_nd)) << command.err;
+  EXPECT_EQ(without_summaries(api.err).substr(0, 40), command.err.substr(before_nd.size(), 40))
+      << "the same records, line by line, after command mode's +++, OK and NT";
 }
 
 TEST_P(ApiRun, AnErrorStatusEndsWith3AndItsValueIsNull) {
@@ -181,6 +184,33 @@ TEST(ApiSilence, AModuleInCommandModeOnlyEndsWith4) {
   EXPECT_NE(run.err.find("No answer from the module on " + module.port()), std::string::npos);
   EXPECT_TRUE(printable(run.err));
 }
+
+struct HintCase {
+  const char* name;
+  const char* option;
+  const char* ap;
+};
+
+class ApiSilenceHint : public testing::TestWithParam<HintCase> {};
+
+// The line after "No answer": the AP the option needs, and how to set it.
+TEST_P(ApiSilenceHint, NamesTheApTheModuleNeedsAndHowToSetIt) {
+  Emulator module;
+  const test::RunResult run =
+      run_program({RFSEND_PATH, GetParam().option, "--timeout", "300", module.port(), "3", "atid"});
+  EXPECT_EQ(run.status, 4);
+  const std::string ap = GetParam().ap;
+  const std::string silence = "No answer from the module on " + module.port() + " at 9600 bit/s\n" +
+                              std::string(GetParam().option) + " needs a module with AP=" + ap +
+                              ": set it with rfsend --wait " + module.port() + " 3 atap" + ap +
+                              " atwr; at another speed, speed_mode auto finds it\n";
+  EXPECT_TRUE(run.err.ends_with(silence)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ApiSilenceHint,
+                         testing::Values(HintCase{"Frames", "--api", "1"},
+                                         HintCase{"EscapedFrames", "--api=escaped", "2"}),
+                         test::ByName());
 
 // A module that answers each frame with whatever `reply` makes of its frame id: the frames a
 // real module sends, and the bytes a broken one or line noise does.

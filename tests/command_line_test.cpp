@@ -24,7 +24,7 @@ using test::run_program;
 using test::with_port;
 
 const std::string nine_queries =
-    "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r\n";
+    "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r";
 
 struct PlaceCase {
   const char* name;
@@ -74,22 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"RfconfigOptionsAfterTheValues",
                   {RFCONFIG_PATH, "{port}", "1", "2", "3", "3", "3", "--json", "--timeout", "1500"},
                   0,
-                  "+++atid1\r\natmy2\r\natdl3\r\natbd3\r\natcn\r\n",
+                  "+++atid1\r\natmy2\r\natdl3\r\natbd3\r\natcn\r",
                   true},
         PlaceCase{"RfsendOptionsAmongTheOrders",
                   {RFSEND_PATH, "{port}", "3", "atid", "--wait", "atmy"},
                   0,
-                  "+++atid\r\natmy\r\natcn\r\n",
+                  "+++atid\r\natmy\r\natcn\r",
                   false},
         PlaceCase{"RfsendTakesEverythingAfterDoubleDashAsOrders",
                   {RFSEND_PATH, "-w", "{port}", "3", "atid", "--", "--json", "-h", "--"},
                   3,
-                  "+++atid\r\n--json\r\n-h\r\n--\r\natcn\r\n",
+                  "+++atid\r\n--json\r\n-h\r\n--\r\natcn\r",
                   false},
         PlaceCase{"RfsendDoubleDashBeforeThePort",
                   {RFSEND_PATH, "--wait", "--", "{port}", "3", "atid"},
                   0,
-                  "+++atid\r\natcn\r\n",
+                  "+++atid\r\natcn\r",
                   false}),
     test::ByName());
 
@@ -187,6 +187,7 @@ TEST_P(HelpPage, NamesTheArgumentsEveryOptionTheSpeedsPortsAndStatuses) {
                                     "  -V, --version ",
                                     "  -w, --wait ",
                                     "      --timeout MS ",
+                                    "      --guard-time MS ",
                                     "      --json ",
                                     "  -L, --list-ports ",
                                     "  PORT ",
@@ -275,10 +276,10 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
 }
 
 const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                    "--json, --api[=escaped], --remote ADDR, "
+                                    "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
                                     "--list-ports, --param LIST, --save FILE\n";
 const std::string rfconfig_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                     "--json, --api[=escaped], --remote ADDR, "
+                                     "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
                                      "--list-ports, --write, --load FILE, --check, --no-write, --force\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
@@ -299,47 +300,68 @@ TEST_P(OptionErrors, EndWithStatus2AndOneLineThatNamesTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionErrors,
-    testing::Values(test::Refusal{"UnknownLongOption",
-                                  {RFQUERY_PATH, "--bogus", "{port}"},
-                                  2,
-                                  "Unknown option --bogus" + rfquery_options,
-                                  ""},
-                    test::Refusal{"UnknownShortOptionAfterThePort",
-                                  {RFQUERY_PATH, "{port}", "-x"},
-                                  2,
-                                  "Unknown option -x" + rfquery_options,
-                                  ""},
-                    test::Refusal{"AnotherToolsOption",
-                                  {RFCONFIG_PATH, "--param", "id", "{port}", "1", "2", "3", "3"},
-                                  2,
-                                  "Unknown option --param" + rfconfig_options,
-                                  ""},
-                    test::Refusal{"AmbiguousAbbreviation",
-                                  {RFCONFIG_PATH, "--w", "{port}", "1", "2", "3", "3"},
-                                  2,
-                                  "Ambiguous option --w" + rfconfig_options,
-                                  ""},
-                    test::Refusal{"AValueForAFlag",
-                                  {RFQUERY_PATH, "--wait=yes", "{port}"},
-                                  2,
-                                  "The option --wait takes no value: --wait=yes\n",
-                                  ""},
-                    test::Refusal{
-                        "TimeoutWithoutItsValue",
-                        {RFQUERY_PATH, "{port}", "--timeout"},
-                        2,
-                        "Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n",
-                        ""},
-                    test::Refusal{"TimeoutOutOfRange",
-                                  {RFQUERY_PATH, "{port}", "--timeout=600001"},
-                                  2,
-                                  "Invalid timeout 600001 - give milliseconds from 1 to 600000\n",
-                                  ""},
-                    test::Refusal{"TimeoutAfterDoubleDashIsAnArgument",
-                                  {RFQUERY_PATH, "{port}", "--", "--timeout=5"},
-                                  2,
-                                  "Unknown speed_mode --timeout=5" + speeds_allowed,
-                                  ""}),
+    testing::Values(
+        test::Refusal{"UnknownLongOption",
+                      {RFQUERY_PATH, "--bogus", "{port}"},
+                      2,
+                      "Unknown option --bogus" + rfquery_options,
+                      ""},
+        test::Refusal{"UnknownShortOptionAfterThePort",
+                      {RFQUERY_PATH, "{port}", "-x"},
+                      2,
+                      "Unknown option -x" + rfquery_options,
+                      ""},
+        test::Refusal{"AnotherToolsOption",
+                      {RFCONFIG_PATH, "--param", "id", "{port}", "1", "2", "3", "3"},
+                      2,
+                      "Unknown option --param" + rfconfig_options,
+                      ""},
+        test::Refusal{"AmbiguousAbbreviation",
+                      {RFCONFIG_PATH, "--w", "{port}", "1", "2", "3", "3"},
+                      2,
+                      "Ambiguous option --w" + rfconfig_options,
+                      ""},
+        test::Refusal{"AValueForAFlag",
+                      {RFQUERY_PATH, "--wait=yes", "{port}"},
+                      2,
+                      "The option --wait takes no value: --wait=yes\n",
+                      ""},
+        test::Refusal{"TimeoutWithoutItsValue",
+                      {RFQUERY_PATH, "{port}", "--timeout"},
+                      2,
+                      "Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n",
+                      ""},
+        test::Refusal{"TimeoutOutOfRange",
+                      {RFQUERY_PATH, "{port}", "--timeout=600001"},
+                      2,
+                      "Invalid timeout 600001 - give milliseconds from 1 to 600000\n",
+                      ""},
+        test::Refusal{"GuardTimeMissing",
+                      {RFSEND_PATH, "{port}", "3", "atid", "--guard-time"},
+                      2,
+                      "Invalid guard time - give milliseconds from 2 to 3300 "
+                      "after --guard-time\n",
+                      ""},
+        test::Refusal{"GuardTimeBelowTheModules",
+                      {RFQUERY_PATH, "--guard-time", "1", "{port}"},
+                      2,
+                      "Invalid guard time 1 - give milliseconds from 2 to 3300\n",
+                      ""},
+        test::Refusal{"GuardTimeAboveTheModules",
+                      {RFCONFIG_PATH, "--guard-time=3301", "{port}", "1", "2", "3", "3"},
+                      2,
+                      "Invalid guard time 3301 - give milliseconds from 2 to 3300\n",
+                      ""},
+        test::Refusal{"GuardTimeNotANumber",
+                      {RFQUERY_PATH, "--guard-time=1s", "{port}"},
+                      2,
+                      "Invalid guard time 1s - give milliseconds from 2 to 3300\n",
+                      ""},
+        test::Refusal{"TimeoutAfterDoubleDashIsAnArgument",
+                      {RFQUERY_PATH, "{port}", "--", "--timeout=5"},
+                      2,
+                      "Unknown speed_mode --timeout=5" + speeds_allowed,
+                      ""}),
     test::ByName());
 
 class MaskedArguments : public testing::TestWithParam<test::Refusal> {};
@@ -376,9 +398,7 @@ const std::string short_timeout_warning = "Warning: --timeout 999 is shorter tha
                                           "for its answer to +++ lasts longer, 2200 ms\n";
 
 TEST(ShortTimeout, GetsOneWarningLineBeforeTheRun) {
-  rfsim::Settings settings;
-  settings.gt_ms = 100; // a module whose "OK" to "+++" comes in time all the same
-  Emulator module(settings);
+  Emulator module; // its "OK" to "+++" comes after the timeout, and in time all the same
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--wait", "--timeout", "999", module.port(), "3"});
   EXPECT_EQ(run.status, 0);
@@ -386,9 +406,7 @@ TEST(ShortTimeout, GetsOneWarningLineBeforeTheRun) {
 }
 
 TEST(ShortTimeout, OfTheGuardTimeItselfGetsNoWarning) {
-  rfsim::Settings settings;
-  settings.gt_ms = 100;
-  Emulator module(settings);
+  Emulator module;
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--timeout=1000", "-w", module.port(), "3"});
   EXPECT_EQ(run.status, 0);

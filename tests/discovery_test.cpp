@@ -95,7 +95,7 @@ TEST_P(Discovery, TakesTheRecordsToTheClosingLineBeforeTheNextOrder) {
   EXPECT_EQ(run.err, "+++\nOK\natnt5\r\nOK\n" + order + "\r\n" + records_shown(GetParam().found) +
                          "\natid\r\n3332\natcn\nOK\n")
       << "the records as they came, then the closing line, then the next order";
-  EXPECT_EQ(module.wire(), "+++atnt5\r\n" + order + "\r\natid\r\natcn\r\n");
+  EXPECT_EQ(module.wire(), "+++atnt5\r\n" + order + "\r\natid\r\natcn\r");
   const std::vector<Json> got = replies(run.out);
   ASSERT_EQ(got.size(), 3U) << run.out;
   EXPECT_EQ(got[0].text, "OK");
@@ -148,6 +148,30 @@ TEST(Discovery, AnNtSetEarlierInTheRunIsWaitedFor) {
   EXPECT_GE(run.seconds, 1.0 + 5.0);
 }
 
+// NT set to 5 s by a run before: this run reads it before its discovery, and waits for it.
+TEST(Discovery, AnNtSetByAnEarlierRunIsReadFirst) {
+  rfsim::Settings settings;
+  settings.nodes = 3;
+  Emulator module(settings);
+  ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnt32"}).status, 0);
+  const std::size_t before = module.wire().size();
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--json", "--timeout", "1000", module.port(), "3", "atnd", "atid"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Json> got = replies(run.out);
+  ASSERT_EQ(got.size(), 2U) << run.out;
+  expect_records(got[0], {1, 2, 3});
+  EXPECT_EQ(got[1].text, "3332") << run.err;
+  // Right after a run the module may take the first "+++" for data; the tool sends it again.
+  std::string wire = module.wire().substr(before);
+  std::string shown = run.err;
+  if (wire.starts_with("++++++")) wire.erase(0, 3);
+  if (shown.starts_with("+++\n+++\n")) shown.erase(0, 4);
+  EXPECT_EQ(wire, "+++atnt\r\natnd\r\natid\r\natcn\r");
+  EXPECT_EQ(shown, "+++\nOK\natnt\r\n32\natnd\r\n" + records_shown({1, 2, 3}) +
+                       "\natid\r\n3332\natcn\nOK\n");
+}
+
 TEST(Discovery, AnErrorAnswerIsNullAndTheRunGoesOn) {
   rfsim::Settings settings;
   settings.nodes = 2;
@@ -156,7 +180,7 @@ TEST(Discovery, AnErrorAnswerIsNullAndTheRunGoesOn) {
   const test::RunResult run =
       run_program({RFSEND_PATH, "--wait", "--json", module.port(), "3", "atnd", "atid"});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "+++\nOK\natnd\r\nERROR\natid\r\n3332\natcn\nOK\n");
+  EXPECT_EQ(run.err, "+++\nOK\natnt\r\n19\natnd\r\nERROR\natid\r\n3332\natcn\nOK\n");
   const std::vector<Json> got = replies(run.out);
   ASSERT_EQ(got.size(), 2U) << run.out;
   EXPECT_EQ(got[0].kind, Json::Kind::null);
@@ -211,7 +235,7 @@ TEST_P(GoingOn, TheRestIsTakenBeforeTheNextOrder) {
   EXPECT_EQ(got[0].text, c.first);
   EXPECT_EQ(got[1].text, "0");
   EXPECT_EQ(got[2].text, "C");
-  EXPECT_EQ(module.wire(), "+++" + c.order + "\r\natmy\r\natch\r\natcn\r\n");
+  EXPECT_EQ(module.wire(), "+++" + c.order + "\r\natmy\r\natch\r\natcn\r");
 }
 
 constexpr std::chrono::microseconds at_9600{1042};

@@ -58,9 +58,12 @@ TEST_P(Interrupted, LeavesCommandModeAndEndsWith128PlusTheSignal) {
   EXPECT_EQ(run.signal, GetParam().signal) << "status " << run.status << ": " << run.err;
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 2.5);
   const std::string wire = module.wire();
-  ASSERT_GE(wire.size(), 6U);
-  EXPECT_EQ(wire.substr(wire.size() - 6), "atcn\r\n") << wire;
-  EXPECT_EQ(wire.find("atcn"), wire.size() - 6) << "one atcn: " << wire;
+  // A run that follows the answers ends atcn with its CR alone; fixed delays with CR LF.
+  const std::vector<std::string>& argv = GetParam().argv;
+  const bool waits = std::find(argv.begin(), argv.end(), "--wait") != argv.end();
+  const std::string atcn = waits ? "atcn\r" : "atcn\r\n";
+  EXPECT_TRUE(wire.ends_with(atcn)) << wire;
+  EXPECT_EQ(wire.find("atcn"), wire.size() - atcn.size()) << "one atcn: " << wire;
   EXPECT_EQ(wire.find(GetParam().never_sent), std::string::npos) << wire;
   EXPECT_FALSE(module->in_command_mode()) << "the next run must find the module as it was";
   // A byte inside the guard time would cancel the entry and go out over the air.

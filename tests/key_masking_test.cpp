@@ -50,6 +50,32 @@ TEST(KeyMasking, ARefusedOrderHidesItsKeys) {
   EXPECT_EQ(run.out.find("C0FFEE"), std::string::npos) << run.out;
 }
 
+// A key after a comma, in each place a tool shows an order or a value.
+struct ChainedCase {
+  const char* name;
+  std::vector<std::string> argv;
+};
+
+class ChainedKey : public testing::TestWithParam<ChainedCase> {};
+
+TEST_P(ChainedKey, IsHiddenInTheTranscriptAndTheJson) {
+  test::Emulator module;
+  const test::RunResult run = run_program(test::with_port(GetParam().argv, module.port()));
+  EXPECT_GE(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("5A5A"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("5A5A"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ChainedKey,
+    testing::Values(
+        ChainedCase{"Rfsend", {RFSEND_PATH, "--json", "{port}", "3", "atid1,ky5A5A"}},
+        ChainedCase{"RfsendFixedDelays", {RFSEND_PATH, "{port}", "3", "atid1,ky5A5A"}},
+        ChainedCase{"RfsendApi", {RFSEND_PATH, "--api", "--json", "{port}", "3", "atid1,ky5A5A"}},
+        ChainedCase{"Rfconfig",
+                    {RFCONFIG_PATH, "--json", "{port}", "1,ky5A5A", "1", "2", "3", "3"}}),
+    test::ByName());
+
 // What the module would see as a KY or NK command, and only that, is masked.
 TEST(HideKeys, MasksWhereTheModuleWouldTakeAKey) {
   const std::pair<std::string, std::string> cases[] = {
@@ -62,6 +88,15 @@ TEST(HideKeys, MasksWhereTheModuleWouldTakeAKey) {
       {"x atky12\r\n", "x atky12\r\n"},
       {"\tatky12\r\n", "\tatky12\r\n"}, // only blanks and line feeds are passed over
       {"atid\r\r atky\r\n", "atid\r\r atky\r\n"},
+      // The module takes several commands on a line, each after a comma, without "at".
+      {"atid1,ky5A5A\r\n", "atid1,ky****\r\n"},
+      {"atid1,KY5A5A,nk12,ch\r\n", "atid1,KY****,nk**,ch\r\n"},
+      {"atniMy XBee, nK1234\r\n", "atniMy XBee, nK****\r\n"},
+      {"atky12,id3\r\n", "atky**,id3\r\n"}, // a key ends at the comma
+      {"atid1,atky12\r\n", "atid1,atky**\r\n"},
+      {"1,ky5A5A", "1,ky****"}, // rfconfig's value, shown after "atid"
+      {"atid1,ky\r\n", "atid1,ky\r\n"},
+      {"atid1,idky12\r\n", "atid1,idky12\r\n"},
   };
   for (const auto& [order, shown] : cases)
     EXPECT_EQ(hide_keys(order), shown) << order;

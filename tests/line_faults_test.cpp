@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Closed, ClosedDescriptors,
                                          ClosedCase{"StandardOutputWithJson",
                                                     ">&-",
                                                     {RFQUERY_PATH, "--json", "{port}", "3"},
-                                                    "+++" + queries + "atcn\r\n"},
+                                                    "+++" + queries + "atcn\r"},
                                          ClosedCase{"AllThree",
                                                     "<&- >&- 2>&-",
                                                     {RFSEND_PATH, "--json", "{port}", "3", "atid"},
-                                                    "+++atid\r\natcn\r\n"}),
+                                                    "+++atid\r\natcn\r"}),
                          test::ByName());
 
 struct LeftCase {
@@ -165,6 +165,69 @@ std::vector<std::string> refusing_driver(const std::string& refusal) {
   return {"LD_PRELOAD=" DRIVER_SHIM_PATH, refusal,
           test::asan_options_with("verify_asan_link_order=0")};
 }
+
+// An adapter that takes ASYNC_LOW_LATENCY hands each byte over at once: the tools ask for it
+// for the run and put the flag back with the line's settings. One that has it set already, or
+// refuses it, is left as it is.
+struct LatencyCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string driver; // the shim's variable beside its log
+  std::string log;    // what the adapter was asked
+  int status;
+};
+
+class LowLatency : public testing::TestWithParam<LatencyCase> {};
+
+TEST_P(LowLatency, IsAskedForTheRunAndPutBack) {
+  Emulator module;
+  const std::string log = testing::TempDir() + "low_latency_" + GetParam().name;
+  std::remove(log.c_str());
+  test::RunOptions options;
+  options.env = refusing_driver("SHIM_SERIAL_LOG=" + log);
+  if (!GetParam().driver.empty()) options.env.push_back(GetParam().driver);
+  const test::RunResult run = run_program(test::with_port(GetParam().argv, module.port()), options);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  std::string asked;
+  if (std::FILE* file = std::fopen(log.c_str(), "r")) {
+    char buffer[256];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    asked.assign(buffer, got);
+    std::fclose(file);
+  }
+  EXPECT_EQ(asked, GetParam().log);
+  std::remove(log.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, LowLatency,
+    testing::Values(LatencyCase{"Wait",
+                                {RFQUERY_PATH, "--wait", "-p", "id", "{port}", "3"},
+                                "",
+                                "low_latency 1\nlow_latency 0\n",
+                                0},
+                    LatencyCase{"FixedDelays",
+                                {RFSEND_PATH, "{port}", "3", "atid"},
+                                "",
+                                "low_latency 1\nlow_latency 0\n",
+                                0},
+                    LatencyCase{
+                        "Api",
+                        {RFQUERY_PATH, "--api", "--timeout", "300", "-p", "id", "{port}", "3"},
+                        "",
+                        "low_latency 1\nlow_latency 0\n",
+                        4},
+                    LatencyCase{"SetAlready",
+                                {RFQUERY_PATH, "--wait", "-p", "id", "{port}", "3"},
+                                "SHIM_SERIAL_FLAGS=low_latency",
+                                "",
+                                0},
+                    LatencyCase{"Refused",
+                                {RFQUERY_PATH, "--wait", "-p", "id", "{port}", "3"},
+                                "SHIM_SERIAL_REFUSE=1",
+                                "",
+                                0}),
+    test::ByName());
 
 struct RefusalCase {
   const char* name;

@@ -17,13 +17,15 @@ using test::Emulator;
 using test::run_program;
 
 TEST(Param, ReadsTheGivenParametersInTheirOrderWithTheUsualLabelsAndKeys) {
-  Emulator module; // it knows no ZZ: that one answers ERROR
+  rfsim::Settings settings;
+  settings.error_command = "EE"; // a read the module refuses: it answers ERROR
+  Emulator module(settings);
   const test::RunResult run =
-      run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr,zz", module.port(), "3"});
+      run_program({RFQUERY_PATH, "--json", "--param", "id,DL,dh,Vr,ee", module.port(), "3"});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:10EF\natzz:ERROR\nOK\n");
-  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natzz\r\natcn\r\n");
-  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":\"10EF\",\"zz\":null}\n");
+  EXPECT_EQ(run.err, "+++\nOK\natid:3332\natdl:0\natdh:0\natvr:10EF\natee:ERROR\nOK\n");
+  EXPECT_EQ(module.wire(), "+++atid\r\natdl\r\natdh\r\natvr\r\natee\r\natcn\r");
+  EXPECT_EQ(run.out, "{\"id\":\"3332\",\"dl\":\"0\",\"dh\":\"0\",\"vr\":\"10EF\",\"ee\":null}\n");
   EXPECT_TRUE(test::parses_with_json_tool(run.out));
 }
 
@@ -52,12 +54,16 @@ TEST(Param, ReadsBackTheDestinationThatRfconfigSet) {
 }
 
 // ba, bb, ... bz, ca, ...: none of them a command that acts (such as ac or cn).
+// The first `count` of the module's parameters that a read may name, as a list.
 std::string names(int count) {
+  static constexpr const char* readable[] = {
+      "ch", "id", "dh", "dl", "my", "mm", "rr", "rn", "nt", "no", "ce", "sc", "sd", "ee", "ni",
+      "pl", "ca", "sm", "st", "sp", "dp", "so", "bd", "nb", "ro", "ap", "pr", "iu", "it", "ic",
+      "ir", "ia", "pt", "rp", "ct", "gt", "cc", "sh", "sl", "hv", "vr", "db", "ec", "ea"};
   std::string list;
   for (int i = 0; i < count; ++i) {
     list += i > 0 ? "," : "";
-    list += static_cast<char>('b' + i / 26);
-    list += static_cast<char>('a' + i % 26);
+    list += readable[i];
   }
   return list;
 }
@@ -66,11 +72,11 @@ TEST(Param, TakesThirtyTwoParameters) {
   Emulator module;
   const test::RunResult run =
       run_program({RFQUERY_PATH, "-w", "-p", names(32), module.port(), "3"});
-  EXPECT_EQ(run.status, 3) << "most of them are unknown to the module";
+  EXPECT_EQ(run.status, 0) << run.err;
   std::string wire = "+++";
   for (int i = 0; i < 32; ++i)
     wire += "at" + names(32).substr(static_cast<std::size_t>(i) * 3, 2) + "\r\n";
-  EXPECT_EQ(module.wire(), wire + "atcn\r\n");
+  EXPECT_EQ(module.wire(), wire + "atcn\r");
 }
 
 const std::string two_letters = " in --param - give two letters each, such as id,dl,dh,vr\n";
@@ -116,10 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "Parameter 'WR' in --param is a command that changes the module, not a "
                       "value to read\n",
                       ""},
+        test::Refusal{"ForceDisassociation",
+                      {"-p", "da,fp,as,ed,is", "{port}"},
+                      2,
+                      "Parameter 'da' in --param is a command that changes the module, not a "
+                      "value to read\n",
+                      ""},
+        test::Refusal{"ACommandTheCatalogLacks",
+                      {"-p", "id,cb", "{port}"},
+                      2,
+                      "Parameter 'cb' in --param is not a parameter of the module to read, such as "
+                      "id,dl,dh,vr\n",
+                      ""},
+        test::Refusal{"TheKeyThatIsNeverShown",
+                      {"-p", "Ky,id", "{port}"},
+                      2,
+                      "Parameter 'Ky' in --param is not a parameter of the module to read, such as "
+                      "id,dl,dh,vr\n",
+                      ""},
         test::Refusal{"ThirtyThree",
                       {"-p", names(33), "{port}"},
                       2,
-                      "Too many parameters in --param at 'cg' - give at most 32\n",
+                      "Too many parameters in --param at 'pt' - give at most 32\n",
                       ""},
         test::Refusal{"AKey",
                       {"-p", "id,atky1234", "{port}"},

@@ -109,7 +109,7 @@ TEST(Profile, LoadRestoresOnlyWhatDiffersAndASecondLoadChangesNothing) {
   EXPECT_NE(load.err.find("id: \"1234\" -> \"3332\"\n"), std::string::npos) << load.err;
   const std::string wire = module.wire().substr(before);
   // The sets, the reads back and atwr before atcn; ID (reach) after NI.
-  EXPECT_NE(wire.find("atnihall\r\natid3332\r\natni\r\natid\r\natwr\r\natcn\r\n"), std::string::npos)
+  EXPECT_NE(wire.find("atnihall\r\natid3332\r\natni\r\natid\r\natwr\r\natcn\r"), std::string::npos)
       << wire;
   EXPECT_EQ(module->value("ID"), "3332");
 

@@ -54,12 +54,12 @@ protected:
   static std::string run_wire(const Emulator& module) {
     const std::string wire = module.wire();
     const std::size_t plus = wire.find('+');
-    const std::size_t end = wire.find("atcn\r\n");
+    const std::size_t end = wire.find("atcn\r");
     if (plus == std::string::npos || end == std::string::npos) return wire;
-    const std::string echoed = wire.substr(0, plus) + wire.substr(end + 6);
+    const std::string echoed = wire.substr(0, plus) + wire.substr(end + 5);
     for (const char byte : echoed)
       EXPECT_TRUE(traffic_byte(byte, GetParam().data)) << "not an echo of the traffic: " << wire;
-    std::string own = wire.substr(plus, end + 6 - plus);
+    std::string own = wire.substr(plus, end + 5 - plus);
     if (plus > 0 && own.starts_with("++++++")) own.erase(0, 3);
     return own;
   }
@@ -73,7 +73,7 @@ TEST_P(TrafficUnderWait, RfqueryReadsEveryValue) {
             "{\"id\":\"3332\",\"my\":\"0\",\"bd\":\"3\",\"sl\":\"4086D1E5\",\"sh\":\"13A200\","
             "\"ch\":\"C\",\"ni\":\" \",\"ee\":\"0\",\"pl\":\"4\"}\n");
   EXPECT_EQ(run_wire(module),
-            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r\n");
+            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r");
   EXPECT_FALSE(module->in_command_mode());
 }
 
@@ -82,7 +82,7 @@ TEST_P(TrafficUnderWait, RfconfigSetsEveryValue) {
   const test::RunResult run =
       run_program({RFCONFIG_PATH, "--wait", module.port(), "1234", "5", "6", "3", "3"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run_wire(module), "+++atid1234\r\natmy5\r\natdl6\r\natbd3\r\natcn\r\n");
+  EXPECT_EQ(run_wire(module), "+++atid1234\r\natmy5\r\natdl6\r\natbd3\r\natcn\r");
   EXPECT_EQ(module->value("ID"), "1234");
   EXPECT_EQ(module->value("MY"), "5");
   EXPECT_EQ(module->value("DL"), "6");
@@ -101,7 +101,7 @@ TEST_P(TrafficUnderWait, RfsendGetsEachOrdersOwnAnswer) {
                      "\"NODE1\"},{\"my\":\"2\",\"sh\":\"13A200\",\"sl\":\"40B00002\",\"db\":\"26\","
                      "\"ni\":\"NODE2\"}]},{\"order\":\"atsh\",\"reply\":\"13A200\"},{\"order\":"
                      "\"atnix\",\"reply\":\"OK\"}]\n");
-  EXPECT_EQ(run_wire(module), "+++atnt5\r\natnd\r\natsh\r\natnix\r\natcn\r\n");
+  EXPECT_EQ(run_wire(module), "+++atnt5\r\natnd\r\natsh\r\natnix\r\natcn\r");
   EXPECT_FALSE(module->in_command_mode());
 }
 

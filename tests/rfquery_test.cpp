@@ -81,11 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, RfquerySpeed,
                                          SpeedCase{"Text57600", {"57600"}, 6, 57600}),
                          test::ByName());
 
+// The run keeps its bytes and timing, but no "OK" to "+++" came: status 4, and the message.
 TEST(Rfquery, AModuleAtAnotherSpeedLeavesOnlyTheEchoes) {
   Emulator module; // 9600 bit/s, while the tool runs at its default 19200
   const test::RunResult run = run_program({RFQUERY_PATH, module.port()});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, test::silent_transcript);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, test::silent_transcript + "\nNo answer from the module on " + module.port() +
+                         " at 19200 bit/s\n" + test::speed_hint);
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
   for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, 19200);

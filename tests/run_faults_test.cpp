@@ -92,7 +92,7 @@ TEST_P(StaleBytes, AreNotTakenForTheAnswerToPlusUnderWait) {
   EXPECT_EQ(run.status, 0) << run.err;
   expect_factory_json(run.out);
   EXPECT_EQ(module.wire(),
-            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r\n");
+            "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\natcn\r");
   EXPECT_FALSE(module.in_command_mode());
 }
 
@@ -211,7 +211,7 @@ class HangUpAtAtcn : public testing::TestWithParam<HangUpCase> {};
 // The line goes as atcn goes out: every tool says so once, and ends with 255.
 TEST_P(HangUpAtAtcn, IsALostLineWithOneMessage) {
   test::Play play;
-  play.hang_up_at = "atcn\r\n";
+  play.hang_up_at = "atcn\r";
   test::StandIn module(play);
   const test::RunResult run = run_program(with_port(GetParam().argv, module.port()));
   EXPECT_EQ(run.status, 255) << run.err;
@@ -269,7 +269,7 @@ TEST_P(UnwritableOutput, EndsWith255AfterLeavingCommandMode) {
   const std::string message = "Unable to write the output - " + GetParam().reason + "\n";
   ASSERT_GE(run.err.size(), message.size()) << run.err;
   EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message) << run.err;
-  EXPECT_EQ(module.wire().substr(module.wire().size() - 6), "atcn\r\n");
+  EXPECT_TRUE(module.wire().ends_with("atcn\r")) << module.wire();
   EXPECT_FALSE(module->in_command_mode());
 }
 

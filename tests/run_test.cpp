@@ -78,10 +78,12 @@ const Mode modes[] = {{"CommandMode", &command_mode_protocol, 0},
                       {"ApiMode", &api_mode_protocol, 1},
                       {"ApiEscaped", &api_escaped_protocol, 2}};
 
+constexpr long module_guard_time_ms = 100;
+
 rfsim::Settings module_settings(const Mode& mode) {
   rfsim::Settings settings;
   settings.ap = mode.ap;
-  settings.gt_ms = 100; // the module's own guard time: the tools wait theirs all the same
+  settings.gt_ms = module_guard_time_ms; // the tools wait their own guard time all the same
   return settings;
 }
 
@@ -89,6 +91,7 @@ RunOptions answer_driven(const Mode& mode) {
   RunOptions options;
   options.wait_for_answers = true;
   options.protocol = mode.protocol;
+  options.module_guard_time_ms = module_guard_time_ms;
   return options;
 }
 
@@ -134,9 +137,9 @@ TEST_P(RunInProcess, TwoRunsOneAfterTheOtherBothReadEveryValue) {
     const std::string wire = module.wire();
     // The second "+++" may come inside the module's guard time after the first run's atcn:
     // it is then tried again after a guard time of silence.
-    const std::string one_run = "+++atid\r\natmy\r\natsh\r\natni\r\natcn\r\n";
+    const std::string one_run = "+++atid\r\natmy\r\natsh\r\natni\r\natcn\r";
     EXPECT_TRUE(wire.starts_with(one_run) && wire.ends_with(one_run)) << wire;
-    EXPECT_EQ(wire.find("atcn", wire.find("atcn") + 1), wire.size() - 6) << "two atcn: " << wire;
+    EXPECT_EQ(wire.find("atcn", wire.find("atcn") + 1), wire.size() - 5) << "two atcn: " << wire;
   }
 }
 
@@ -210,7 +213,7 @@ TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
         << step << ": " << wire;
     EXPECT_EQ(result.answers[2].status, AnswerStatus::stopped) << step;
     if (GetParam().ap == 0) {
-      EXPECT_TRUE(wire.ends_with("atcn\r\n")) << step << ": " << wire;
+      EXPECT_TRUE(wire.ends_with("atcn\r")) << step << ": " << wire;
       EXPECT_FALSE(module->in_command_mode()) << step;
     }
   }

@@ -78,7 +78,8 @@ TEST_P(NobodyReadsTheTranscript, TheRunEndsOnItsOwnWithEveryValue) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, GetParam().json);
   EXPECT_LT(run.seconds, 12.0);
-  EXPECT_TRUE(module.wire().ends_with("atcn\r\n")) << module.wire();
+  // Answer-driven runs end atcn with its CR alone.
+  EXPECT_TRUE(module.wire().ends_with("atcn\r")) << module.wire();
   EXPECT_FALSE(module->in_command_mode());
 }
 

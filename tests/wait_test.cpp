@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "emulator.h"
 #include "json_reader.h"
 #include "json_tool.h"
@@ -51,15 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {RFQUERY_PATH, "--wait", "{port}", "3"},
                  test::factory_transcript + "OK\n",
                  "+++atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\n"
-                 "atcn\r\n"},
+                 "atcn\r"},
         WaitCase{"Rfconfig",
                  {RFCONFIG_PATH, "-w", "{port}", "1", "2", "3", "3", "3"},
                  "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl3\r\nOK\natbd3\r\nOK\nOK\n",
-                 "+++atid1\r\natmy2\r\natdl3\r\natbd3\r\natcn\r\n"},
+                 "+++atid1\r\natmy2\r\natdl3\r\natbd3\r\natcn\r"},
         WaitCase{"Rfsend",
                  {RFSEND_PATH, "-w", "--timeout", "1500", "{port}", "3", "atid", "atnione"},
                  "+++\nOK\natid\r\n3332\natnione\r\nOK\natcn\nOK\n",
-                 "+++atid\r\natnione\r\natcn\r\n"}),
+                 "+++atid\r\natnione\r\natcn\r"}),
     test::ByName());
 
 TEST(Wait, AnErrorAnswerEndsWithStatus3AfterLeavingCommandMode) {
@@ -70,7 +73,7 @@ TEST(Wait, AnErrorAnswerEndsWithStatus3AfterLeavingCommandMode) {
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("atmy:ERROR\natbd:3\n"), std::string::npos) << run.err;
   EXPECT_TRUE(run.err.size() >= 3 && run.err.substr(run.err.size() - 3) == "OK\n");
-  EXPECT_EQ(module.wire().substr(module.wire().size() - 6), "atcn\r\n");
+  EXPECT_TRUE(module.wire().ends_with("atcn\r")) << module.wire();
   EXPECT_FALSE(module->in_command_mode());
 }
 
@@ -82,8 +85,9 @@ TEST(Wait, AModuleThatFallsSilentEndsWithStatus4AfterAtcn) {
       run_program({RFQUERY_PATH, "--wait", "--timeout", "1200", module.port(), "3"});
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(run.err, "+++\nOK\natid:3332\natmy:0\natbd:\nNo answer from the module on " +
-                         module.port() + " at 9600 bit/s\n");
-  EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r\n");
+                         module.port() + " at 9600 bit/s\n")
+      << "the module answered at this speed: no hint at another";
+  EXPECT_EQ(module.wire(), "+++atid\r\natmy\r\natbd\r\natcn\r");
   EXPECT_EQ(run.out, "");
   EXPECT_LT(run.seconds, 3.5);
 }
@@ -97,11 +101,45 @@ TEST(Wait, AModuleAtAnotherSpeedEndsWithStatus4AfterAtcn) {
   EXPECT_EQ(run.err, "Warning: --timeout 400 is shorter than the module's usual guard time of "
                      "1000 ms: only the wait for its answer to +++ lasts longer, 2200 ms\n"
                      "+++\n+++\natcn\nNo answer from the module on " +
-                         module.port() + " at 19200 bit/s\n");
-  EXPECT_EQ(module.wire(), "++++++atcn\r\n");
+                         module.port() + " at 19200 bit/s\n" + test::speed_hint);
+  EXPECT_EQ(module.wire(), "++++++atcn\r");
   EXPECT_EQ(run.out, "[{\"order\":\"atid\",\"reply\":null}]\n")
       << "the JSON of a run that got no answer: how far it got";
 }
+
+// The module leaves command mode at atcn's CR: a line feed after it would be data, sent over the
+// air as a packet of its own after every run. Fixed delays keep their six bytes.
+struct AtcnCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string atcn;
+};
+
+class AtcnEnd : public testing::TestWithParam<AtcnCase> {};
+
+TEST_P(AtcnEnd, IsTheCrAloneWhenTheRunFollowsTheAnswers) {
+  Emulator module;
+  const test::RunResult run = run_program(test::with_port(GetParam().argv, module.port()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(module.wire().ends_with("\n" + GetParam().atcn)) << module.wire();
+  EXPECT_FALSE(module->in_command_mode());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a packet's time to go out
+  if (GetParam().atcn == "atcn\r") {
+    for (const rfsim::Packet& packet : module.get().transmitted())
+      ADD_FAILURE() << "over the air: '" << packet.bytes << "'";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, AtcnEnd,
+    testing::Values(
+        AtcnCase{"Rfquery", {RFQUERY_PATH, "--wait", "-p", "id", "{port}", "3"}, "atcn\r"},
+        AtcnCase{
+            "Rfconfig", {RFCONFIG_PATH, "--json", "{port}", "1", "2", "3", "3", "3"}, "atcn\r"},
+        AtcnCase{"Rfsend", {RFSEND_PATH, "--wait", "{port}", "3", "atid"}, "atcn\r"},
+        AtcnCase{"Auto", {RFSEND_PATH, "{port}", "auto", "atid"}, "atcn\r"},
+        AtcnCase{"FixedDelays", {RFSEND_PATH, "{port}", "3", "atid"}, "atcn\r\n"}),
+    test::ByName());
 
 struct AutoCase {
   const char* name;
@@ -121,7 +159,7 @@ TEST_P(AutoSpeed, FindsTheModuleAndRunsAtItsSpeed) {
   EXPECT_NE(run.err.find("atbd:" + std::to_string(GetParam().bd) + "\n"), std::string::npos);
   const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_FALSE(chunks.empty());
-  EXPECT_EQ(chunks.back().bytes, "atcn\r\n");
+  EXPECT_EQ(chunks.back().bytes, "atcn\r");
   EXPECT_EQ(chunks.back().host_rate, rfsim::rate_of_bd(static_cast<std::uint32_t>(settings.bd)));
   // Each try that failed waited out its answer: the guard time before the next "+++" held.
   const std::vector<double> gaps = test::gaps_ms(chunks);

@@ -14,7 +14,7 @@ using test::run_program;
 
 const std::string settings_transcript =
     "+++\nOK\natid1234\r\nOK\natmy1\r\nOK\natdl2\r\nOK\natbd3\r\nOK\natwr\r\nOK\n";
-const std::string settings_wire = "+++atid1234\r\natmy1\r\natdl2\r\natbd3\r\natwr\r\natcn\r\n";
+const std::string settings_wire = "+++atid1234\r\natmy1\r\natdl2\r\natbd3\r\natwr\r\n";
 
 TEST(Write, SavesAfterTheFourSettingsWithTheUsualPacing) {
   Emulator module;
@@ -23,7 +23,7 @@ TEST(Write, SavesAfterTheFourSettingsWithTheUsualPacing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(test::transcript_is(run.err, settings_transcript));
-  EXPECT_EQ(module.wire(), settings_wire);
+  EXPECT_EQ(module.wire(), settings_wire + "atcn\r\n");
   const std::vector<double> gaps = test::gaps_ms(module.chunks());
   ASSERT_EQ(gaps.size(), 6U);
   EXPECT_GE(gaps.front(), test::min_guard_ms);
@@ -37,7 +37,7 @@ TEST(Write, FollowsTheAnswersWithWaitWhereverItStands) {
       run_program({RFCONFIG_PATH, module.port(), "1234", "1", "2", "3", "--write", "-w", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, settings_transcript + "OK\n");
-  EXPECT_EQ(module.wire(), settings_wire);
+  EXPECT_EQ(module.wire(), settings_wire + "atcn\r"); // the CR alone
   EXPECT_FALSE(module->in_command_mode());
 }
 

@@ -60,9 +60,17 @@ bool probe_here(Run& run) { return probe(run, probe_ms); }
 // The second, when the first found none: the run's timeout at each speed.
 bool probe_patiently(Run& run) { return probe(run, run.options.answer_timeout_ms); }
 
+// The silence, and the likely cause: a module that is not in the API mode asked for.
 void report_api_silence(Run& run) {
-  show_message(run.transcript, "No answer from the module on " + std::string(run.link.path) +
-                                   " at " + std::to_string(rate_of(run.link.speed)) + " bit/s\n");
+  const std::string path = run.link.path;
+  const std::string option = run.protocol.escaped ? "--api=escaped" : "--api";
+  const std::string ap = run.protocol.escaped ? "2" : "1";
+  show_message(run.transcript,
+               "No answer from the module on " + path + " at " +
+                   std::to_string(rate_of(run.link.speed)) + " bit/s\n" + option +
+                   " needs a module with AP=" + ap + ": set it with rfsend --wait " + path + " " +
+                   mode_of(run.link.speed) + " atap" + ap +
+                   " atwr; at another speed, speed_mode auto finds it\n");
 }
 
 void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }

@@ -6,10 +6,19 @@
 
 namespace {
 
-// Whether `command` is a key's command line (ATKY, ATNK), parameter or not.
-bool sets_a_key(std::string_view command) {
-  return command.size() > 4 && (command[0] | 0x20) == 'a' && (command[1] | 0x20) == 't' &&
-         is_key_command(command.substr(2, 2));
+bool starts_with_at(std::string_view command) {
+  return command.size() >= 2 && (command[0] | 0x20) == 'a' && (command[1] | 0x20) == 't';
+}
+
+// Where the key's parameter starts in `command`, or 0 when it sets no key. A line's first
+// command is "AT" and its letters; one after a comma has its letters alone ("ATID1,KY5A"), and
+// is hidden with "AT" too.
+std::size_t key_parameter_at(std::string_view command, bool after_comma) {
+  const bool at = starts_with_at(command);
+  if (!at && !after_comma) return 0;
+  const std::size_t letters = at ? 2 : 0;
+  if (command.size() <= letters + 2 || !is_key_command(command.substr(letters, 2))) return 0;
+  return letters + 2;
 }
 
 } // namespace
@@ -17,17 +26,19 @@ bool sets_a_key(std::string_view command) {
 std::string hide_keys(std::string_view order) {
   std::string shown(order);
   // A transcript is what people paste into bug reports; the key stays on the wire only. The
-  // module ends a command at each CR and passes over blanks and line feeds before one, so
-  // every such command in the order is looked at, as the module would read it.
+  // module ends a command at each CR or comma and passes over blanks and line feeds before
+  // one, so every such command in the order is looked at, as the module would read it.
+  bool after_comma = false;
   for (std::size_t start = 0; start < order.size();) {
     const std::size_t first = order.find_first_not_of(" \n", start);
     if (first == std::string_view::npos) break;
-    const std::size_t end = std::min(order.find('\r', first), order.size());
+    const std::size_t end = std::min(order.find_first_of("\r,", first), order.size());
     const std::string_view command = order.substr(first, end - first);
-    if (sets_a_key(command)) {
-      for (std::size_t i = first + 4; i < end; ++i)
+    if (const std::size_t parameter = key_parameter_at(command, after_comma); parameter != 0) {
+      for (std::size_t i = first + parameter; i < end; ++i)
         shown[i] = '*';
     }
+    after_comma = end < order.size() && order[end] == ',';
     start = end + 1;
   }
   return shown;

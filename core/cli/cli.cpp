@@ -43,8 +43,9 @@ namespace {
 
 // The longest --timeout: ten minutes.
 constexpr long longest_timeout_ms = 600'000;
-// A module's guard time as it leaves the factory: its "OK" to "+++" comes this late.
-constexpr long usual_guard_time_ms = 1000;
+// The module's GT: 0x2 to 0xCE4 ms.
+constexpr long shortest_guard_time_ms = 2;
+constexpr long longest_guard_time_ms = 3300;
 
 // What the options asked for beyond the run: the first of these that is set ends the tool.
 struct Requests {
@@ -57,16 +58,24 @@ struct Requests {
 // An argument as messages repeat it: a key typed into the wrong place stays hidden.
 std::string shown(std::string_view argument) { return hide_keys(argument); }
 
-bool set_timeout(std::string_view text, RunOptions& options, std::string& error) {
-  long value = 0;
+// A number of milliseconds from `least` to `most`, all of `text`.
+bool read_ms(std::string_view text, long least, long most, long& value) {
   const auto [rest, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (failure != std::errc() || rest != text.data() + text.size() || value < 1 ||
-      value > longest_timeout_ms) {
+  return failure == std::errc() && rest == text.data() + text.size() && value >= least &&
+         value <= most;
+}
+
+void set_timeout(std::string_view text, RunOptions& options, std::string& error) {
+  if (!read_ms(text, 1, longest_timeout_ms, options.answer_timeout_ms)) {
     error = "Invalid timeout " + shown(text) + " - give milliseconds from 1 to 600000\n";
-    return false;
   }
-  options.answer_timeout_ms = value;
-  return true;
+}
+
+void set_guard_time(std::string_view text, RunOptions& options, std::string& error) {
+  if (!read_ms(text, shortest_guard_time_ms, longest_guard_time_ms,
+               options.module_guard_time_ms)) {
+    error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
+  }
 }
 
 // --api alone is AP=1; --api=escaped is AP=2. Both follow the answers: frames have no fixed
@@ -109,6 +118,7 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::wait: line.options.wait_for_answers = true; break;
   case OptionId::json: line.options.json_output = line.options.wait_for_answers = true; break;
   case OptionId::timeout: set_timeout(value, line.options, error); break;
+  case OptionId::guard_time: set_guard_time(value, line.options, error); break;
   case OptionId::param: read_parameter_list(value, line.parameters, error); break;
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
@@ -292,11 +302,11 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
   link.binary = options.protocol->binary_input;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
-  if (options.protocol->guard_time && options.answer_timeout_ms < usual_guard_time_ms) {
+  if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {
     std::fprintf(stderr,
                  "Warning: --timeout %ld is shorter than the module's usual guard time of %ld "
                  "ms: only the wait for its answer to +++ lasts longer, %ld ms\n",
-                 options.answer_timeout_ms, usual_guard_time_ms, plus_wait_ms(options));
+                 options.answer_timeout_ms, options.module_guard_time_ms, plus_wait_ms(options));
   }
   return true;
 }

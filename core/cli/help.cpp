@@ -84,8 +84,9 @@ void print_statuses(std::FILE* to, const ToolHelp& help) {
                                    "speed mode or option, a bad option value; nothing was sent"},
       {std::to_string(exit_error_answer), "with --wait: the module answered ERROR to a line; "
                                           "the others were sent"},
-      {std::to_string(exit_no_answer), "with --wait: no answer within the timeout; with auto: "
-                                       "no module answered at any speed"},
+      {std::to_string(exit_no_answer), "with --wait: no answer within the timeout; without it: "
+                                       "no OK to +++ in the whole run; with auto: no module "
+                                       "answered at any speed"},
       {std::to_string(exit_signal_base) + "+N",
        "the run was stopped by signal N (SIGINT, SIGTERM or SIGHUP; 130 for Ctrl-C), after "
        "command mode was left"},

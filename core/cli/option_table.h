@@ -10,6 +10,7 @@ enum class OptionId {
   version,
   wait,
   timeout,
+  guard_time,
   json,
   api,
   remote,

@@ -56,6 +56,12 @@ bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
               "value to read\n";
       return false;
     }
+    // A command the catalog does not know may act too, and the key is never shown.
+    if (!is_readable(name)) {
+      error = "Parameter " + shown + " in --param is not a parameter of the module to read, " +
+              "such as id,dl,dh,vr\n";
+      return false;
+    }
     if (std::find(names.begin(), names.end(), name) != names.end()) {
       error = "Parameter " + shown + " is given twice in --param\n";
       return false;

@@ -1,6 +1,7 @@
 #include "command_mode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "answers.h"
@@ -16,11 +17,26 @@
 
 namespace {
 
-constexpr std::string_view atcn = "atcn\r\n";
+// The module leaves command mode at atcn's CR, and a line feed after it is data that goes out
+// over the air. The fixed-delay run keeps its six bytes; runs that follow the answers end with
+// the CR.
+constexpr std::string_view atcn_fixed = "atcn\r\n";
+constexpr std::string_view atcn_alone = "atcn\r";
 
+std::string_view atcn_line(const Run& run) {
+  return run.options.wait_for_answers ? atcn_alone : atcn_fixed;
+}
+// How long, in 1 ms looks, the end of a run lets the reader take the bytes still waiting.
+constexpr int catch_up_looks = 100;
+
+// The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
-  show_message(run.transcript, "No answer from the module on " + std::string(run.link.path) +
-                                   " at " + std::to_string(rate_of(run.link.speed)) + " bit/s\n");
+  std::string text = "No answer from the module on " + std::string(run.link.path) + " at " +
+                     std::to_string(rate_of(run.link.speed)) + " bit/s\n";
+  if (!plus_answered(run.command_mode.plus_answer)) {
+    text += "The module may be at another speed: speed_mode auto finds it\n";
+  }
+  show_message(run.transcript, text);
 }
 
 // An answer line as the module means it: "OK", "ERROR", or a value.
@@ -58,9 +74,10 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view echo) {
   if (!run.command_mode.entered) {
-    const long rest = guard_time_ms - ms_since_last_write(run);
+    const long rest = tool_guard_time_ms(run.options) - ms_since_last_write(run);
     if (rest > 0) sleep_ms(rest);
   }
+  const std::string_view atcn = atcn_line(run);
   if (write_echoed(run, atcn, echo)) {
     sleep_ms(line_time(atcn.size(), run.link.speed).count() + pacing_ms);
   }
@@ -70,9 +87,20 @@ void leave_after_signal(Run& run, std::string_view echo) {
 // guard time of silence. Each try waits at least that long for its "OK", and flushes what came
 // before it: a late "OK" to the try before is never taken for this one's.
 bool try_plus_here(Run& run) {
-  const long quiet = guard_time_ms - ms_since_last_write(run);
+  const long quiet = tool_guard_time_ms(run.options) - ms_since_last_write(run);
   if (quiet > 0 && !pause_ms(run, quiet)) return false;
   return try_plus(run);
+}
+
+// Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
+// machine may have kept it from the module's bytes).
+bool heard_plus_answer(Run& run) {
+  for (int look = 0; look < catch_up_looks && !plus_answered(run.command_mode.plus_answer) &&
+                     input_waiting(run) && !stop_requested(run.stop);
+       ++look) {
+    sleep_ms(1);
+  }
+  return plus_answered(run.command_mode.plus_answer);
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
@@ -81,6 +109,8 @@ bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
 void take_text_byte(Run& run, char byte) {
   if (!shown(byte)) return;
   show(run.transcript, std::string_view(&byte, 1));
+  // Before the answer channel: once the writer takes an "OK" line, whether it counts is known.
+  take_plus_answer_byte(run.command_mode.plus_answer, byte);
   if (run.options.wait_for_answers) take_answer_byte(run.answers, byte);
 }
 
@@ -90,6 +120,28 @@ void end_text_input(Run& /*run*/) {}
 long never_quiet(const Run& /*run*/) { return -1; }
 void ignore_quiet(Run& /*run*/) {}
 
+// "+++", after which only an "OK" a guard time later counts.
+bool send_plus(Run& run) {
+  expect_plus_answer(run.command_mode.plus_answer, run.options.module_guard_time_ms);
+  if (!write_plus(run)) return false;
+  run.command_mode.plus_sent = true;
+  return true;
+}
+
+// Waits up to `timeout_ms` for the "OK" to "+++", passing over every other line and every "OK"
+// that came too soon to be the module's.
+bool await_ok(Run& run, long timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string line;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0 || !await_answer(run, line, left)) return false;
+    if (plus_answered(run.command_mode.plus_answer)) return true;
+  }
+}
+
 } // namespace
 
 std::string command_line_text(const Request& request) {
@@ -97,13 +149,16 @@ std::string command_line_text(const Request& request) {
   return "at" + request.letters + request.parameter + "\r\n";
 }
 
+long tool_guard_time_ms(const RunOptions& options) {
+  return std::max(guard_time_ms, options.module_guard_time_ms + ok_margin_ms);
+}
+
 long plus_wait_ms(const RunOptions& options) {
-  return std::max(options.answer_timeout_ms, guard_time_ms + ok_margin_ms);
+  return std::max(options.answer_timeout_ms, tool_guard_time_ms(options) + ok_margin_ms);
 }
 
 bool try_plus(Run& run) {
-  if (!write_plus(run)) return false;
-  run.command_mode.plus_sent = true;
+  if (!send_plus(run)) return false;
   run.command_mode.entered = await_ok(run, plus_wait_ms(run.options));
   return run.command_mode.entered;
 }
@@ -113,15 +168,15 @@ bool enter_command_mode(Run& run) {
   if (stop_requested(run.stop)) return false;
   if (run.options.auto_speed) return search_module_speed(run, try_plus_here);
   if (!run.options.wait_for_answers) {
-    if (!write_plus(run)) return false;
-    run.command_mode.plus_sent = true;
-    run.command_mode.entered = pause_ms(run, guard_time_ms);
+    if (!send_plus(run)) return false;
+    run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
     return run.command_mode.entered;
   }
   if (try_plus(run)) return true;
   // The "+++" came inside the module's guard time and was plain data to it.
   if (!stop_requested(run.stop) &&
-      pause_ms(run, std::max(0L, guard_time_ms - ms_since_last_write(run))) && try_plus(run)) {
+      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
+      try_plus(run)) {
     return true;
   }
   note_silence(run);
@@ -130,17 +185,25 @@ bool enter_command_mode(Run& run) {
 
 Answer send_command(Run& run, const ToolLine& line) {
   const Request& request = line.request;
+  const AnswerShape shape = request.fault == OrderFault::not_at_command
+                                ? AnswerShape::may_continue
+                                : answer_shape(request.letters, !request.parameter.empty());
+  // ND's wait lasts the module's NT, which a run before may have changed: read it first.
+  if (run.options.wait_for_answers && shape == AnswerShape::discovery &&
+      !run.command_mode.discovery_time_known) {
+    const Answer nt = send_command(run, {make_request("nt"), "atnt\r\n", {}, {}});
+    if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
+  }
   const std::string text = command_line_text(request);
   if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
   if (!run.options.wait_for_answers) {
     pause_ms(run, pacing_ms);
     return {AnswerStatus::unknown, {}, {}};
   }
-  const AnswerShape shape = request.fault == OrderFault::not_at_command
-                                ? AnswerShape::may_continue
-                                : answer_shape(request.letters, !request.parameter.empty());
   Answer answer = await_reply(run, shape, text.size());
-  note_discovery_time(request, answer, run.command_mode.discovery_time_ms);
+  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
+    run.command_mode.discovery_time_known = true;
+  }
   return answer;
 }
 
@@ -153,7 +216,11 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     leave_after_signal(run, echo);
     return false;
   }
+  const std::string_view atcn = atcn_line(run);
   if (!write_echoed(run, atcn, echo)) return false;
+  // Fixed delays wait for no answer, but a run in which the module never answered "+++" set
+  // nothing and read nothing: it is no success.
+  if (!run.options.wait_for_answers && !heard_plus_answer(run)) note_silence(run);
   // atcn's answer, unless an earlier line found the module silent already.
   bool answered = true;
   if (run.options.wait_for_answers && !run.outcome.silent.load()) {

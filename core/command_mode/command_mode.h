@@ -11,17 +11,23 @@ struct Run;
 struct RunOptions;
 struct ToolLine;
 
-inline constexpr long guard_time_ms = 2000; ///< after "+++", before the first line
-inline constexpr long pacing_ms = 50;       ///< after each line and its echo
+/// After "+++", before the first line, for a module whose guard time is well below it.
+inline constexpr long guard_time_ms = 2000;
+inline constexpr long pacing_ms = 50; ///< after each line and its echo
 /// The module answers "+++" a guard time after it, never sooner: each wait for that "OK" lasts
 /// at least the guard time and this margin, whatever --timeout says.
 inline constexpr long ok_margin_ms = 200;
+
+/// The tool's own guard time: the silence it keeps after "+++" (without --wait) and before one,
+/// guard_time_ms, or longer for a module whose guard time (--guard-time) needs more.
+long tool_guard_time_ms(const RunOptions& options);
 
 /// The line that carries `request`: the user's own with CR LF, or "at", the letters and the
 /// parameter with CR LF, byte for byte as the tool gave them.
 std::string command_line_text(const Request& request);
 
-/// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK":
+/// Writes "+++", shows it, and waits the guard time, or with --wait for the module's "OK" (one
+/// that comes sooner after "+++" than the module's guard time is not its answer):
 /// when none comes, once more after a guard time of silence (the module takes "+++" only
 /// after one, and a run right before may have ended inside it). Speed mode auto tries each
 /// speed in turn. False once the line is lost, the module stayed silent or the stop came.
@@ -29,7 +35,8 @@ bool enter_command_mode(Run& run);
 /// Writes `line`'s request, shows its echo, and waits the pacing delay (the answer is then
 /// unknown), or with --wait for the answer.
 Answer send_command(Run& run, const ToolLine& line);
-/// Writes "atcn\r\n" and shows `echo`; with --wait, waits for its answer (an ERROR is noted).
+/// Writes "atcn\r\n" and shows `echo`; with --wait "atcn\r" (the module would send a line
+/// feed after the CR over the air), and waits for its answer (an ERROR is noted).
 /// Reports a module that stayed silent. After a signal, leaves without waiting, but never
 /// inside the guard time after "+++". False when atcn did not go out or was not answered.
 bool leave_command_mode(Run& run, std::string_view echo);

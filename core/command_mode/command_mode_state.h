@@ -1,11 +1,17 @@
 #pragma once
 
 #include "discovery_time.h"
+#include "plus_answer.h"
 
-/// How far the module is into command mode, as the writer knows it; only the writer uses it.
+/// How far the module is into command mode, as the writer knows it; the reader has a part in
+/// the "OK" to "+++" only.
 struct CommandModeState {
   bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
   bool entered = false;   ///< it answered "OK", or the guard time passed
   /// The module's NT as the run knows it.
   long discovery_time_ms = default_discovery_time_ms;
+  /// The run set NT or read it: discovery_time_ms is the module's, not its default.
+  bool discovery_time_known = false;
+  /// Whether the module's "OK" to the last "+++" came.
+  PlusAnswer plus_answer;
 };

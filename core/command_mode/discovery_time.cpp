@@ -22,8 +22,10 @@ long discovery_time_of(std::string_view text) {
   return static_cast<long>(value) * 100;
 }
 
-void note_discovery_time(const Request& request, const Answer& answer, long& known_ms) {
-  if (command_letters(request.letters) != "NT" || answer.status != AnswerStatus::ok) return;
+bool note_discovery_time(const Request& request, const Answer& answer, long& known_ms) {
+  if (command_letters(request.letters) != "NT" || answer.status != AnswerStatus::ok) return false;
   const long ms = discovery_time_of(request.parameter.empty() ? answer.value : request.parameter);
-  if (ms >= 0) known_ms = ms;
+  if (ms < 0) return false;
+  known_ms = ms;
+  return true;
 }

@@ -11,5 +11,5 @@ inline constexpr long default_discovery_time_ms = 0x19L * 100;
 /// is no NT the module would take.
 long discovery_time_of(std::string_view text);
 /// After `request` was answered with `answer`: an NT that the module took, whether the request
-/// set it or read it, is `known_ms` from then on.
-void note_discovery_time(const Request& request, const Answer& answer, long& known_ms);
+/// set it or read it, is `known_ms` from then on. True when it noted one.
+bool note_discovery_time(const Request& request, const Answer& answer, long& known_ms);

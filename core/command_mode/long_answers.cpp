@@ -36,8 +36,17 @@ bool await_discovery(Run& run, std::size_t line_size, Answer& answer) {
   bool answered = false;
   int values = 0; // lines of the record under way
   std::string got;
-  for (long left = ms_until(until); left > 0; left = ms_until(until)) {
-    if (!await_line(run, got, left)) break;
+  // Records take their time on the line, and at a low speed many of them outlast NT: the
+  // wait goes on for a timeout after the last byte that came.
+  const auto left_now = [&] {
+    return std::max(ms_until(until),
+                    run.options.answer_timeout_ms - ms_since_answer_byte(run.answers));
+  };
+  for (long left = left_now(); left > 0; left = left_now()) {
+    if (!await_line(run, got, left)) {
+      if (left_now() > 0 && !stop_requested(run.stop)) continue; // bytes came meanwhile
+      break;
+    }
     if (!answered && got.empty() && Clock::now() < crossed) continue;
     if (!answered && got == "ERROR") {
       answer.status = AnswerStatus::error;

@@ -10,7 +10,8 @@
 struct Run;
 
 /// The answer to the node discovery of `line_size` bytes just written: its lines until the
-/// closing empty line, or until NT (discovery_time.h) and the answer timeout have passed.
+/// closing empty line, or until NT (discovery_time.h) and the answer timeout have passed and
+/// the module has been silent for the timeout.
 /// `answer` gets the nodes and, as its value, each node's MY, SH, SL, DB and NI lines, each
 /// with its '\n', and an empty line after them ("" when no node answered); or ERROR. False
 /// when not one line came.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,30 @@ void put_back(int fd, const termios& found) {
   // cuts that wait short.
   if (tcsetattr(fd, queued > 0 ? TCSANOW : TCSADRAIN, &found) != 0 && errno == EINTR) {
     tcsetattr(fd, TCSANOW, &found);
+  }
+  errno = saved_errno;
+}
+
+// An FTDI adapter's driver hands received bytes over only when 62 wait or its latency timer
+// (16 ms) runs out, which every answer would wait for. ASYNC_LOW_LATENCY asks it to hand them
+// over at once, as pyserial's set_low_latency_mode does. Only a flag the run set is cleared.
+void ask_low_latency(SerialLink& link) {
+  serial_struct serial{};
+  if (ioctl(link.port_fd, TIOCGSERIAL, &serial) != 0) return;
+  if ((static_cast<unsigned>(serial.flags) & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags = static_cast<int>(static_cast<unsigned>(serial.flags) | ASYNC_LOW_LATENCY);
+  link.low_latency_set = ioctl(link.port_fd, TIOCSSERIAL, &serial) == 0;
+}
+
+// Also called after a signal: ioctl() is safe there.
+void clear_low_latency(SerialLink& link) {
+  if (!link.low_latency_set) return;
+  link.low_latency_set = false;
+  const int saved_errno = errno;
+  serial_struct serial{};
+  if (ioctl(link.port_fd, TIOCGSERIAL, &serial) == 0) {
+    serial.flags = static_cast<int>(static_cast<unsigned>(serial.flags) & ~ASYNC_LOW_LATENCY);
+    ioctl(link.port_fd, TIOCSSERIAL, &serial);
   }
   errno = saved_errno;
 }
@@ -202,6 +227,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
     restore_serial_link(link);
     return give_up(link, error, "Unable to set up the serial port " + path + " - " + reason + "\n");
   }
+  ask_low_latency(link);
   return true;
 }
 
@@ -213,5 +239,7 @@ bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason) {
 }
 
 void restore_serial_link(SerialLink& link) {
-  if (link.restore_pending.exchange(false)) put_back(link.port_fd, link.found_settings);
+  if (!link.restore_pending.exchange(false)) return;
+  put_back(link.port_fd, link.found_settings);
+  clear_low_latency(link);
 }

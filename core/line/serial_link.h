@@ -26,12 +26,16 @@ struct SerialLink {
   bool binary = false;
   /// The settings found have yet to go back.
   std::atomic<bool> restore_pending{false};
+  /// The run set the driver's ASYNC_LOW_LATENCY, which it clears again with the settings.
+  bool low_latency_set = false;
 };
 
 /// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
 /// a time, no flow control, CR in as LF; with `binary` (API mode), no input translation at all.
 void set_line_options(termios& settings, speed_t line_speed, bool binary);
-/// Opens `link.path` and sets up the line. False, with `error` set to the lines that say why
+/// Opens `link.path` and sets up the line, and asks the driver for low latency (a USB
+/// adapter then hands each byte over at once, not after its latency timer); a driver that does
+/// not take it, such as a pseudo-terminal's, is left as it is. False, with `error` set to the lines that say why
 /// (each ending in a line end), when it cannot; the device is then closed and as it was.
 bool open_serial_link(SerialLink& link, std::string& error);
 /// Changes the line to `speed` (speed mode auto). False, with `reason` set, when the device
@@ -39,7 +43,8 @@ bool open_serial_link(SerialLink& link, std::string& error);
 bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason);
 /// Puts back the settings that open_serial_link() found, once: later calls do nothing. It
 /// first lets the device send what is queued, for at most the queue's time on the line plus
-/// 2 s, and drops the rest. Prints nothing.
+/// 2 s, and drops the rest; then clears the driver's low latency flag if the run set it.
+/// Prints nothing.
 void restore_serial_link(SerialLink& link);
 /// The time `bytes` take on the line at `speed`: ten bits each (8-N-1).
 std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "echoed_write.h"
+#include "pause.h"
 #include "run_state.h"
 
 namespace {
@@ -45,6 +47,21 @@ bool add(AnswerChannel& answers, char byte) {
   return posted;
 }
 
+// A deadline may pass while the reader has yet to take bytes that came in time: the process was
+// stopped (Ctrl-Z, then fg) and both threads woke together, or the machine was busy. The reader
+// gets this many 1 ms looks to take them first; a line that never falls quiet (radio data)
+// does not hold the wait up for longer.
+constexpr int catch_up_looks = 100;
+
+// After the deadline: true when the reader has taken what waited on the line and a line came.
+bool taken_after_catching_up(Run& run, std::string& line, bool skip_empty) {
+  for (int look = 0; look < catch_up_looks && input_waiting(run); ++look) {
+    if (stop_requested(run.stop)) return false;
+    sleep_ms(1);
+  }
+  return take(run.answers, line, skip_empty);
+}
+
 bool await(Run& run, std::string& line, long timeout_ms, bool skip_empty) {
   AnswerChannel& answers = run.answers;
   const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -52,7 +69,7 @@ bool await(Run& run, std::string& line, long timeout_ms, bool skip_empty) {
     if (take(answers, line, skip_empty)) return true;
     if (stop_requested(run.stop)) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return taken_after_catching_up(run, line, skip_empty);
     pollfd watch[2] = {{answers.posted, POLLIN, 0}, {run.stop.read_end, POLLIN, 0}};
     if (poll(watch, 2, static_cast<int>(left)) > 0 && (watch[0].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
@@ -130,14 +147,4 @@ void start_answer_line(AnswerChannel& answers) {
   answers.lines.clear();
   answers.begun.clear();
   answers.begun_stale = false;
-}
-
-bool await_ok(Run& run, long timeout_ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  std::string line;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || !await_answer(run, line, left)) return false;
-    if (line.ends_with("OK")) return true;
-  }
 }

@@ -51,7 +51,3 @@ void drop_answers(AnswerChannel& answers);
 /// Writer, right before "+++": as drop_answers(), but the line begun so far is discarded, so
 /// that stray bytes before "+++" (radio data, noise) do not join its "OK".
 void start_answer_line(AnswerChannel& answers);
-/// Waits up to `timeout_ms` for the "OK" to "+++", passing over any other line. Radio data
-/// right before it, with no line end of its own, runs into the same line: a line that ends in
-/// "OK" is taken for it too.
-bool await_ok(Run& run, long timeout_ms);

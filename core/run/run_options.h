@@ -7,6 +7,8 @@
 struct RunOptions {
   bool wait_for_answers = false; ///< -w, --wait (also --json, --api and speed mode auto)
   long answer_timeout_ms = 2000; ///< --timeout: the longest wait for one answer
+  /// --guard-time: the module's GT; its "OK" to "+++" comes no sooner.
+  long module_guard_time_ms = 1000;
   bool json_output = false;      ///< --json: the answers as JSON on stdout
   bool auto_speed = false;       ///< speed mode auto: find the module's speed first
   /// How the run speaks to the module: command mode, or --api's frames.

@@ -15,6 +15,10 @@ inline const std::string factory_transcript =
     "+++\nOK\natid:3332\natmy:0\natbd:3\natsl:4086D1E5\natsh:13A200\natch:C\natni: \n"
     "atee:0\natpl:4\n";
 
+/// The line after "No answer from the module on PORT at RATE bit/s" in command mode.
+inline const std::string speed_hint =
+    "The module may be at another speed: speed_mode auto finds it\n";
+
 /// rfquery's transcript when nothing answers: its own echoes, run together.
 inline const std::string silent_transcript = "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
 
