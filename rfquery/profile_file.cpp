@@ -56,14 +56,10 @@ void drop_profile_file(ProfileFile& file) {
 
 bool is_folder(const std::string& path) {
   struct stat st {};
-  int error = 0;
-  if (stat(path.c_str(), &st) != 0) {
-    error = errno;
-  } else if (!S_ISDIR(st.st_mode)) {
-    error = ENOTDIR;
-  } else if (access(path.c_str(), W_OK) != 0) {
-    error = errno;
-  }
+  const bool found = stat(path.c_str(), &st) == 0;
+  int error = found ? 0 : errno;
+  if (found && !S_ISDIR(st.st_mode)) error = ENOTDIR;
+  if (error == 0 && access(path.c_str(), W_OK) != 0) error = errno;
   if (error == 0) return true;
   std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), error_text(error));
   return false;

@@ -219,7 +219,7 @@ bool read_object(Reader& reader, JsonValue& value, int depth) {
     reader.advance();
     JsonValue member;
     if (!read_value(reader, member, depth + 1)) return false;
-    value.members.emplace_back(std::move(name), std::move(member));
+    value.members.push_back({std::move(name), std::move(member)});
     value.member_places.push_back(name_place);
     reader.blanks();
     if (reader.peek() == '}') {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 /// A place in a text: line and column from 1, columns counted in bytes.
@@ -14,6 +13,8 @@ struct TextPlace {
   std::size_t line = 1;
   std::size_t column = 1;
 };
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { null, boolean, number, string, array, object };
@@ -23,8 +24,14 @@ struct JsonValue {
   bool truth = false; ///< a boolean's value
   std::vector<JsonValue> items; ///< an array's values
   /// An object's members in the order written; a name given twice is kept twice.
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
   std::vector<TextPlace> member_places; ///< where each member's name starts
+};
+
+/// One member of an object: its name and its value.
+struct JsonMember {
+  std::string first;
+  JsonValue second;
 };
 
 /// What went wrong in a text, and where.
