@@ -11,14 +11,15 @@ _rftools_options() {
     case $1 in
     rfsim)
         echo "--bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on=
-            --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= -h --help
-            -V --version"
+            --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap=
+            --radio-delay= --unreachable= --adapter-latency= --daemon -h --help -V --version"
         return
         ;;
     rfquery) echo "-p= --param= --save=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
-    echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api"
+    echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api
+        --remote="
 }
 
 # COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.
@@ -78,6 +79,8 @@ _rftools_value() {
         done
         ;;
     --api) _rftools_offer "$word" "escaped" ;;
+    # A 64-bit address or a MY is the user's to type; "all" is the one word to offer.
+    --remote) _rftools_offer "$word" "all" ;;
     --bd) _rftools_speeds "$word" "0 1 2 3 4 5 6 7" ;;
     --ap) _rftools_offer "$word" "1 2" ;;
     --error-on) _rftools_offer "$word" "$_rftools_commands" ;;

@@ -8,7 +8,8 @@ function __rftools_long_options --argument-names tool
     switch $tool
         case rfsim
             echo --bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on= \
-                --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= --help \
+                --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= \
+                --radio-delay= --unreachable= --adapter-latency= --daemon --help \
                 --version | string split ' '
             return
         case rfquery
@@ -16,7 +17,7 @@ function __rftools_long_options --argument-names tool
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
-    string split ' ' -- '--help --version --wait --timeout= --guard-time= --json --list-ports --api'
+    string split ' ' -- '--help --version --wait --timeout= --guard-time= --json --list-ports --api --remote='
 end
 
 # Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
@@ -136,6 +137,7 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -l json -d 'the answers as JSON on stdout (implies --wait)'
     complete -c $tool -s L -l list-ports -d 'list the serial devices present'
     complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
+    complete -c $tool -l remote -x -a all -d 'over the air to this module: 16 hex digits, its MY, or all'
     complete -c $tool -n 'string match -q -- "--api=*" "$(commandline -ct)"' -a --api=escaped \
         -d 'API mode with escapes, AP=2'
     complete -c $tool -n '__rftools_place_is 1; and not __rftools_port_path' -a '(__rftools_ports)'
@@ -180,6 +182,10 @@ complete -c rfsim -l remote-data -x -d 'text a remote radio sends'
 complete -c rfsim -l every -x -d 'ms between two sends of the remote data'
 complete -c rfsim -l nodes -x -d 'remote modules in range, 0..20'
 complete -c rfsim -l ap -x -a '1 2' -d 'API mode: 1, or 2 with escapes'
+complete -c rfsim -l radio-delay -x -d 'ms a node takes to answer over the air, 5..10000'
+complete -c rfsim -l unreachable -x -d 'nodes that answer ND but fail every later transmission'
+complete -c rfsim -l adapter-latency -x -d "hand bytes over as a USB adapter's driver does, ms"
+complete -c rfsim -l daemon -d 'go on in the background once the port exists'
 complete -c rfsim -s h -l help -d 'show the help page'
 complete -c rfsim -s V -l version -d 'show the version'
 

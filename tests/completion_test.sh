@@ -13,7 +13,8 @@ if ! command -v "$shell" >/dev/null; then
     exit 77
 fi
 
-common="-h --help -V --version -w --wait --timeout --guard-time --json -L --list-ports --api"
+common="-h --help -V --version -w --wait --timeout --guard-time --json -L --list-ports --api
+    --remote"
 declare -A lists=(
     [names]="S0 S1 USB0 USB1"
     [devices]="/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 /dev/ttyUSB0
@@ -25,7 +26,8 @@ declare -A lists=(
     [options-rfconfig]="$common --write --load --check --no-write --force"
     [options-rfsend]="$common"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
-        --silent-after --no-wire-time --remote-data --every --nodes --ap -h --help -V --version"
+        --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
+        --unreachable --adapter-latency --daemon -h --help -V --version"
 )
 
 # expanded WORDS...: the words one a line, lists expanded, in their order.
