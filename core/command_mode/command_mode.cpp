@@ -191,7 +191,7 @@ Answer send_command(Run& run, const ToolLine& line) {
   // ND's wait lasts the module's NT, which a run before may have changed: read it first.
   if (run.options.wait_for_answers && shape == AnswerShape::discovery &&
       !run.command_mode.discovery_time_known) {
-    const Answer nt = send_command(run, {make_request("nt"), "atnt\r\n", {}, {}});
+    Answer nt = send_command(run, {make_request("nt"), "atnt\r\n", {}, {}});
     if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
   }
   const std::string text = command_line_text(request);
