@@ -33,7 +33,8 @@ int load(const CommandLine& line) {
 int configure(int argc, char** argv) {
   // The command line: options, the port, the four values and the speed mode.
   CommandLine line;
-  if (const int status = read_command_line(argc, argv, {"rfconfig", print_usage, help, 5, 6, 1, 2}, line);
+  if (const int status =
+          read_command_line(argc, argv, {"rfconfig", print_usage, help, 5, 6, 1, 2}, line);
       status >= 0) {
     return status;
   }

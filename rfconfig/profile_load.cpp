@@ -24,8 +24,8 @@ struct LoadSession {
   const Profile& profile;
   LoadPlan plan;
   int stage = 0;
-  std::size_t sets_at = 0;      // the first set's line
-  std::size_t read_backs_at = 0; // the first read back's line
+  std::size_t sets_at = 0;               // the first set's line
+  std::size_t read_backs_at = 0;         // the first read back's line
   std::vector<std::size_t> read_back_of; // for each read back, its change
 
   std::vector<ToolLine> next(const std::vector<Answer>& answers);

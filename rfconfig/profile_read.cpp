@@ -77,7 +77,8 @@ std::string setting_fault(const ProfileEntry& entry, const CommandRow* row) {
   const std::string name = json_string(entry.name);
   if (row == nullptr) return "unknown parameter " + name;
   if (row->value == ValueType::key) {
-    return "the profile holds the key " + name + ": keys never go into a file (set them with "
+    return "the profile holds the key " + name +
+           ": keys never go into a file (set them with "
            "rfsend)";
   }
   if (row->profile != ProfileRole::setting && row->profile != ProfileRole::reach) {

@@ -44,8 +44,7 @@ void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results,
   if (!check) std::fputs(change_lines(plan, results, false).c_str(), stderr);
 }
 
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                      bool check) {
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
   std::string set;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
     if (!counts(results[i], check)) continue;

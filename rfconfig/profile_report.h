@@ -23,5 +23,4 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
 void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);
 /// {"changed":...,"set":{NAME:{"from":...,"to":...}},"unchanged":[...],"skipped":[...]}: with
 /// `check` what would be set, otherwise what was.
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                      bool check);
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);

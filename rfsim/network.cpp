@@ -126,10 +126,10 @@ bool Network::reachable(const Node& node, const Radio& radio) const {
 
 std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& radio) const {
   std::vector<RemoteNode> found;
-  for (const Node& node : nodes_) {
+  for (const Node& each : nodes_) {
     // A node out of range still hears a discovery: it fails only what comes after.
-    RemoteNode record = node.record();
-    if (node.hears(radio) && (wanted.empty() || record.ni == wanted)) {
+    RemoteNode record = each.record();
+    if (each.hears(radio) && (wanted.empty() || record.ni == wanted)) {
       found.push_back(std::move(record));
     }
   }
@@ -146,12 +146,12 @@ std::vector<Reply> Network::remote_command(std::string_view data, Time at, const
   const Request request{upper(letters), std::string(data.substr(remote_header)), true};
   std::vector<Reply> replies;
   bool answered = false;
-  for (Node& node : nodes_) {
-    if (!reachable(node, radio) || !(broadcast(address) || node.answers_to(address))) continue;
+  for (Node& each : nodes_) {
+    if (!reachable(each, radio) || !(broadcast(address) || each.answers_to(address))) continue;
     answered = true;
     // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
-    const Address source = node.address();
-    const Result result = node.perform(request, apply);
+    const Address source = each.address();
+    const Result result = each.perform(request, apply);
     if (id != 0)
       replies.push_back({at + radio_delay_, remote_response(id, source, letters, result)});
     if (!broadcast(address)) break;
@@ -165,9 +165,9 @@ std::vector<Reply> Network::remote_command(std::string_view data, Time at, const
 
 std::string Network::receiver(const Address& address, const Radio& radio) const {
   if (broadcast(address)) return "broadcast";
-  for (const Node& node : nodes_) {
-    if (node.answers_to(address) && reachable(node, radio)) {
-      return "node " + std::to_string(node.index());
+  for (const Node& each : nodes_) {
+    if (each.answers_to(address) && reachable(each, radio)) {
+      return "node " + std::to_string(each.index());
     }
   }
   return {};

@@ -16,7 +16,7 @@ struct RunOptions {
   std::vector<std::string> env; // NAME=value entries that it gets besides the test's own
   std::chrono::seconds limit{20};
   bool own_group = false; // run it in a process group of its own, as a shell runs a job
-  int err_fd = -1; // when not -1, its standard error in place of the one captured in `err`
+  int err_fd = -1;        // when not -1, its standard error in place of the one captured in `err`
 };
 
 struct RunResult {

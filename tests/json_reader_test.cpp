@@ -92,26 +92,26 @@ TEST_P(ProfileFaults, NameThePlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileFaults,
-    testing::Values(
-        FaultCase{"NotAnObject", "[]", 1, 1, "the profile is an array, not an object"},
-        FaultCase{"NoFormat", "{}", 1, 1, "no \"format\": not an rftools profile"},
-        FaultCase{"OtherFormat", "{\"format\":\"x\"}", 1, 11,
-                  "the format is not \"rftools-profile\""},
-        FaultCase{"OtherVersion", "{\"format\":\"rftools-profile\",\"version\":2}", 1, 39,
-                  "version 2 is not one this program reads (1)"},
-        FaultCase{"NumberValue",
-                  "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{},\n"
-                  "\"parameters\":{\"ch\":12}}",
-                  2, 20, "the value of \"ch\" is a number, not a string"},
-        FaultCase{"TwiceInAnyCase",
-                  "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{},\n"
-                  "\"parameters\":{\"ch\":\"C\",\"CH\":\"D\"}}",
-                  2, 24, "\"CH\" stands twice in \"parameters\""},
-        FaultCase{"UnknownMember",
-                  "{\"format\":\"rftools-profile\",\"version\":1,\"extra\":{}}", 1, 41,
-                  "unknown member \"extra\""},
-        FaultCase{"NoParameters", "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{}}",
-                  1, 1, "no \"parameters\""}),
+    testing::Values(FaultCase{"NotAnObject", "[]", 1, 1, "the profile is an array, not an object"},
+                    FaultCase{"NoFormat", "{}", 1, 1, "no \"format\": not an rftools profile"},
+                    FaultCase{"OtherFormat", "{\"format\":\"x\"}", 1, 11,
+                              "the format is not \"rftools-profile\""},
+                    FaultCase{"OtherVersion", "{\"format\":\"rftools-profile\",\"version\":2}", 1,
+                              39, "version 2 is not one this program reads (1)"},
+                    FaultCase{"NumberValue",
+                              "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{},\n"
+                              "\"parameters\":{\"ch\":12}}",
+                              2, 20, "the value of \"ch\" is a number, not a string"},
+                    FaultCase{"TwiceInAnyCase",
+                              "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{},\n"
+                              "\"parameters\":{\"ch\":\"C\",\"CH\":\"D\"}}",
+                              2, 24, "\"CH\" stands twice in \"parameters\""},
+                    FaultCase{"UnknownMember",
+                              "{\"format\":\"rftools-profile\",\"version\":1,\"extra\":{}}", 1, 41,
+                              "unknown member \"extra\""},
+                    FaultCase{"NoParameters",
+                              "{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{}}", 1,
+                              1, "no \"parameters\""}),
     test::ByName());
 
 } // namespace

@@ -28,9 +28,7 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 rfsim::Settings api_module() {
   rfsim::Settings settings;
@@ -47,11 +45,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(Profile, SaveWritesTheIdentityAndEverySettingButTheKey) {
   Emulator module(api_module());
   const std::string path = scratch("save.json");
-  const test::RunResult run = run_program({RFQUERY_PATH, "--api", "--save", path, module.port(), "3"});
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "--save", path, module.port(), "3"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   const std::string text = file_text(path);
-  EXPECT_EQ(text.rfind("{\n  \"format\": \"rftools-profile\",\n  \"version\": 1,\n", 0), 0U) << text;
+  EXPECT_EQ(text.rfind("{\n  \"format\": \"rftools-profile\",\n  \"version\": 1,\n", 0), 0U)
+      << text;
   for (const char* member : {"\"hv\": \"1744\"", "\"vr\": \"10EF\"", "\"sh\": \"13A200\"",
                              "\"sl\": \"4086D1E5\"", "\"ch\": \"C\"", "\"ni\": \" \"",
                              "\"ia\": \"FFFFFFFFFFFFFFFF\"", "\"cc\": \"2B\"", "\"ap\": \"1\""})
@@ -65,7 +65,8 @@ TEST(Profile, SaveLeavesOutWhatTheModuleDoesNotKnowAndSaysSo) {
   rfsim::Settings settings = api_module();
   settings.error_command = "IA";
   Emulator module(settings);
-  const test::RunResult run = run_program({RFQUERY_PATH, "--api", "--save", "-", module.port(), "3"});
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "--save", "-", module.port(), "3"});
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("Left out of the profile: ia, which the module did not give\n"),
             std::string::npos)
@@ -80,8 +81,8 @@ TEST(Profile, SaveOfAModuleThatFallsSilentLeavesTheOldFileAsItWas) {
   Emulator module(settings);
   const std::string path = scratch("silent.json");
   write_file(path, "old\n");
-  const test::RunResult run = run_program(
-      {RFQUERY_PATH, "--api", "--timeout", "300", "--save", path, module.port(), "3"});
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--api", "--timeout", "300", "--save", path, module.port(), "3"});
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(file_text(path), "old\n");
   EXPECT_EQ(access((path + ".part").c_str(), F_OK), -1);
@@ -94,17 +95,18 @@ TEST(Profile, LoadRestoresOnlyWhatDiffersAndASecondLoadChangesNothing) {
   Emulator module(settings);
   const std::string path = scratch("restore.json");
   ASSERT_EQ(run_program({RFQUERY_PATH, "--save", path, module.port(), "3"}).status, 0);
-  ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnikitchen", "atid1234"})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnikitchen", "atid1234"}).status,
+      0);
   const std::size_t before = module.wire().size();
   const test::RunResult load =
       run_program({RFCONFIG_PATH, "--json", "--load", path, module.port(), "3"});
   EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.out.rfind("{\"changed\":true,\"set\":{\"ni\":{\"from\":\"kitchen\",\"to\":\"hall\"}"
-                           ",\"id\":{\"from\":\"1234\",\"to\":\"3332\"}},\"unchanged\":[\"dh\",",
-                           0),
-            0U)
+  EXPECT_EQ(
+      load.out.rfind("{\"changed\":true,\"set\":{\"ni\":{\"from\":\"kitchen\",\"to\":\"hall\"}"
+                     ",\"id\":{\"from\":\"1234\",\"to\":\"3332\"}},\"unchanged\":[\"dh\",",
+                     0),
+      0U)
       << load.out;
   EXPECT_NE(load.err.find("id: \"1234\" -> \"3332\"\n"), std::string::npos) << load.err;
   const std::string wire = module.wire().substr(before);
@@ -225,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"NotHex", head + "\"id\":\"12G4\"}}",
                    "2:20: the value of \"id\" is not a number in hex digits"},
         BadProfile{"Empty", head + "\"ni\":\"\"}}", "2:20: the value of \"ni\" is empty"},
-        BadProfile{"Malformed", head + "\"ni\" \"x\"}}", "2:20: expected ':' after the member name"},
+        BadProfile{"Malformed", head + "\"ni\" \"x\"}}",
+                   "2:20: expected ':' after the member name"},
         BadProfile{"Version", "{\"format\":\"rftools-profile\",\"version\":2}",
                    "1:39: version 2 is not one this program reads (1)"}),
     test::ByName());

@@ -85,13 +85,13 @@ TEST_P(NobodyReadsTheTranscript, TheRunEndsOnItsOwnWithEveryValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, NobodyReadsTheTranscript,
-    testing::Values(NobodyReadsCase{"Rfquery", {RFQUERY_PATH, "--json", "{port}", "3"}, factory_json},
-                    NobodyReadsCase{"RfqueryWait",
-                                    {RFQUERY_PATH, "--wait", "--json", "{port}", "3"},
-                                    factory_json},
-                    NobodyReadsCase{"RfsendWait",
-                                    {RFSEND_PATH, "--wait", "--json", "{port}", "3", "atid"},
-                                    "[{\"order\":\"atid\",\"reply\":\"3332\"}]\n"}),
+    testing::Values(
+        NobodyReadsCase{"Rfquery", {RFQUERY_PATH, "--json", "{port}", "3"}, factory_json},
+        NobodyReadsCase{
+            "RfqueryWait", {RFQUERY_PATH, "--wait", "--json", "{port}", "3"}, factory_json},
+        NobodyReadsCase{"RfsendWait",
+                        {RFSEND_PATH, "--wait", "--json", "{port}", "3", "atid"},
+                        "[{\"order\":\"atid\",\"reply\":\"3332\"}]\n"}),
     test::ByName());
 
 // Ctrl-C while the transcript takes nothing: atcn, the line put back, and the end by the signal.
@@ -140,12 +140,10 @@ TEST_P(StoppedTerminal, EveryValueIsRightAndTheTranscriptComesWhole) {
   EXPECT_TRUE(test::transcript_is(transcript, test::factory_transcript));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, StoppedTerminal,
-                         testing::Values(StoppedCase{"Rfquery",
-                                                     {RFQUERY_PATH, "--json", "{port}", "3"}},
-                                         StoppedCase{"RfqueryWait",
-                                                     {RFQUERY_PATH, "--wait", "--json", "{port}",
-                                                      "3"}}),
-                         test::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Tools, StoppedTerminal,
+    testing::Values(StoppedCase{"Rfquery", {RFQUERY_PATH, "--json", "{port}", "3"}},
+                    StoppedCase{"RfqueryWait", {RFQUERY_PATH, "--wait", "--json", "{port}", "3"}}),
+    test::ByName());
 
 } // namespace

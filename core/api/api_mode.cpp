@@ -65,12 +65,12 @@ void report_api_silence(Run& run) {
   const std::string path = run.link.path;
   const std::string option = run.protocol.escaped ? "--api=escaped" : "--api";
   const std::string ap = run.protocol.escaped ? "2" : "1";
-  show_message(run.transcript,
-               "No answer from the module on " + path + " at " +
-                   std::to_string(rate_of(run.link.speed)) + " bit/s\n" + option +
-                   " needs a module with AP=" + ap + ": set it with rfsend --wait " + path + " " +
-                   mode_of(run.link.speed) + " atap" + ap +
-                   " atwr; at another speed, speed_mode auto finds it\n");
+  show_message(run.transcript, "No answer from the module on " + path + " at " +
+                                   std::to_string(rate_of(run.link.speed)) + " bit/s\n" + option +
+                                   " needs a module with AP=" + ap +
+                                   ": set it with rfsend --wait " + path + " " +
+                                   mode_of(run.link.speed) + " atap" + ap +
+                                   " atwr; at another speed, speed_mode auto finds it\n");
 }
 
 void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }

@@ -72,8 +72,7 @@ void set_timeout(std::string_view text, RunOptions& options, std::string& error)
 }
 
 void set_guard_time(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, shortest_guard_time_ms, longest_guard_time_ms,
-               options.module_guard_time_ms)) {
+  if (!read_ms(text, shortest_guard_time_ms, longest_guard_time_ms, options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
   }
 }
@@ -242,7 +241,8 @@ std::string save_option_error(const CommandLine& line) {
   if (!line.parameters.empty()) {
     return "The option --param does not go with --save: a profile holds every setting\n";
   }
-  if (line.options.json_output) return "The option --json does not go with --save: the profile is JSON\n";
+  if (line.options.json_output)
+    return "The option --json does not go with --save: the profile is JSON\n";
   return {};
 }
 

@@ -94,7 +94,7 @@ bool try_plus_here(Run& run) {
 
 // Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
 // machine may have kept it from the module's bytes).
-bool heard_plus_answer(Run& run) {
+bool heard_plus_answer(const Run& run) {
   for (int look = 0; look < catch_up_looks && !plus_answered(run.command_mode.plus_answer) &&
                      input_waiting(run) && !stop_requested(run.stop);
        ++look) {

@@ -35,8 +35,9 @@ struct SerialLink {
 void set_line_options(termios& settings, speed_t line_speed, bool binary);
 /// Opens `link.path` and sets up the line, and asks the driver for low latency (a USB
 /// adapter then hands each byte over at once, not after its latency timer); a driver that does
-/// not take it, such as a pseudo-terminal's, is left as it is. False, with `error` set to the lines that say why
-/// (each ending in a line end), when it cannot; the device is then closed and as it was.
+/// not take it, such as a pseudo-terminal's, is left as it is. False, with `error` set to the lines
+/// that say why (each ending in a line end), when it cannot; the device is then closed and as it
+/// was.
 bool open_serial_link(SerialLink& link, std::string& error);
 /// Changes the line to `speed` (speed mode auto). False, with `reason` set, when the device
 /// does not take it.

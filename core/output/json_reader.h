@@ -19,9 +19,9 @@ struct JsonMember;
 struct JsonValue {
   enum class Kind { null, boolean, number, string, array, object };
   Kind kind = Kind::null;
-  TextPlace place;   ///< where the value starts
-  std::string text;  ///< a string's value (escapes resolved, UTF-8), a number as written
-  bool truth = false; ///< a boolean's value
+  TextPlace place;              ///< where the value starts
+  std::string text;             ///< a string's value (escapes resolved, UTF-8), a number as written
+  bool truth = false;           ///< a boolean's value
   std::vector<JsonValue> items; ///< an array's values
   /// An object's members in the order written; a name given twice is kept twice.
   std::vector<JsonMember> members;

@@ -42,8 +42,8 @@ bool read_entries(const JsonValue& object, std::string_view what,
     const TextPlace name_place = object.member_places[i];
     for (const ProfileEntry& earlier : entries) {
       if (same_name(earlier.name, name)) {
-        return fail(fault, name_place, json_string(name) + " stands twice in \"" +
-                                           std::string(what) + "\"");
+        return fail(fault, name_place,
+                    json_string(name) + " stands twice in \"" + std::string(what) + "\"");
       }
     }
     if (value.kind != JsonValue::Kind::string) {

@@ -22,7 +22,7 @@ using QueueLock = std::unique_lock<std::mutex>;
 // regular file takes every write at once; a socket is sent to without waiting.
 void open_out(TranscriptQueue& queue, int fd) {
   queue.out = fd;
-  struct stat status{};
+  struct stat status {};
   if (fstat(fd, &status) != 0) return; // the writes fail, and the transcript is gone
   if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return;
   if (S_ISSOCK(status.st_mode)) {
@@ -49,9 +49,9 @@ std::size_t write_some(TranscriptQueue& queue, std::string_view bytes) {
     bytes = bytes.substr(0, PIPE_BUF); // a pipe with room takes that much without waiting
   }
   for (;;) {
-    const ssize_t put = queue.socket ? send(queue.out, bytes.data(), bytes.size(),
-                                            MSG_DONTWAIT | MSG_NOSIGNAL)
-                                     : write(queue.out, bytes.data(), bytes.size());
+    const ssize_t put =
+        queue.socket ? send(queue.out, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                     : write(queue.out, bytes.data(), bytes.size());
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno == EINTR) continue;
     // A closed or broken standard error must not end the run: the module still has to leave

@@ -27,15 +27,15 @@ inline constexpr std::chrono::milliseconds transcript_end_wait{1000};
 /// The bytes on their way to the terminal; the transcript's own thread and the shows share it.
 struct TranscriptQueue {
   std::mutex mutex;
-  int out = -1;             ///< where the bytes go: `fd` itself, or a description of its own
-  bool own_out = false;     ///< `out` was opened for the transcript: it closes it at the end
-  bool socket = false;      ///< `out` is a socket: sent without waiting
-  bool may_block = false;   ///< a write to `out` could wait: only what poll() says has room
-  bool broken = false;      ///< the terminal is gone (closed, an error): nothing more is written
-  std::string waiting;      ///< shown, not yet taken by the terminal
+  int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
+  bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
+  bool socket = false;        ///< `out` is a socket: sent without waiting
+  bool may_block = false;     ///< a write to `out` could wait: only what poll() says has room
+  bool broken = false;        ///< the terminal is gone (closed, an error): nothing more is written
+  std::string waiting;        ///< shown, not yet taken by the terminal
   std::uint64_t left_out = 0; ///< bytes left out since the queue was last empty
   bool written_line_open = false; ///< the last byte written was not a line end
-  int wake_read = -1;       ///< the thread's wake-up: something waits, or the end
+  int wake_read = -1;             ///< the thread's wake-up: something waits, or the end
   int wake_write = -1;
   bool ending = false;
   std::chrono::steady_clock::time_point end_by{};

@@ -23,9 +23,10 @@ Target node_target(const NdRecord& node);
 int every_node_status(const RunResult& run);
 
 /// Calls `each` with every node's target, lines and answers, in the order of the run.
-void for_each_node(const RunResult& run,
-                   const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
-                                            const std::vector<Answer>& answers)>& each);
+void for_each_node(
+    const RunResult& run,
+    const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
+                             const std::vector<Answer>& answers)>& each);
 
 /// The JSON of a --remote all run: an object keyed by each node's 64-bit address, each value
 /// `json_of` that node's lines and answers, as a single --remote run prints them (its line end

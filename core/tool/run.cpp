@@ -41,8 +41,8 @@ bool several_targets(const std::vector<ToolLine>& lines) {
 // `atcn_echo`. Returns whether the session was closed cleanly.
 bool send_lines(WriterJob& job, std::string_view atcn_echo) {
   Run& run = job.run;
-  RunResult& result = job.result;
   if (run.protocol.open(run)) {
+    RunResult& result = job.result;
     // A signal stops the sending; the line that was under way is the last.
     for (std::size_t i = 0; !stop_requested(run.stop); ++i) {
       if (i == result.lines.size()) {
