@@ -130,7 +130,8 @@ bool read_profile(const char* path, Profile& profile) {
     }
     if (lower(entry.name) != "hv") continue;
     if (!is_hex(entry.value) || entry.value.size() > 4) {
-      return fault_at(path, entry.value_place, "the hardware version \"hv\" is not 1-4 hex digits");
+      return fault_at(path, entry.value_place,
+                      "the hardware version \"hv\" must be 1 to 4 hex digits");
     }
     profile.hv = entry.value;
   }
