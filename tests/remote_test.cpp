@@ -264,3 +264,32 @@ TEST(RemoteProfiles, SaveEveryNodeIntoAFolderByAddress) {
 }
 
 } // namespace
+
+namespace {
+
+// An AC that does not reach the remote module applied nothing: it says so, and the run ends
+// with 4.
+TEST(RemoteFailures, AnApplyThatDoesNotReachTheModuleIsNoSuccess) {
+  rfsim::Settings settings = network(1, 3);
+  settings.unreachable = {3};
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFCONFIG_PATH, "--remote", "3", module.port(), "3332", "3", "2", "3", "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("atac\r\nNo answer from the remote module 3 - the transmission failed\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// A module on the line that answers no frame at all (AP=0) is the one at fault, not the remote.
+TEST(RemoteFailures, ALocalModuleThatAnswersNoFrameIsTheSilentOne) {
+  Emulator module(network(0, 3));
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--timeout", "300", "-p", "id", "--remote", "1", module.port(), "3"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("No answer from the module on " + module.port()), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("No answer from the remote module"), std::string::npos) << run.err;
+}
+
+} // namespace

@@ -75,6 +75,15 @@ void report_api_silence(Run& run) {
 
 void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }
 
+// Whether the module on the line answers frames, so that a remote module that does not answer is
+// the silent one; otherwise the local one is (AP=0, another speed). A frame seen in the run says
+// so; without one, a read of the local module's AP asks.
+bool remote_heard(Run& run) {
+  if (run.api.frames_seen.load() > 0) return true;
+  Answer answer;
+  return exchange(run, Target{}, false, "AP", {}, run.options.answer_timeout_ms, answer);
+}
+
 // After a request went out: a setting that waits is queued on its module, and one that applies
 // applies what waits there. Returns whether the request is a setting that waits.
 bool note_queue(Run& run, const Request& request, bool has_parameter) {
@@ -120,7 +129,8 @@ Answer send_api_command(Run& run, const ToolLine& line) {
     // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
     if (stop_requested(run.stop)) return {AnswerStatus::stopped, {}, {}};
     answer.status = AnswerStatus::no_answer;
-    if (!request.target.remote) {
+    // A remote module is silent only where the module on the line answers frames at all.
+    if (!request.target.remote || !remote_heard(run)) {
       show(run.transcript, line.echo);
       note_silence(run);
       return answer;
@@ -142,13 +152,22 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
   if (!run.outcome.silent.load() && run.api.queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
+    const Target& target = run.api.queued_target;
+    const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
     Answer answer;
-    if (exchange(run, run.api.queued_target, true, "AC", {}, run.options.answer_timeout_ms,
-                 answer)) {
+    const bool answered =
+        exchange(run, target, true, "AC", {}, run.options.answer_timeout_ms, answer);
+    if (!answered && stop_requested(run.stop)) return false;
+    if (!answered) answer.status = AnswerStatus::no_answer;
+    if (answered || (target.remote && remote_heard(run))) {
       run.api.queued_pending = false;
       if (refused_by_module(answer)) run.outcome.error_answer.store(true);
-      show(run.transcript, "atac\r\n" + answer_text(answer) + "\n");
-      return true;
+      // A remote module that did not take its AC applied none of what was queued.
+      if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent.store(true);
+      ToolLine shown = apply;
+      shown.request.target = target;
+      show(run.transcript, answer_lines(run, shown, answer, false));
+      return answered_ok(answer);
     }
     note_silence(run);
   }

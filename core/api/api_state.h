@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "frame_reader.h"
@@ -17,4 +18,6 @@ struct ApiModeState {
   bool queued_pending = false; ///< the writer's: settings wait for an AC
   Target queued_target = {};   ///< the writer's: the module whose settings wait
   unsigned frames_flushes = 0; ///< the reader's: the input flushes `frames` has seen
+  /// The reader's count of the frames the module sent, for the writer to read.
+  std::atomic<unsigned> frames_seen{0};
 };

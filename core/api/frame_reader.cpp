@@ -22,6 +22,7 @@ void show_passed_over(Run& run) {
 void decode(Run& run, std::span<const std::uint8_t> input) {
   ApiBytes frame;
   while (api_decode(run.api.frames.decoder, input, frame)) {
+    run.api.frames_seen.fetch_add(1);
     show_passed_over(run);
     if (!frame.empty() && (frame[0] == frame_at_response || frame[0] == frame_remote_response)) {
       post_frame(run.answers, std::string(frame.begin(), frame.end()));

@@ -15,6 +15,7 @@ struct Outcome {
   std::atomic<bool> silent{false};       ///< the module did not answer a step of the session
   std::atomic<bool> error_answer{false}; ///< it answered ERROR to a step of the session (atcn, AC)
   std::atomic<bool> no_module{false};    ///< speed mode auto found none: nothing to leave
+  std::atomic<bool> remote_silent{false}; ///< a remote module did not take a step (its AC)
 };
 
 /// Notes, once, that the line is gone, says so ("Lost the serial port PATH - REASON"), and
