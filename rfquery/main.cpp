@@ -50,10 +50,17 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
       run_tool(link, options, {discovery_line()}, Writer::thread,
                for_every_node([](const Target& node) { return profile_lines(node); }));
   int status = every_node_status(run);
+  // A run that a signal stopped or that lost the line leaves every old profile as it was.
+  if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
+    return status;
   for_each_node(run, [&](const Target& node, const std::vector<ToolLine>& lines,
                          const std::vector<Answer>& answers) {
-    // A node that gave nothing has no profile to keep.
-    if (std::none_of(answers.begin(), answers.end(), answered_ok)) return;
+    // Only a node that answered every read (a value, or a parameter it does not know) has a
+    // profile to write; the old one of any other stays.
+    const bool whole = std::all_of(answers.begin(), answers.end(), [](const Answer& answer) {
+      return answered_ok(answer) || refused_by_module(answer);
+    });
+    if (!whole) return;
     const std::string path = folder + "/" + address_text(node) + ".json";
     ProfileFile file;
     if (!open_profile_file(path.c_str(), file) ||

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator.h"
@@ -290,6 +292,38 @@ TEST(RemoteFailures, ALocalModuleThatAnswersNoFrameIsTheSilentOne) {
   EXPECT_NE(run.err.find("No answer from the module on " + module.port()), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("No answer from the remote module"), std::string::npos) << run.err;
+}
+
+} // namespace
+
+namespace {
+
+// A run that a signal stopped, or a node that did not answer every read, leaves the old
+// profiles as they were.
+TEST(RemoteProfiles, AStoppedRunLeavesTheSavedProfilesAsTheyWere) {
+  const std::string folder = testing::TempDir() + "kept_profiles";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  {
+    rfsim::Settings fast = network(1, 2);
+    fast.bd = 7;
+    Emulator module(fast);
+    const test::RunResult run =
+        run_program({RFQUERY_PATH, "--remote", "all", "--save", folder, module.port(), "7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::string first = file_text(folder + "/0013A20040B00001.json");
+  ASSERT_NE(first.find("\"ni\": \"NODE1\""), std::string::npos);
+  rfsim::Settings slow = network(1, 2);
+  slow.bd = 7;
+  slow.radio_delay = std::chrono::milliseconds(400);
+  Emulator module(slow);
+  test::Running running({RFQUERY_PATH, "--remote", "all", "--save", folder, module.port(), "7"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000)); // the discovery, then some reads
+  running.signal(SIGTERM);
+  const test::RunResult run = running.finish();
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  EXPECT_EQ(file_text(folder + "/0013A20040B00001.json"), first);
 }
 
 } // namespace

@@ -30,8 +30,8 @@ void note_silence(Run& run) {
 int run_status(const Run& run, const std::vector<Answer>& answers) {
   if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
   if (run.outcome.lost.load()) return exit_port_failure;
-  bool silent = run.outcome.silent.load() || run.outcome.no_module.load() ||
-                run.outcome.remote_silent.load();
+  bool silent =
+      run.outcome.silent.load() || run.outcome.no_module.load() || run.outcome.remote_silent.load();
   bool error = run.outcome.error_answer.load();
   bool refused = false;
   for (const Answer& answer : answers) {

@@ -11,10 +11,10 @@ struct Run;
 
 /// Written by the reader and the writer; read by the writer and main.
 struct Outcome {
-  std::atomic<bool> lost{false};         ///< the line is gone, or cannot be set up
-  std::atomic<bool> silent{false};       ///< the module did not answer a step of the session
-  std::atomic<bool> error_answer{false}; ///< it answered ERROR to a step of the session (atcn, AC)
-  std::atomic<bool> no_module{false};    ///< speed mode auto found none: nothing to leave
+  std::atomic<bool> lost{false};          ///< the line is gone, or cannot be set up
+  std::atomic<bool> silent{false};        ///< the module did not answer a step of the session
+  std::atomic<bool> error_answer{false};  ///< it answered ERROR to a step of the session (atcn, AC)
+  std::atomic<bool> no_module{false};     ///< speed mode auto found none: nothing to leave
   std::atomic<bool> remote_silent{false}; ///< a remote module did not take a step (its AC)
 };
 
