@@ -102,7 +102,7 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   const std::vector<ChangeResult> results = change_results(session, run);
   const int status = load_status(session, results, run.status);
   if (!session.plan.family_fault.empty()) {
-    std::fprintf(stderr, "%s\n", session.plan.family_fault.c_str());
+    say_after_run(session.plan.family_fault + "\n");
     return status;
   }
   report_load(session.plan, results, line.check);

@@ -1,5 +1,7 @@
 #include "profile_report.h"
 
+#include "output.h"
+
 #include <cstdio>
 
 #include "json.h"
@@ -40,8 +42,8 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
 
 void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
   for (const std::string& name : plan.unknown)
-    std::fprintf(stderr, "Skipped %s: the module does not know it\n", name.c_str());
-  if (!check) std::fputs(change_lines(plan, results, false).c_str(), stderr);
+    say_after_run("Skipped " + name + ": the module does not know it\n");
+  if (!check) say_after_run(change_lines(plan, results, false));
 }
 
 std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {

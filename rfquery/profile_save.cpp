@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog.h"
+#include "output.h"
 #include "profile_document.h"
 #include "queries.h"
 
@@ -38,8 +39,7 @@ std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Ans
   for (std::size_t i = 0; i < lines.size() && i < answers.size(); ++i) {
     const std::string& name = lines[i].key;
     if (!answered_ok(answers[i])) {
-      std::fprintf(stderr, "Left out of the profile: %s, which the module did not give\n",
-                   name.c_str());
+      say_after_run("Left out of the profile: " + name + ", which the module did not give\n");
       continue;
     }
     const CommandRow* row = find_command(name);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -145,5 +146,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StoppedCase{"Rfquery", {RFQUERY_PATH, "--json", "{port}", "3"}},
                     StoppedCase{"RfqueryWait", {RFQUERY_PATH, "--wait", "--json", "{port}", "3"}}),
     test::ByName());
+
+} // namespace
+
+namespace {
+
+// The tool's own lines after the run (what a profile left out) wait for a standard error that
+// takes nothing no longer than the transcript does.
+TEST(NobodyReadsTheTranscript, AProfileSaveEndsAndItsFileIsWritten) {
+  rfsim::Settings settings;
+  settings.error_command = "NI";
+  Emulator module(settings);
+  const std::string profile = testing::TempDir() + "unread_stderr_profile.json";
+  std::remove(profile.c_str());
+  OnFullPipe tool({RFQUERY_PATH, "--save", profile, module.port(), "3"});
+  ASSERT_TRUE(tool.err.full());
+  const test::RunResult run = tool.running.finish();
+  EXPECT_FALSE(run.timed_out) << "still running after " << run.seconds << " s";
+  EXPECT_EQ(run.status, 3) << "ni is left out";
+  EXPECT_LT(run.seconds, 12.0);
+  FILE* file = std::fopen(profile.c_str(), "r");
+  EXPECT_NE(file, nullptr) << "the profile is written";
+  if (file != nullptr) std::fclose(file);
+}
 
 } // namespace

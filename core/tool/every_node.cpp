@@ -5,6 +5,7 @@
 
 #include "exit_status.h"
 #include "json.h"
+#include "output.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int every_node_status(const RunResult& run) {
   const bool none =
       !run.answers.empty() && answered_ok(run.answers.front()) && run.answers.front().nodes.empty();
   if (!none || run.status != exit_completed) return run.status;
-  std::fputs("No remote module answered the discovery\n", stderr);
+  say_after_run("No remote module answered the discovery\n");
   return exit_no_answer;
 }
 
