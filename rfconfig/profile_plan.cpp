@@ -63,6 +63,9 @@ LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<A
       plan.unknown.push_back(setting.name);
     } else if (same_value(setting.name, values[i].value, setting.value)) {
       plan.unchanged.push_back(setting.name);
+    } else if (setting.value.front() == ' ') {
+      plan.skipped.push_back(setting.name);
+      plan.unsendable.push_back(setting.name);
     } else {
       plan.changes.push_back({setting.name, values[i].value, setting.value});
     }

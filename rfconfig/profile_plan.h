@@ -20,6 +20,9 @@ struct LoadPlan {
   /// Never written: identity in the profile, and the parameters the module does not know.
   std::vector<std::string> skipped;
   std::vector<std::string> unknown; ///< of those, the ones the module does not know
+  /// Of those, the ones whose value starts with a blank: the module passes over blanks before
+  /// a parameter, so it cannot be sent (a factory NI of " ").
+  std::vector<std::string> unsendable;
   /// Why the profile does not fit the module (another family); empty when it does.
   std::string family_fault;
 };

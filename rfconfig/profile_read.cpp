@@ -94,6 +94,10 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   if (has_control(entry.value)) {
     return "the value of " + name + " holds a control character, such as a line end";
   }
+  // In command mode the module starts another command after a comma: a key write, a reset.
+  if (entry.value.find(',') != std::string::npos) {
+    return "the value of " + name + " holds a comma, which the module takes for another command";
+  }
   if (entry.value.size() > value_limit) {
     return "the value of " + name + " is over " + std::to_string(value_limit) + " characters";
   }

@@ -43,6 +43,10 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
 void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
   for (const std::string& name : plan.unknown)
     say_after_run("Skipped " + name + ": the module does not know it\n");
+  for (const std::string& name : plan.unsendable)
+    say_after_run("Skipped " + name +
+                  ": its value starts with a blank, which the module passes "
+                  "over\n");
   if (!check) say_after_run(change_lines(plan, results, false));
 }
 
