@@ -122,8 +122,17 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
   case OptionId::remote: set_remote(value, tool, line, error); break;
-  case OptionId::save: line.save_path = value; break;
-  case OptionId::load: line.load_path = value; break;
+  case OptionId::save:
+  case OptionId::load:
+    if (*value == '\0') {
+      error = "An empty file name after --" + std::string(id == OptionId::save ? "save" : "load") +
+              " - give a file" + (id == OptionId::save ? " (or - for standard output)\n" : "\n");
+    } else if (id == OptionId::save) {
+      line.save_path = value;
+    } else {
+      line.load_path = value;
+    }
+    break;
   case OptionId::check: line.check = true; break;
   case OptionId::no_write: line.no_write = true; break;
   case OptionId::force: line.force = true; break;
