@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +19,10 @@
 #include "run_program.h"
 
 namespace {
+
+bool is_number(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 using namespace std::chrono_literals;
 
@@ -76,13 +79,17 @@ TEST(RfsimDaemon, ReturnsOnceThePortIsThereAndGoesOnServing) {
       test::run_program({RFSIM_PATH, "--daemon", "--gt", "50", "--link", link, "--log", log});
   ASSERT_EQ(started.status, 0) << started.err;
   EXPECT_EQ(started.err, "");
-  std::smatch said;
-  ASSERT_TRUE(std::regex_match(started.out, said, std::regex("(/dev/pts/[0-9]+) ([0-9]+)\n")))
+  // "PATH PID\n": the port's path, a blank, the pid.
+  const std::size_t blank = started.out.find(' ');
+  ASSERT_TRUE(started.out.starts_with("/dev/pts/") && blank != std::string::npos &&
+              started.out.ends_with("\n") && is_number(started.out.substr(9, blank - 9)) &&
+              is_number(started.out.substr(blank + 1, started.out.size() - blank - 2)))
       << started.out;
-  const pid_t pid = std::stoi(said[2]);
+  const std::string port = started.out.substr(0, blank);
+  const pid_t pid = std::stoi(started.out.substr(blank + 1));
   char target[64] = {};
   ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << "the link is there at once";
-  EXPECT_EQ(std::string(target), said[1].str());
+  EXPECT_EQ(std::string(target), port);
   EXPECT_EQ(kill(pid, 0), 0) << "rfsim " << pid << " goes on";
   {
     test::HostLine line(link, B9600);
@@ -175,9 +182,12 @@ TEST(RfsimStart, SaysOnceWhenItMustLookForOpenersEvery20Ms) {
   sim.signal(SIGTERM);
   const test::RunResult ended = sim.finish();
   EXPECT_EQ(ended.status, 0);
-  EXPECT_TRUE(std::regex_match(
-      ended.err, std::regex("rfsim: cannot watch /dev/pts/[0-9]+ for programs that open it - "
-                            "[^\n]+; looking every 20 ms instead\n")))
+  // One line: "rfsim: cannot watch /dev/pts/N for programs that open it - REASON; looking
+  // every 20 ms instead".
+  EXPECT_TRUE(ended.err.starts_with("rfsim: cannot watch /dev/pts/") &&
+              ended.err.find(" for programs that open it - ") != std::string::npos &&
+              ended.err.ends_with("; looking every 20 ms instead\n") &&
+              ended.err.find('\n') == ended.err.size() - 1)
       << ended.err;
 }
 
