@@ -40,7 +40,9 @@ constexpr std::size_t quiet_bytes = 8;
 
 long frame_quiet_ms(const Run& run) {
   if (!api_mid_frame(run.api.frames.decoder)) return -1;
-  return line_time(quiet_bytes, run.link.speed).count() + scheduling_room_ms;
+  // At the slowest speed: the writer changes the line's speed during speed mode auto, and the
+  // reader must not read it meanwhile.
+  return line_time(quiet_bytes, B1200).count() + scheduling_room_ms;
 }
 
 void drop_stalled_frame(Run& run) {

@@ -32,7 +32,7 @@ void read_frame_byte(Run& run, char byte);
 /// At the end of the run: says what was passed over since the last frame.
 void finish_frames(Run& run);
 /// How long the line may be quiet in the middle of a frame before its bytes count as stopped:
-/// some byte times and room for a loaded machine; negative outside a frame.
+/// some byte times at the slowest speed and room for a loaded machine; negative outside a frame.
 long frame_quiet_ms(const Run& run);
 /// The bytes of the frame under way stopped coming: drops it, and finds the frames among its
 /// bytes.
