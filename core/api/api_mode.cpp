@@ -9,6 +9,7 @@
 #include "api_in_flight.h"
 #include "api_values.h"
 #include "catalog.h"
+#include "discovery_time.h"
 #include "echoed_write.h"
 #include "frame_reader.h"
 #include "frame_summary.h"
@@ -22,12 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ND's last response comes when the node discovery time NT (tenths of a second) has passed;
-// the wait adds a margin.
-constexpr long discovery_unit_ms = 100;
+// ND's last response comes when the node discovery time NT has passed; the wait adds a margin.
 constexpr long discovery_margin_ms = 1000;
-// The module's default NT, 0x19 tenths of a second.
-constexpr long default_nt_ms = 0x19L * discovery_unit_ms;
 
 // A module at the wrong speed sends nothing that decodes; one at the right one answers a read
 // within a few ms once the frame and its answer (some 20 bytes both ways) have crossed the line.
@@ -36,11 +33,11 @@ constexpr std::size_t probe_bytes = 24;
 
 // How long to wait for ND's last response: the module's NT, read first, and a margin.
 long discovery_wait_ms(Run& run) {
-  long discovery_ms = default_nt_ms;
+  long discovery_ms = default_discovery_time_ms;
   Answer nt;
   if (exchange(run, Target{}, false, "NT", {}, run.options.answer_timeout_ms, nt) &&
-      nt.status == AnswerStatus::ok && !nt.value.empty() && nt.value.size() <= 4) {
-    discovery_ms = std::stol(nt.value, nullptr, 16) * discovery_unit_ms;
+      nt.status == AnswerStatus::ok) {
+    if (const long read = discovery_time_of(nt.value); read >= 0) discovery_ms = read;
   }
   return std::max(run.options.answer_timeout_ms, discovery_ms + discovery_margin_ms);
 }
@@ -65,9 +62,7 @@ void report_api_silence(Run& run) {
   const std::string path = run.link.path;
   const std::string option = run.protocol.escaped ? "--api=escaped" : "--api";
   const std::string ap = run.protocol.escaped ? "2" : "1";
-  show_message(run.transcript, "No answer from the module on " + path + " at " +
-                                   std::to_string(rate_of(run.link.speed)) + " bit/s\n" + option +
-                                   " needs a module with AP=" + ap +
+  show_message(run.transcript, silence_line(run) + option + " needs a module with AP=" + ap +
                                    ": set it with rfsend --wait " + path + " " +
                                    mode_of(run.link.speed) + " atap" + ap +
                                    " atwr; at another speed, speed_mode auto finds it\n");

@@ -31,8 +31,7 @@ constexpr int catch_up_looks = 100;
 
 // The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
-  std::string text = "No answer from the module on " + std::string(run.link.path) + " at " +
-                     std::to_string(rate_of(run.link.speed)) + " bit/s\n";
+  std::string text = silence_line(run);
   if (!plus_answered(run.command_mode.plus_answer)) {
     text += "The module may be at another speed: speed_mode auto finds it\n";
   }

@@ -5,6 +5,7 @@
 #include "exit_status.h"
 #include "run_state.h"
 #include "signals.h"
+#include "speeds.h"
 #include "transcript.h"
 
 void note_lost(Run& run, const char* reason) {
@@ -25,6 +26,11 @@ void note_setup_failure(Run& run, const char* reason) {
 
 void note_silence(Run& run) {
   if (!stop_requested(run.stop) && !run.outcome.lost.load()) run.outcome.silent.store(true);
+}
+
+std::string silence_line(const Run& run) {
+  return "No answer from the module on " + std::string(run.link.path) + " at " +
+         std::to_string(rate_of(run.link.speed)) + " bit/s\n";
 }
 
 int run_status(const Run& run, const std::vector<Answer>& answers) {

@@ -3,6 +3,7 @@
 // notes what happened, and the exit status is computed from this and the answers.
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "request.h"
@@ -26,6 +27,10 @@ void note_lost(Run& run, const char* reason);
 void note_setup_failure(Run& run, const char* reason);
 /// A step of the session got no answer in time; a stop is none.
 void note_silence(Run& run);
+
+/// "No answer from the module on PATH at RATE bit/s", with its line end: what both protocols
+/// say of a module that stayed silent.
+std::string silence_line(const Run& run);
 
 /// The run's exit status: a signal that stopped it over a lost line over no answer over an
 /// ERROR over a request refused over completion.
