@@ -26,8 +26,6 @@ constexpr std::string_view atcn_alone = "atcn\r";
 std::string_view atcn_line(const Run& run) {
   return run.options.wait_for_answers ? atcn_alone : atcn_fixed;
 }
-// How long, in 1 ms looks, the end of a run lets the reader take the bytes still waiting.
-constexpr int catch_up_looks = 100;
 
 // The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
@@ -94,11 +92,7 @@ bool try_plus_here(Run& run) {
 // Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
 // machine may have kept it from the module's bytes).
 bool heard_plus_answer(const Run& run) {
-  for (int look = 0; look < catch_up_looks && !plus_answered(run.command_mode.plus_answer) &&
-                     input_waiting(run) && !stop_requested(run.stop);
-       ++look) {
-    sleep_ms(1);
-  }
+  let_reader_catch_up(run, [&run] { return plus_answered(run.command_mode.plus_answer); });
   return plus_answered(run.command_mode.plus_answer);
 }
 

@@ -48,18 +48,11 @@ bool add(AnswerChannel& answers, char byte) {
 }
 
 // A deadline may pass while the reader has yet to take bytes that came in time: the process was
-// stopped (Ctrl-Z, then fg) and both threads woke together, or the machine was busy. The reader
-// gets this many 1 ms looks to take them first; a line that never falls quiet (radio data)
-// does not hold the wait up for longer.
-constexpr int catch_up_looks = 100;
-
-// After the deadline: true when the reader has taken what waited on the line and a line came.
+// stopped (Ctrl-Z, then fg) and both threads woke together, or the machine was busy. After the
+// deadline: true when the reader has taken what waited on the line and a line came.
 bool taken_after_catching_up(Run& run, std::string& line, bool skip_empty) {
-  for (int look = 0; look < catch_up_looks && input_waiting(run); ++look) {
-    if (stop_requested(run.stop)) return false;
-    sleep_ms(1);
-  }
-  return take(run.answers, line, skip_empty);
+  let_reader_catch_up(run);
+  return !stop_requested(run.stop) && take(run.answers, line, skip_empty);
 }
 
 bool await(Run& run, std::string& line, long timeout_ms, bool skip_empty) {

@@ -9,20 +9,14 @@
 
 namespace {
 
-// How long the writer lets the reader take the bytes waiting on the line, in 1 ms looks: a
-// module that answered twice sends its second answer with the first. A line that never falls
-// quiet (radio data) does not hold the run up for longer.
+// How long the writer lets the reader take the bytes waiting on the line, in 1 ms looks.
 constexpr int catch_up_looks = 100;
 
-// The transcript, held once the reader has taken every byte that came before this moment.
+// The transcript, held once the reader has taken every byte that came before this moment: a
+// module that answered twice sends its second answer with the first.
 TranscriptHold hold_after_reader(Run& run) {
   TranscriptHold hold = hold_transcript(run.transcript);
-  if (!run.options.wait_for_answers || stop_requested(run.stop)) return hold;
-  for (int look = 0; look < catch_up_looks && input_waiting(run); ++look) {
-    hold.unlock();
-    sleep_ms(1);
-    hold.lock();
-  }
+  if (run.options.wait_for_answers) let_reader_catch_up(run, {}, &hold);
   return hold;
 }
 
@@ -57,6 +51,16 @@ bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_e
   if (fresh_start) flush_input(run);
   if (drop_earlier) drop_answers(run.answers);
   return write_line(run, frame);
+}
+
+void let_reader_catch_up(const Run& run, const std::function<bool()>& done, TranscriptHold* hold) {
+  for (int look = 0; look < catch_up_looks && input_waiting(run) && !stop_requested(run.stop) &&
+                     !(done && done());
+       ++look) {
+    if (hold != nullptr) hold->unlock();
+    sleep_ms(1);
+    if (hold != nullptr) hold->lock();
+  }
 }
 
 bool input_waiting(const Run& run) {

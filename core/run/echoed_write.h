@@ -2,7 +2,10 @@
 // A line written to the port and its echo on the transcript, as one step: an answer, however
 // fast, shows after the echo, and with --wait it is matched to the line it answers.
 
+#include <functional>
 #include <string_view>
+
+#include "transcript.h"
 
 struct Run;
 
@@ -18,5 +21,10 @@ bool write_plus(Run& run);
 /// `fresh_start` the input queue is flushed first (a try of speed mode auto: what came at
 /// another speed is no frame).
 bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_earlier = true);
+/// Lets the reader take the bytes waiting on the line: up to 100 looks of 1 ms, fewer once
+/// `done` says so or the stop comes. A line that never falls quiet (radio data) holds the writer
+/// up no longer. `hold`, when given, is let go during each look, so that the reader can show.
+void let_reader_catch_up(const Run& run, const std::function<bool()>& done = {},
+                         TranscriptHold* hold = nullptr);
 /// Whether bytes wait on the line that the reader has not taken yet.
 bool input_waiting(const Run& run);
