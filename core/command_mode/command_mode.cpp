@@ -91,7 +91,7 @@ bool try_plus_here(Run& run) {
 
 // Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
 // machine may have kept it from the module's bytes).
-bool heard_plus_answer(const Run& run) {
+bool heard_plus_answer(Run& run) {
   let_reader_catch_up(run, [&run] { return plus_answered(run.command_mode.plus_answer); });
   return plus_answered(run.command_mode.plus_answer);
 }

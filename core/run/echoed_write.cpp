@@ -53,13 +53,19 @@ bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_e
   return write_line(run, frame);
 }
 
-void let_reader_catch_up(const Run& run, const std::function<bool()>& done, TranscriptHold* hold) {
+void let_reader_catch_up(Run& run, const std::function<bool()>& done, TranscriptHold* hold) {
   for (int look = 0; look < catch_up_looks && input_waiting(run) && !stop_requested(run.stop) &&
                      !(done && done());
        ++look) {
     if (hold != nullptr) hold->unlock();
     sleep_ms(1);
     if (hold != nullptr) hold->lock();
+  }
+  // The reader reads a byte and takes it under the transcript's hold: once the line holds
+  // nothing more, the last byte it read is taken too when the hold can be had.
+  if (hold == nullptr) {
+    // cppcheck-suppress unreadVariable ; held only to wait for the reader's step
+    const TranscriptHold reader_done = hold_transcript(run.transcript);
   }
 }
 

@@ -23,8 +23,10 @@ bool write_plus(Run& run);
 bool write_frame(Run& run, std::string_view frame, bool fresh_start, bool drop_earlier = true);
 /// Lets the reader take the bytes waiting on the line: up to 100 looks of 1 ms, fewer once
 /// `done` says so or the stop comes. A line that never falls quiet (radio data) holds the writer
-/// up no longer. `hold`, when given, is let go during each look, so that the reader can show.
-void let_reader_catch_up(const Run& run, const std::function<bool()>& done = {},
+/// up no longer. `hold`, when given, is let go during each look, so that the reader can show;
+/// without one, the transcript is held once at the end, so that a byte the reader has read is
+/// also taken.
+void let_reader_catch_up(Run& run, const std::function<bool()>& done = {},
                          TranscriptHold* hold = nullptr);
 /// Whether bytes wait on the line that the reader has not taken yet.
 bool input_waiting(const Run& run);
