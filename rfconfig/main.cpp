@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "cli.h"
-#include "exit_status.h"
-#include "output.h"
-#include "profile_load.h"
-#include "profile_read.h"
-#include "run.h"
-#include "serial_link.h"
-#include "settings.h"
-#include "tool_main.h"
-#include "usage.h"
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "output/output.h"
+#include "rfconfig/profile_load.h"
+#include "rfconfig/profile_read.h"
+#include "rfconfig/rfconfig_usage.h"
+#include "rfconfig/settings.h"
+#include "tool/run.h"
+#include "tool/tool_main.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "profile_load.h"
+#include "rfconfig/profile_load.h"
 
 #include <cstdio>
 
-#include "exit_status.h"
-#include "output.h"
-#include "profile_plan.h"
-#include "profile_report.h"
-#include "run.h"
+#include "base/exit_status.h"
+#include "output/output.h"
+#include "rfconfig/profile_plan.h"
+#include "rfconfig/profile_report.h"
+#include "tool/run.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "cli.h"
-#include "every_node.h"
-#include "exit_status.h"
-#include "json.h"
-#include "output.h"
-#include "profile_file.h"
-#include "profile_save.h"
-#include "queries.h"
-#include "run.h"
-#include "serial_link.h"
-#include "tool_main.h"
-#include "usage.h"
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "output/json.h"
+#include "output/output.h"
+#include "rfquery/profile_file.h"
+#include "rfquery/profile_save.h"
+#include "rfquery/queries.h"
+#include "rfquery/rfquery_usage.h"
+#include "tool/every_node.h"
+#include "tool/run.h"
+#include "tool/tool_main.h"
 
 namespace {
 

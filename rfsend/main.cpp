@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli.h"
-#include "every_node.h"
-#include "exit_status.h"
-#include "orders.h"
-#include "output.h"
-#include "run.h"
-#include "serial_link.h"
-#include "tool_main.h"
-#include "usage.h"
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "output/output.h"
+#include "rfsend/orders.h"
+#include "rfsend/rfsend_usage.h"
+#include "tool/every_node.h"
+#include "tool/run.h"
+#include "tool/tool_main.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter.h"
-#include "frame.h"
-#include "network.h"
-#include "parameters.h"
-#include "speeds.h"
-#include "wire.h"
+#include "rfsim/adapter.h"
+#include "rfsim/frame.h"
+#include "rfsim/module_speeds.h"
+#include "rfsim/network.h"
+#include "rfsim/parameters.h"
+#include "rfsim/wire.h"
 
 namespace rfsim {
 

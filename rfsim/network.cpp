@@ -1,8 +1,8 @@
-#include "network.h"
+#include "rfsim/network.h"
 
 #include <algorithm>
 
-#include "module.h"
+#include "rfsim/module.h"
 
 namespace rfsim {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nodes.h"
-#include "parameters.h"
-#include "wire.h"
+#include "rfsim/nodes.h"
+#include "rfsim/parameters.h"
+#include "rfsim/wire.h"
 
 namespace rfsim {
 

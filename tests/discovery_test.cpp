@@ -6,12 +6,12 @@
 
 #include <cstdio>
 
-#include "emulator.h"
-#include "json_reader.h"
-#include "json_tool.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "stand_in.h"
+#include "support/emulator.h"
+#include "support/json_parse.h"
+#include "support/json_tool.h"
+#include "support/param_name.h"
+#include "support/stand_in.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "answers.h"
-#include "echoed_write.h"
-#include "param_name.h"
-#include "reader.h"
-#include "run_state.h"
-#include "serial_link.h"
+#include "line/serial_link.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "run/reader.h"
+#include "run/run_state.h"
+#include "support/param_name.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "emulator.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <map>
 #include <sstream>
 
-#include "emulator.h"
-#include "exit_status.h"
-#include "line_settings.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "serial_link.h"
+#include "base/exit_status.h"
+#include "line/serial_link.h"
+#include "support/emulator.h"
+#include "support/line_settings.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

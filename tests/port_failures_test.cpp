@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "refusal.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "support/param_name.h"
+#include "support/refusal.h"
+#include "testkit/run_program.h"
 
 namespace {
 

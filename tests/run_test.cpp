@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "emulator.h"
-#include "exit_status.h"
-#include "full_pipe.h"
-#include "run.h"
-#include "run_state.h"
-#include "serial_link.h"
+#include "base/exit_status.h"
+#include "line/serial_link.h"
+#include "run/run_state.h"
+#include "support/emulator.h"
+#include "support/full_pipe.h"
+#include "tool/run.h"
 
 namespace {
 

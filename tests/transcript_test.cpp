@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "full_pipe.h"
-#include "run_state.h" // the core's transcript.h, not the tests' one of the same name
+#include "run/run_state.h" // the core's transcript.h, not the tests' one of the same name
+#include "support/full_pipe.h"
 
 namespace {
 

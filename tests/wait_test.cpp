@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "emulator.h"
-#include "json_reader.h"
-#include "json_tool.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/json_parse.h"
+#include "support/json_tool.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "api_exchange.h"
+#include "api/api_exchange.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "answers.h"
-#include "api_values.h"
-#include "echoed_write.h"
-#include "frame_summary.h"
-#include "order.h"
-#include "run_state.h"
-#include "tool_line.h"
+#include "api/api_values.h"
+#include "api/frame_summary.h"
+#include "catalog/order.h"
+#include "catalog/tool_line.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "run/run_state.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "api_frame.h"
-#include "request.h"
+#include "api/api_frame.h"
+#include "catalog/request.h"
 
 struct Run;
 struct ToolLine;

@@ -1,4 +1,4 @@
-#include "api_in_flight.h"
+#include "api/api_in_flight.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "answers.h"
-#include "api_exchange.h"
-#include "frame_summary.h"
-#include "order.h"
-#include "run_state.h"
-#include "tool_line.h"
+#include "api/api_exchange.h"
+#include "api/frame_summary.h"
+#include "catalog/order.h"
+#include "catalog/tool_line.h"
+#include "run/answers.h"
+#include "run/run_state.h"
 
 namespace {
 

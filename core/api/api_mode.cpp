@@ -1,23 +1,23 @@
-#include "api_mode.h"
+#include "api/api_mode.h"
 
 #include <algorithm>
 #include <chrono>
 #include <span>
 
-#include "answers.h"
-#include "api_exchange.h"
-#include "api_in_flight.h"
-#include "api_values.h"
-#include "catalog.h"
-#include "discovery_time.h"
-#include "echoed_write.h"
-#include "frame_reader.h"
-#include "frame_summary.h"
-#include "hide_keys.h"
-#include "run_state.h"
-#include "speed_search.h"
-#include "speeds.h"
-#include "tool_line.h"
+#include "api/api_exchange.h"
+#include "api/api_in_flight.h"
+#include "api/api_values.h"
+#include "api/frame_reader.h"
+#include "api/frame_summary.h"
+#include "catalog/catalog.h"
+#include "catalog/hide_keys.h"
+#include "catalog/tool_line.h"
+#include "command_mode/discovery_time.h"
+#include "line/speeds.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "run/run_state.h"
+#include "run/speed_search.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "request.h"
+#include "catalog/request.h"
 
 struct Run;
 struct ToolLine;

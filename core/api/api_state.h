@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "frame_reader.h"
-#include "request.h"
+#include "api/frame_reader.h"
+#include "catalog/request.h"
 
 /// API mode's state in a run: the reader's frames, and the writer's frame ids and queue.
 struct ApiModeState {

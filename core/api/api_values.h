@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "request.h"
+#include "catalog/request.h"
 
 /// A parameter's value as command mode shows it: text commands as text with bytes outside
 /// printable ASCII left out (the reader shows command-mode answers so); others as upper-case

@@ -1,11 +1,11 @@
-#include "frame_reader.h"
+#include "api/frame_reader.h"
 
 #include <span>
 #include <string>
 
-#include "answers.h"
-#include "frame_summary.h"
-#include "run_state.h"
+#include "api/frame_summary.h"
+#include "run/answers.h"
+#include "run/run_state.h"
 
 namespace {
 

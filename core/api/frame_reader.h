@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api_frame.h"
+#include "api/api_frame.h"
 
 struct Run;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help.h"
-#include "run_options.h"
-#include "serial_link.h"
+#include "cli/help.h"
+#include "line/serial_link.h"
+#include "run/run_options.h"
 
 /// A tool's usage text and credits, printed to `to` with `program` for the program name.
 using UsagePrinter = void (*)(std::FILE* to, const char* program);

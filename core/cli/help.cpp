@@ -1,13 +1,13 @@
-#include "help.h"
+#include "cli/help.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
-#include "option_table.h"
-#include "ports.h"
-#include "speeds.h"
+#include "base/exit_status.h"
+#include "cli/option_table.h"
+#include "line/ports.h"
+#include "line/speeds.h"
 
 namespace {
 

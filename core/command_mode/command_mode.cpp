@@ -1,19 +1,19 @@
-#include "command_mode.h"
+#include "command_mode/command_mode.h"
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 
-#include "answers.h"
-#include "catalog.h"
-#include "echoed_write.h"
-#include "line_writer.h"
-#include "long_answers.h"
-#include "pause.h"
-#include "run_state.h"
-#include "speed_search.h"
-#include "speeds.h"
-#include "tool_line.h"
+#include "catalog/catalog.h"
+#include "catalog/tool_line.h"
+#include "command_mode/long_answers.h"
+#include "line/speeds.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "run/line_writer.h"
+#include "run/pause.h"
+#include "run/run_state.h"
+#include "run/speed_search.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "discovery_time.h"
-#include "plus_answer.h"
+#include "command_mode/discovery_time.h"
+#include "command_mode/plus_answer.h"
 
 /// How far the module is into command mode, as the writer knows it; the reader has a part in
 /// the "OK" to "+++" only.

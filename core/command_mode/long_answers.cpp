@@ -1,13 +1,13 @@
-#include "long_answers.h"
+#include "command_mode/long_answers.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "answers.h"
-#include "echoed_write.h"
-#include "node_records.h"
-#include "pause.h"
-#include "run_state.h"
+#include "command_mode/node_records.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "run/pause.h"
+#include "run/run_state.h"
 
 namespace {
 

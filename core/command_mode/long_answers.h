@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "request.h"
+#include "catalog/request.h"
 
 struct Run;
 

@@ -1,4 +1,4 @@
-#include "plus_answer.h"
+#include "command_mode/plus_answer.h"
 
 void expect_plus_answer(PlusAnswer& answer, long guard_time_ms) {
   answer.heard.store(false);

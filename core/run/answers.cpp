@@ -1,4 +1,4 @@
-#include "answers.h"
+#include "run/answers.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "echoed_write.h"
-#include "pause.h"
-#include "run_state.h"
+#include "run/echoed_write.h"
+#include "run/pause.h"
+#include "run/run_state.h"
 
 namespace {
 

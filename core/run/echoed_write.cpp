@@ -1,11 +1,11 @@
-#include "echoed_write.h"
+#include "run/echoed_write.h"
 
 #include <sys/ioctl.h>
 
-#include "answers.h"
-#include "line_writer.h"
-#include "pause.h"
-#include "run_state.h"
+#include "run/answers.h"
+#include "run/line_writer.h"
+#include "run/pause.h"
+#include "run/run_state.h"
 
 namespace {
 

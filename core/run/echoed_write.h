@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "transcript.h"
+#include "run/transcript.h"
 
 struct Run;
 

@@ -1,13 +1,13 @@
-#include "line_writer.h"
+#include "run/line_writer.h"
 
 #include <termios.h>
 
 #include <cerrno>
 
-#include "error_text.h"
-#include "outcome.h"
-#include "run_state.h"
-#include "write_all.h"
+#include "base/error_text.h"
+#include "base/write_all.h"
+#include "run/outcome.h"
+#include "run/run_state.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -1,12 +1,12 @@
-#include "outcome.h"
+#include "run/outcome.h"
 
 #include <string>
 
-#include "exit_status.h"
-#include "run_state.h"
-#include "signals.h"
-#include "speeds.h"
-#include "transcript.h"
+#include "base/exit_status.h"
+#include "line/speeds.h"
+#include "run/run_state.h"
+#include "run/signals.h"
+#include "run/transcript.h"
 
 void note_lost(Run& run, const char* reason) {
   if (!run.outcome.lost.exchange(true)) {

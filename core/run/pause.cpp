@@ -1,4 +1,4 @@
-#include "pause.h"
+#include "run/pause.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "run_state.h"
+#include "run/run_state.h"
 
 // The kernel lets a poll timeout run late by 0.1 % of its length, 2 ms of the guard time; a
 // timer descriptor runs late by the thread's timer slack (50 us) only, and wakes it just once.

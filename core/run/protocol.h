@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "request.h"
+#include "catalog/request.h"
 
 struct Run;
 struct ToolLine;

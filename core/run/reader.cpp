@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "run/reader.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "error_text.h"
-#include "outcome.h"
-#include "run_state.h"
-#include "thread_start.h"
+#include "base/error_text.h"
+#include "run/outcome.h"
+#include "run/run_state.h"
+#include "run/thread_start.h"
 
 namespace {
 

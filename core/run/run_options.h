@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol.h"
-#include "request.h"
+#include "catalog/request.h"
+#include "run/protocol.h"
 
 /// The options of a run, filled by the command line.
 struct RunOptions {

@@ -5,18 +5,18 @@
 
 #include <unistd.h>
 
-#include "answers.h"
-#include "api_state.h"
-#include "command_mode_state.h"
-#include "line_writer.h"
-#include "outcome.h"
-#include "pause.h"
-#include "protocol.h"
-#include "reader.h"
-#include "run_options.h"
-#include "serial_link.h"
-#include "stop_signal.h"
-#include "transcript.h"
+#include "api/api_state.h"
+#include "command_mode/command_mode_state.h"
+#include "line/serial_link.h"
+#include "run/answers.h"
+#include "run/line_writer.h"
+#include "run/outcome.h"
+#include "run/pause.h"
+#include "run/protocol.h"
+#include "run/reader.h"
+#include "run/run_options.h"
+#include "run/stop_signal.h"
+#include "run/transcript.h"
 
 struct Run {
   Run(SerialLink& line, const RunOptions& run_options, int transcript_fd = STDERR_FILENO)

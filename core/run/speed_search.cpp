@@ -1,10 +1,10 @@
-#include "speed_search.h"
+#include "run/speed_search.h"
 
 #include <string>
 
-#include "outcome.h"
-#include "run_state.h"
-#include "speeds.h"
+#include "line/speeds.h"
+#include "run/outcome.h"
+#include "run/run_state.h"
 
 namespace {
 

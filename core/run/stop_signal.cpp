@@ -1,11 +1,11 @@
-#include "stop_signal.h"
+#include "run/stop_signal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "signals.h"
+#include "run/signals.h"
 
 StopSignal::StopSignal() {
   int ends[2] = {-1, -1};

@@ -1,4 +1,4 @@
-#include "thread_start.h"
+#include "run/thread_start.h"
 
 #include <cstddef>
 

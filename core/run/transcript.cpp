@@ -1,4 +1,4 @@
-#include "transcript.h"
+#include "run/transcript.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "thread_start.h"
+#include "run/thread_start.h"
 
 namespace {
 

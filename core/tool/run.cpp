@@ -1,4 +1,4 @@
-#include "run.h"
+#include "tool/run.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "command_mode.h"
-#include "error_text.h"
-#include "exit_status.h"
-#include "line_writer.h"
-#include "pause.h"
-#include "run_state.h"
-#include "signals.h"
-#include "thread_start.h"
+#include "base/error_text.h"
+#include "base/exit_status.h"
+#include "command_mode/command_mode.h"
+#include "run/line_writer.h"
+#include "run/pause.h"
+#include "run/run_state.h"
+#include "run/signals.h"
+#include "run/thread_start.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "request.h"
-#include "run_options.h"
-#include "serial_link.h"
-#include "tool_line.h"
+#include "catalog/request.h"
+#include "catalog/tool_line.h"
+#include "line/serial_link.h"
+#include "run/run_options.h"
 
 struct Run;
 
