@@ -9,9 +9,9 @@
 
 namespace test {
 
-SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link)
+SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link, Time powered_up)
     : module_(module), clock_(clock), link_(link) {
-  module_.start(clock_.now());
+  module_.start(powered_up);
 }
 
 int SimLine::host_rate() const { return rate_of(link_.speed); }

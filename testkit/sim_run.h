@@ -39,15 +39,23 @@ private:
   int fd_;
 };
 
+/// How the simulated line starts.
+struct SimSetup {
+  speed_t speed = B9600;
+  /// How long the module has been powered up when the run starts: its radio traffic, every
+  /// remote_every from its power-up, comes that much sooner.
+  std::chrono::milliseconds powered_for{0};
+};
+
 /// A module, its line and a run on them. Make one per run; `module` may be looked at after it.
 struct SimRun {
   explicit SimRun(const rfsim::Settings& settings, const RunOptions& run_options,
-                  speed_t speed = B9600)
+                  const SimSetup& setup = {})
       : module(settings), clock(sim_start), options(run_options) {
     link.path = "/dev/ttySIM";
-    link.speed = speed;
+    link.speed = setup.speed;
     link.binary = options.protocol->binary_input;
-    line = std::make_unique<SimLine>(module, clock, link);
+    line = std::make_unique<SimLine>(module, clock, link, sim_start - setup.powered_for);
     run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
   }
 
