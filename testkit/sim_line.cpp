@@ -9,10 +9,8 @@
 
 namespace test {
 
-SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link, Time powered_up)
-    : module_(module), clock_(clock), link_(link) {
-  module_.start(powered_up);
-}
+SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link)
+    : module_(module), clock_(clock), link_(link) {}
 
 int SimLine::host_rate() const { return rate_of(link_.speed); }
 

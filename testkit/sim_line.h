@@ -32,8 +32,8 @@ private:
 /// the line is binary, each byte at the host's speed.
 class SimLine final : public Line {
 public:
-  /// The module was powered up at `powered_up`, at or before the clock's now.
-  SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link, Time powered_up);
+  /// A line to `module`, which is powered up already (Module::start()).
+  SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link);
 
   Ready wait(const Watch& watch) override;
   Transfer read(std::span<char> buffer) override;

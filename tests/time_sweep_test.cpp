@@ -148,8 +148,7 @@ TEST(TimeSweep, AStopAtEveryMillisecondLeavesCommandMode) {
       EXPECT_GE(sim.written_at_ms("atcn"), 1000.0) << where;
       // Nothing after the stop but atcn.
       for (const rfsim::Chunk& chunk : sim.line->chunks()) {
-        const double sent = std::chrono::duration<double, std::milli>(chunk.at - test::sim_start)
-                                .count();
+        const double sent = sim.ms_since_start(chunk.at);
         if (sent > static_cast<double>(at)) {
           EXPECT_TRUE(chunk.bytes.starts_with("atcn")) << where;
         }
