@@ -2,9 +2,6 @@
 // One run of the tools' core against rfsim's module, in memory on a simulated clock: what a
 // tool's main does between opening the line and its exit, deterministic and in microseconds.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +10,7 @@
 #include "rfsim/module.h"
 #include "run/run_state.h"
 #include "run/signals.h"
+#include "testkit/memory_transcript.h"
 #include "testkit/sim_line.h"
 #include "tool/run.h"
 
@@ -20,24 +18,6 @@ namespace test {
 
 /// Where the simulated clock starts: the module has been powered up for a while.
 inline const Time sim_start = Time{} + std::chrono::hours(1);
-
-/// The in-memory transcript of a simulated run.
-class MemoryTranscript {
-public:
-  MemoryTranscript() : fd_(memfd_create("transcript", MFD_CLOEXEC)) {}
-  ~MemoryTranscript() { close(fd_); }
-  MemoryTranscript(const MemoryTranscript&) = delete;
-  MemoryTranscript& operator=(const MemoryTranscript&) = delete;
-  int fd() const { return fd_; }
-  std::string text() const {
-    std::string text(static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)), '\0');
-    if (pread(fd_, text.data(), text.size(), 0) < 0) text.clear();
-    return text;
-  }
-
-private:
-  int fd_;
-};
 
 /// How the simulated line starts.
 struct SimSetup {
