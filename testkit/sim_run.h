@@ -25,6 +25,8 @@ struct SimSetup {
   /// How long the module has been powered up when the run starts: its radio traffic, every
   /// remote_every from its power-up, comes that much sooner.
   std::chrono::milliseconds powered_for{0};
+  /// Where the transcript goes; -1: to memory, for `transcript`.
+  int transcript_fd = -1;
 };
 
 /// The module and the simulated clock, which may outlive a run: runs one after another.
@@ -43,11 +45,11 @@ struct SimRun {
   SimRun(const rfsim::Settings& settings, const RunOptions& run_options, const SimSetup& setup = {})
       : own_world(std::make_unique<SimWorld>(settings, setup.powered_for)), world(*own_world),
         module(world.module), clock(world.clock), options(run_options) {
-    open(setup.speed);
+    open(setup.speed, setup.transcript_fd);
   }
   SimRun(SimWorld& shared, const RunOptions& run_options, speed_t speed = B9600)
       : world(shared), module(world.module), clock(world.clock), options(run_options) {
-    open(speed);
+    open(speed, -1);
   }
 
   /// Runs `lines` as run_tool() does.
@@ -83,13 +85,14 @@ struct SimRun {
   std::unique_ptr<::Run> run;
 
 private:
-  void open(speed_t speed) {
+  void open(speed_t speed, int transcript_fd) {
     started = clock.now();
     link.path = "/dev/ttySIM";
     link.speed = speed;
     link.binary = options.protocol->binary_input;
     line = std::make_unique<SimLine>(module, clock, link);
-    run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
+    run = std::make_unique<::Run>(link, options, clock, *line,
+                                  transcript_fd >= 0 ? transcript_fd : transcript.fd());
   }
 };
 
