@@ -88,7 +88,8 @@ TEST(RfsimProgram, ReplacesALinkLeftDanglingButKeepsAnythingElse) {
   std::ofstream(link) << "a file of the user's\n";
   const test::RunResult refused = test::run_program({RFSIM_PATH, "--link", link});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "rfsim: cannot make the link " + link + " - File exists\n");
+  EXPECT_EQ(refused.err,
+            "rfsim: cannot make the link " + link + " - a file that is not a link is there\n");
   std::ifstream kept(link);
   std::string line;
   std::getline(kept, line);
