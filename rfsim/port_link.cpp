@@ -13,11 +13,11 @@ namespace rfsim {
 
 namespace {
 
-// A Unix 98 pseudo-terminal's name: /dev/pts/ and a number.
+// A Unix 98 pseudo-terminal's name: an entry of /dev/pts.
 bool names_pseudo_terminal(std::string_view path) {
   constexpr std::string_view folder = "/dev/pts/";
-  if (!path.starts_with(folder) || path.size() == folder.size()) return false;
-  return path.substr(folder.size()).find_first_not_of("0123456789") == std::string_view::npos;
+  return path.starts_with(folder) && path.size() > folder.size() &&
+         path.substr(folder.size()).find('/') == std::string_view::npos;
 }
 
 std::string target_of(const std::string& link) {

@@ -243,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"Missing", {"--log"}, "rfsim: --log needs a value\n"},
         BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"},
         BadOption{"Nodes",
-                  {"--nodes=21"},
-                  "rfsim: --nodes takes a number of nodes from 0 to 20, not '21'\n"},
+                  {"--nodes=1001"},
+                  "rfsim: --nodes takes a number of nodes from 0 to 1000, not '1001'\n"},
         BadOption{"Argument", {"port"}, "rfsim: unexpected argument 'port' (see rfsim --help)\n"}),
     test::ByName());
 
