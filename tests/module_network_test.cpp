@@ -249,7 +249,9 @@ TEST(Network, ABroadcastRemoteCommandIsAnsweredByEveryNodeThatHearsIt) {
     EXPECT_EQ(answer.frames,
               (std::vector<std::string>{remote_response(from(1), "MY", 1, 0, bytes({0, 1})),
                                         remote_response(from(3), "MY", 1, 0, bytes({0, 3}))}));
-    EXPECT_EQ(answer.after, 30ms);
+    // One answer on the air at a time: the second waits for the first.
+    EXPECT_GT(answer.after, 30ms);
+    EXPECT_LT(answer.after, 40ms);
   }
   Host alone = among(0);
   EXPECT_EQ(ask(alone, remote(my(0xFFFF), "MY", 2)).frames,
