@@ -376,7 +376,9 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     const Result result = node.perform(request, apply);
     if (id == 0) return;
     std::string reply = remote_response(id, source, letters, result);
-    const std::size_t answer_payload = answer_overhead + reply.size() - remote_header + 2;
+    // Its letters, status and value, after the type, frame id and both addresses.
+    constexpr std::size_t response_header = 12;
+    const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
     const Time ready =
         std::max(received, frame.at + radio_delay_ - air_lead(answer_payload));
     answers_.emplace(ready, Answer{node.index(), frame.at, std::move(reply), answer_payload, {}});
