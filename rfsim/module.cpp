@@ -369,6 +369,8 @@ void Module::reset(Time at) {
 
 Result Module::perform(const Request& request) {
   if (request.name == upper(settings_.error_command)) return {Status::error, std::nullopt};
+  // DN without a name: nobody to look for.
+  if (request.name == "DN") return {Status::error, std::nullopt};
   if (request.name == "CN" || request.name == "AC") {
     return {request.parameter.empty() ? Status::ok : Status::invalid_parameter, std::nullopt};
   }
@@ -391,6 +393,10 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
       request = {upper(line.substr(2, 2)), line.substr(4), false};
       if (request.name == "ND" && request.name != upper(settings_.error_command)) {
         discover(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
+        return;
+      }
+      if (request.name == "DN" && !trim_leading_spaces(request.parameter).empty()) {
+        destination_node(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
         return;
       }
       result = perform(request);
@@ -434,6 +440,10 @@ void Module::execute_frame(const std::string& data, Time at, int rate, std::size
   const Request request{upper(letters), data.substr(4), true};
   if (request.name == "ND" && request.name != upper(settings_.error_command)) {
     discover(request.parameter, at, rate, FrameAnswer{id, letters});
+    return;
+  }
+  if (request.name == "DN" && !request.parameter.empty()) {
+    destination_node(request.parameter, at, rate, FrameAnswer{id, letters});
     return;
   }
   const Result result = perform(request);
@@ -498,8 +508,40 @@ void Module::discover(std::string_view wanted, Time at, int rate,
   timeout_at_ = end + milliseconds{100 * get(Parameter::ct)};
 }
 
+void Module::destination_node(std::string_view name, Time at, int rate,
+                              const std::optional<FrameAnswer>& frame) {
+  // The name goes out as a broadcast; the node of that name answers over the air, and the
+  // module points DH and DL at it: its MY, or its 64-bit address when it has no MY.
+  const std::vector<RemoteNode> found = network_.discover(name, radio());
+  Result result{Status::ok, std::nullopt};
+  Time when = at + settings_.radio_delay;
+  if (found.empty()) {
+    result.status = Status::error;
+    when = at + milliseconds{100 * get(Parameter::nt)};
+  } else {
+    const RemoteNode& node = found.front();
+    const bool narrow = node.my < narrow_unused;
+    parameters_.perform({"DH", hex(narrow ? 0 : node.sh), false});
+    parameters_.perform({"DL", hex(narrow ? node.my : node.sl), false});
+  }
+  if (!frame) {
+    send_text(shown(result) + '\r', when, rate);
+    // In command mode its OK also ends command mode.
+    leave_after_busy_ = result.status == Status::ok;
+  } else if (frame->id != 0) {
+    send_frame(response(frame->letters, frame->id, result), when, rate);
+  }
+  discovery_frame_.reset();
+  busy_until_ = when;
+  timeout_at_ = when + milliseconds{100 * get(Parameter::ct)};
+}
+
 void Module::end_discovery(Time at) {
   busy_until_.reset();
+  if (std::exchange(leave_after_busy_, false) && state_ == State::command) {
+    leave_command_mode(at);
+    apply_changes();
+  }
   // What came meanwhile, in order, as long as no new discovery starts.
   while (!busy_until_ && !deferred_.empty()) {
     const Deferred next = std::move(deferred_.front());

@@ -169,6 +169,8 @@ private:
   void note(Time at, std::string text, std::string bytes = {});
   void discover(std::string_view wanted, Time at, int rate,
                 const std::optional<FrameAnswer>& frame);
+  void destination_node(std::string_view name, Time at, int rate,
+                        const std::optional<FrameAnswer>& frame);
   void end_discovery(Time at);
   void remote_traffic(Time at);
   void flush_air(Time at);
@@ -217,6 +219,7 @@ private:
   std::optional<Time> busy_until_; // a discovery runs until then
   std::optional<FrameAnswer> discovery_frame_; // where its records go: frames, or lines
   int discovery_rate_ = 0;
+  bool leave_after_busy_ = false; // a DN found its node: its OK ends command mode
   std::size_t rx_partial_ = 0; // bytes of a frame or packet still coming in
   std::string rx_dropped_;     // bytes the full receive buffer dropped, not yet noted
   Time rx_dropped_at_{};

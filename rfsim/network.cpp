@@ -149,7 +149,8 @@ Result Node::perform(const Request& request, bool apply_now) {
   Result result;
   if (request.name == "AC" || request.name == "CN") {
     result.status = request.parameter.empty() ? Status::ok : Status::invalid_parameter;
-    apply_now = apply_now || (request.name == "AC" && result.status == Status::ok);
+    // CN leaves command mode, which applies what is queued, as AC does.
+    apply_now = apply_now || result.status == Status::ok;
   } else {
     result = parameters_.perform(request);
     // A reset comes back running with the saved values.
