@@ -565,6 +565,7 @@ void Module::remote_traffic(Time at) {
   if (outbox_.size() + bytes.size() > host_buffer) {
     if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
     lost_.push_back({at, std::move(bytes), {}});
+    ++usage_.losses;
     return;
   }
   send(std::move(bytes), at, host_rate_);
@@ -597,14 +598,16 @@ void Module::to_host_buffer(Time at) {
     const Time ready = pending_.begin()->first;
     Outgoing outgoing = std::move(pending_.begin()->second);
     pending_.erase(pending_.begin());
-    if (outgoing.from_radio && outbox_.size() + outgoing.bytes.size() > host_buffer) {
-      // An answer over the air that comes faster than the line takes them: lost whole.
+    // An answer over the air that comes faster than the line takes them is lost whole; the
+    // module's own answers and a discovery's records wait, up to a limit a real module's
+    // buffer never reaches.
+    const std::size_t room = outgoing.from_radio ? host_buffer : outbox_limit;
+    if (outbox_.size() + outgoing.bytes.size() > room) {
       if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
       lost_.push_back({ready, std::move(outgoing.bytes), {}});
+      ++usage_.losses;
       continue;
     }
-    // A real module's buffer is full long before this: what does not fit is lost.
-    if (outbox_.size() + outgoing.bytes.size() > outbox_limit) continue;
     outbox_.queue(ready, std::move(outgoing.bytes), outgoing.byte_time);
   }
 }
