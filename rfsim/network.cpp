@@ -162,7 +162,8 @@ Result Node::perform(const Request& request, bool apply_now) {
 
 Network::Network(const Settings& settings)
     : unreachable_(static_cast<std::size_t>(max_nodes) + 1, false),
-      radio_delay_(settings.radio_delay), air_(settings.seed, settings.radio_loss_percent) {
+      radio_delay_(settings.radio_delay), node_radio_delays_(settings.node_radio_delays),
+      air_(settings.seed, settings.radio_loss_percent) {
   const int count = std::clamp(settings.nodes, 0, max_nodes);
   for (int index = 1; index <= count; ++index)
     nodes_.emplace_back(index);
@@ -174,6 +175,11 @@ Network::Network(const Settings& settings)
 const Node* Network::node(int index) const {
   if (index < 1 || index > static_cast<int>(nodes_.size())) return nullptr;
   return &nodes_[static_cast<std::size_t>(index - 1)];
+}
+
+std::chrono::milliseconds Network::radio_delay_of(const Node& node) const {
+  const auto at = static_cast<std::size_t>(node.index() - 1);
+  return at < node_radio_delays_.size() ? node_radio_delays_[at] : radio_delay_;
 }
 
 bool Network::reachable(const Node& node, const Radio& radio) const {
@@ -209,7 +215,7 @@ std::vector<Reply> Network::remote_command(std::string_view data, Time at, const
     const Address source = each.address();
     const Result result = each.perform(request, apply);
     if (id != 0)
-      replies.push_back({at + radio_delay_, remote_response(id, source, letters, result)});
+      replies.push_back({at + radio_delay_of(each), remote_response(id, source, letters, result)});
     if (!broadcast(address)) break;
   }
   if (!answered && id != 0) {
@@ -380,9 +386,9 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     // Its letters, status and value, after the type, frame id and both addresses.
     constexpr std::size_t response_header = 12;
     const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
-    const Time ready =
-        std::max(received, frame.at + radio_delay_ - air_lead(answer_payload));
-    answers_.emplace(ready, Answer{node.index(), frame.at, std::move(reply), answer_payload, {}});
+    const Time due = frame.at + radio_delay_of(node);
+    const Time ready = std::max(received, due - air_lead(answer_payload));
+    answers_.emplace(ready, Answer{node.index(), due, std::move(reply), answer_payload, {}});
   };
   if (broadcast(address)) {
     const Time end = air_.broadcast(start, payload);
@@ -524,7 +530,7 @@ void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
   if (waiting.record) {
     out.records.emplace_back(sent.received, *waiting.record);
   } else {
-    out.frames.push_back({std::max(sent.received, waiting.at + radio_delay_), waiting.data});
+    out.frames.push_back({std::max(sent.received, waiting.due), waiting.data});
   }
 }
 

@@ -168,7 +168,7 @@ private:
   // A node's answer or discovery record, waiting for the channel.
   struct Answer {
     int index;
-    Time at;          // when the host's frame was in
+    Time due;         // not before then at the host: the frame's arrival and the radio delay
     std::string data; // the answer's frame for the host
     std::size_t payload;
     std::optional<RemoteNode> record; // or a discovery record
@@ -185,10 +185,12 @@ private:
   void answer(const Answer& waiting, Time ready, Arrivals& out);
   void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
   void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
+  std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
   std::vector<bool> unreachable_; // by index, 0 unused
   std::chrono::milliseconds radio_delay_;
+  std::vector<std::chrono::milliseconds> node_radio_delays_;
   Air air_;
   std::deque<Outgoing> outgoing_;
   Time radio_free_{};                          // when the local radio is through with the last
