@@ -158,8 +158,8 @@ std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
 
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
-  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end(),
-                                      adapter_.next_release(), network_.next_event()}) {
+  for (const std::optional<Time> at :
+       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release(), network_.next_event()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;
@@ -306,7 +306,8 @@ void Module::note(Time at, std::string text, std::string bytes) {
 void Module::flush_dropped() {
   if (rx_dropped_.empty()) return;
   const std::string count = std::to_string(rx_dropped_.size());
-  note(rx_dropped_at_, "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
+  note(rx_dropped_at_,
+       "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
        std::exchange(rx_dropped_, {}));
 }
 

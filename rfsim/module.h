@@ -219,12 +219,12 @@ private:
   int lines_answered_ = 0;
   api::FrameReader reader_;
 
-  std::optional<Time> busy_until_; // a discovery runs until then
+  std::optional<Time> busy_until_;             // a discovery runs until then
   std::optional<FrameAnswer> discovery_frame_; // where its records go: frames, or lines
   int discovery_rate_ = 0;
   bool leave_after_busy_ = false; // a DN found its node: its OK ends command mode
-  std::size_t rx_partial_ = 0; // bytes of a frame or packet still coming in
-  std::string rx_dropped_;     // bytes the full receive buffer dropped, not yet noted
+  std::size_t rx_partial_ = 0;    // bytes of a frame or packet still coming in
+  std::string rx_dropped_;        // bytes the full receive buffer dropped, not yet noted
   Time rx_dropped_at_{};
   bool cts_off_ = false;
   std::vector<Note> notes_;

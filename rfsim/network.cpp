@@ -350,10 +350,11 @@ void Network::failed(const Air::Sent& sent, const std::string& to) {
     note(sent.done, "lost on the air: the channel stayed busy, the frame to " + to +
                         " was not sent (transmit status 2)");
   } else {
-    note(sent.done, "lost on the air: no acknowledgement from " + to + " after " +
-                        std::to_string(sent.tries) + " tries" +
-                        (sent.noise > 0 ? ", " + std::to_string(sent.noise) + " taken by noise" : "") +
-                        " (transmit status 1)");
+    note(sent.done,
+         "lost on the air: no acknowledgement from " + to + " after " + std::to_string(sent.tries) +
+             " tries" +
+             (sent.noise > 0 ? ", " + std::to_string(sent.noise) + " taken by noise" : "") +
+             " (transmit status 1)");
   }
 }
 
@@ -491,8 +492,8 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
     if (!each.hears(radio) || (!wanted.empty() && record.ni != wanted)) continue;
     if (!air_.through()) {
       ++losses_;
-      note(end, "lost on the air (noise): " + node_name(each.index()) +
-                    " did not hear the discovery");
+      note(end,
+           "lost on the air (noise): " + node_name(each.index()) + " did not hear the discovery");
       continue;
     }
     answering.push_back(&each);
@@ -511,10 +512,9 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
 
 void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
   const Node& node = nodes_[static_cast<std::size_t>(waiting.index - 1)];
-  const Air::Sent sent =
-      air_.unicast(ready, waiting.payload, true, node.min_be(), node.retries());
-  const std::string what = (waiting.record ? "the record of " : "the answer of ") +
-                           node_name(waiting.index);
+  const Air::Sent sent = air_.unicast(ready, waiting.payload, true, node.min_be(), node.retries());
+  const std::string what =
+      (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {
     ++losses_;
     note(sent.done, "lost on the air: " + what +

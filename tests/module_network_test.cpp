@@ -13,8 +13,8 @@
 #include "rfsim/nodes.h"
 #include "support/module_frames.h"
 #include "support/module_host.h"
-#include "support/remote_frames.h"
 #include "support/param_name.h"
+#include "support/remote_frames.h"
 
 namespace {
 
@@ -237,8 +237,7 @@ TEST(Network, QueuedValuesWaitForAcAndAResetKeepsOnlyWhatWasSaved) {
     bool moved;                     // whether node 1 is then on 1234
   };
   for (const Case& each :
-       {Case{"Queued", {}, false},
-        Case{"QueuedThenReset", {remote(node(1), "FR", 5)}, false},
+       {Case{"Queued", {}, false}, Case{"QueuedThenReset", {remote(node(1), "FR", 5)}, false},
         Case{"SavedThenReset", {remote(node(1), "WR", 5), remote(node(1), "FR", 6)}, true},
         Case{"SavedThenAc", {remote(node(1), "WR", 5), remote(node(1), "AC", 6)}, true},
         Case{"Cn", {remote(node(1), "CN", 5)}, true}}) {

@@ -76,9 +76,8 @@ TEST(RfsimLimits, AHostThatWritesPastTheReceiveBufferIsToldInTheLog) {
 
 TEST(RfsimLimits, ANoisyChannelIsToldFrameByFrameAndTheSummaryCountsTheLosses) {
   const std::string tx = test::bytes({0x01, 4, 0x00, 0x01, 0x00}) + "hello";
-  const std::string log =
-      logged_after({"--nodes=1", "--radio-loss=100", "--seed=42"}, rfsim::api::frame(tx, false),
-                   500ms);
+  const std::string log = logged_after({"--nodes=1", "--radio-loss=100", "--seed=42"},
+                                       rfsim::api::frame(tx, false), 500ms);
   EXPECT_NE(log.find(" lost on the air: the channel stayed busy, the frame to node 1 was not "
                      "sent (transmit status 2)\n"),
             std::string::npos)

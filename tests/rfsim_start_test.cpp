@@ -193,14 +193,15 @@ TEST_P(RfsimLinkRefused, ALinkToAnythingButADeadPseudoTerminalIsKept) {
   unlink(link.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RfsimLinkRefused,
-    testing::Values(
-        Occupied{"LivePseudoTerminal", "", "it points to TARGET, a pseudo-terminal in use"},
-        Occupied{"AFile", "/etc/hostname", "it points to TARGET, not a pseudo-terminal"},
-        Occupied{"NothingThatIsNoPseudoTerminal", "/nonexistent/module0",
-                 "it points to TARGET, not a pseudo-terminal"}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Table, RfsimLinkRefused,
+                         testing::Values(Occupied{"LivePseudoTerminal", "",
+                                                  "it points to TARGET, a pseudo-terminal in use"},
+                                         Occupied{"AFile", "/etc/hostname",
+                                                  "it points to TARGET, not a pseudo-terminal"},
+                                         Occupied{"NothingThatIsNoPseudoTerminal",
+                                                  "/nonexistent/module0",
+                                                  "it points to TARGET, not a pseudo-terminal"}),
+                         test::ByName());
 
 // A process of user `uid` that takes every inotify instance the user may have, for as long as
 // it lives.
