@@ -133,8 +133,8 @@ std::string Module::output(Time now) {
 std::vector<Note> Module::take_notes() {
   flush_dropped();
   std::vector<Note> notes = std::exchange(notes_, {});
-  for (Note& note : network_.take_notes())
-    notes.push_back(std::move(note));
+  for (Note& radio_note : network_.take_notes())
+    notes.push_back(std::move(radio_note));
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Note& a, const Note& b) { return a.at < b.at; });
   return notes;
@@ -186,7 +186,7 @@ std::optional<Time> Module::next_timer() const {
   if (next_remote_) consider(*next_remote_);
   if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
   if (!pending_.empty()) consider(pending_.begin()->first);
-  if (const std::optional<Time> radio = network_.next_event()) consider(*radio);
+  if (const std::optional<Time> air = network_.next_event()) consider(*air);
   return next;
 }
 

@@ -78,14 +78,15 @@ Identity factory_identity(int index) {
   return {node.sh, node.sl, node.my};
 }
 
-// A TX request's destination, options and data; nullopt for one cut short.
+// A TX request's destination, options and data.
 struct TxRequest {
-  Address to;
-  bool no_ack;
+  Address to{};
+  bool no_ack = false;
   std::string_view payload;
 };
 
-std::optional<TxRequest> tx_request(std::string_view data) {
+// Reads a TX request into `request`; false for one cut short.
+bool read_tx_request(std::string_view data, TxRequest& request) {
   Address address{};
   std::size_t header = 0;
   if (data.size() >= 11 && data[0] == tx_request_64) {
@@ -95,10 +96,12 @@ std::optional<TxRequest> tx_request(std::string_view data) {
     address = {wide_unused, static_cast<std::uint16_t>(number_in(data.substr(2, 2)))};
     header = 5;
   } else {
-    return std::nullopt;
+    return false;
   }
-  return TxRequest{address, (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0,
-                   data.substr(header)};
+  request.to = address;
+  request.no_ack = (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0;
+  request.payload = data.substr(header);
+  return true;
 }
 
 } // namespace
@@ -237,13 +240,13 @@ std::string Network::receiver(const Address& address, const Radio& radio) const 
 
 std::optional<Transmission> Network::transmit(std::string_view data, Time at,
                                               const Radio& radio) const {
-  const std::optional<TxRequest> request = tx_request(data);
-  if (!request) return std::nullopt;
-  Transmission sent{std::string(request->payload), receiver(request->to, radio), std::nullopt};
+  TxRequest request;
+  if (!read_tx_request(data, request)) return std::nullopt;
+  Transmission sent{std::string(request.payload), receiver(request.to, radio), std::nullopt};
   const char id = data[1];
   if (id == 0) return sent;
   // Without an acknowledgement asked for, the radio reports success whoever heard it.
-  const bool acked = !sent.to.empty() || request->no_ack;
+  const bool acked = !sent.to.empty() || request.no_ack;
   sent.status = acked ? Reply{at + radio_delay_, std::string{tx_status, id, delivered}}
                       : Reply{at + retries_time, std::string{tx_status, id, not_acknowledged}};
   return sent;
@@ -344,7 +347,7 @@ void Network::radio_done(Time done, std::size_t size) {
   in_flight_.emplace(done, size);
 }
 
-void Network::failed(const Air::Sent& sent, const std::string& to) {
+void Network::note_failure(const Air::Sent& sent, const std::string& to) {
   ++losses_;
   if (sent.outcome == Air::Outcome::channel_busy) {
     note(sent.done, "lost on the air: the channel stayed busy, the frame to " + to +
@@ -358,7 +361,7 @@ void Network::failed(const Air::Sent& sent, const std::string& to) {
   }
 }
 
-void Network::retried(const Air::Sent& sent, const std::string& to) {
+void Network::note_retries(const Air::Sent& sent, const std::string& to) {
   if (sent.outcome != Air::Outcome::delivered || sent.noise == 0) return;
   note(sent.done, "retried: noise took " + std::to_string(sent.noise) + " of " +
                       std::to_string(sent.tries) + " tries of the frame to " + to);
@@ -379,17 +382,17 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
   const std::size_t payload = command_overhead + 2 + request.parameter.size();
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
-  const auto perform = [&](Node& node, Time received) {
-    const Address source = node.address();
-    const Result result = node.perform(request, apply);
+  const auto perform = [&](Node& answering, Time received) {
+    const Address source = answering.address();
+    const Result result = answering.perform(request, apply);
     if (id == 0) return;
     std::string reply = remote_response(id, source, letters, result);
     // Its letters, status and value, after the type, frame id and both addresses.
     constexpr std::size_t response_header = 12;
     const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
-    const Time due = frame.at + radio_delay_of(node);
+    const Time due = frame.at + radio_delay_of(answering);
     const Time ready = std::max(received, due - air_lead(answer_payload));
-    answers_.emplace(ready, Answer{node.index(), due, std::move(reply), answer_payload, {}});
+    answers_.emplace(ready, Answer{answering.index(), due, std::move(reply), answer_payload, {}});
   };
   if (broadcast(address)) {
     const Time end = air_.broadcast(start, payload);
@@ -419,11 +422,11 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
   radio_done(sent.done, frame.size);
   const std::string to = name_of(address);
   if (sent.outcome == Air::Outcome::delivered) {
-    retried(sent, to);
+    note_retries(sent, to);
     perform(*target, sent.received);
     return;
   }
-  failed(sent, to);
+  note_failure(sent, to);
   if (id != 0) {
     out.frames.push_back({std::max(frame.at + retries_time, sent.done),
                           remote_response(id, address, letters, failure)});
@@ -436,15 +439,15 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
   char id = 0;
   bool acknowledged = true;
   if (frame.kind == Kind::transmit) {
-    const std::optional<TxRequest> request = tx_request(frame.data);
-    if (!request) {
+    TxRequest request;
+    if (!read_tx_request(frame.data, request)) {
       radio_done(start, frame.size);
       return;
     }
-    address = request->to;
-    payload = request->payload.size();
+    address = request.to;
+    payload = request.payload.size();
     id = frame.data[1];
-    acknowledged = !request->no_ack;
+    acknowledged = !request.no_ack;
   }
   const auto status = [&](Time at, char value) {
     if (id != 0) out.frames.push_back({at, std::string{tx_status, id, value}});
@@ -470,12 +473,12 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
   radio_done(sent.done, frame.size);
   const std::string to = name_of(address);
   if (sent.outcome == Air::Outcome::delivered) {
-    retried(sent, to);
+    note_retries(sent, to);
     status(std::max(frame.at + radio_delay_, sent.done), delivered);
     return;
   }
   // Transparent data for nobody is the host's affair: the log shows it went to no node.
-  if (frame.kind == Kind::transmit || target != nullptr) failed(sent, to);
+  if (frame.kind == Kind::transmit || target != nullptr) note_failure(sent, to);
   if (sent.outcome == Air::Outcome::channel_busy) {
     status(sent.done, channel_busy);
   } else {
@@ -511,8 +514,9 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
 }
 
 void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
-  const Node& node = nodes_[static_cast<std::size_t>(waiting.index - 1)];
-  const Air::Sent sent = air_.unicast(ready, waiting.payload, true, node.min_be(), node.retries());
+  const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
+  const Air::Sent sent =
+      air_.unicast(ready, waiting.payload, true, sender.min_be(), sender.retries());
   const std::string what =
       (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {

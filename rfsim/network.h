@@ -180,8 +180,8 @@ private:
   void note(Time at, std::string text);
   bool room(Time at);
   void radio_done(Time done, std::size_t size);
-  void failed(const Air::Sent& sent, const std::string& to);
-  void retried(const Air::Sent& sent, const std::string& to);
+  void note_failure(const Air::Sent& sent, const std::string& to);
+  void note_retries(const Air::Sent& sent, const std::string& to);
   void answer(const Answer& waiting, Time ready, Arrivals& out);
   void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
   void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
