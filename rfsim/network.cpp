@@ -85,6 +85,27 @@ struct TxRequest {
   std::string_view payload;
 };
 
+// A remote AT command request: frame id, destination, whether it applies, the command.
+struct RemoteRequest {
+  char id = 0;
+  Address address{};
+  bool apply = false;
+  std::string letters;
+  Request request;
+};
+
+// Reads a remote AT command request into `remote`; false for one cut short.
+bool read_remote_command(std::string_view data, RemoteRequest& remote) {
+  if (data.size() < remote_header || data[0] != remote_command_request) return false;
+  remote.id = data[1];
+  remote.address = {number_in(data.substr(2, 8)),
+                    static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
+  remote.apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
+  remote.letters = std::string(data.substr(13, 2));
+  remote.request = {upper(remote.letters), std::string(data.substr(remote_header)), true};
+  return true;
+}
+
 // Reads a TX request into `request`; false for one cut short.
 bool read_tx_request(std::string_view data, TxRequest& request) {
   Address address{};
@@ -202,13 +223,9 @@ std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& 
 }
 
 std::vector<Reply> Network::remote_command(std::string_view data, Time at, const Radio& radio) {
-  if (data.size() < remote_header || data[0] != remote_command_request) return {};
-  const char id = data[1];
-  const Address address{number_in(data.substr(2, 8)),
-                        static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
-  const bool apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
-  const std::string letters(data.substr(13, 2));
-  const Request request{upper(letters), std::string(data.substr(remote_header)), true};
+  RemoteRequest remote;
+  if (!read_remote_command(data, remote)) return {};
+  const auto& [id, address, apply, letters, request] = remote;
   std::vector<Reply> replies;
   bool answered = false;
   for (Node& each : nodes_) {
@@ -367,18 +384,24 @@ void Network::note_retries(const Air::Sent& sent, const std::string& to) {
                       std::to_string(sent.tries) + " tries of the frame to " + to);
 }
 
+Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Time start,
+                                  std::size_t payload) {
+  Node* target = addressee(address, frame.radio);
+  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
+  const Unicast sent{
+      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr), target};
+  radio_done(sent.done, frame.size);
+  if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
+  return sent;
+}
+
 void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) {
-  const std::string_view data = frame.data;
-  if (data.size() < remote_header) {
+  RemoteRequest remote;
+  if (!read_remote_command(frame.data, remote)) {
     radio_done(start, frame.size);
     return;
   }
-  const char id = data[1];
-  const Address address{number_in(data.substr(2, 8)),
-                        static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
-  const bool apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
-  const std::string letters(data.substr(13, 2));
-  const Request request{upper(letters), std::string(data.substr(remote_header)), true};
+  const auto& [id, address, apply, letters, request] = remote;
   const std::size_t payload = command_overhead + 2 + request.parameter.size();
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
@@ -415,18 +438,12 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     }
     return;
   }
-  Node* target = addressee(address, frame.radio);
-  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
-  const Air::Sent sent =
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr);
-  radio_done(sent.done, frame.size);
-  const std::string to = name_of(address);
+  const Unicast sent = unicast(frame, address, start, payload);
   if (sent.outcome == Air::Outcome::delivered) {
-    note_retries(sent, to);
-    perform(*target, sent.received);
+    perform(*sent.target, sent.received);
     return;
   }
-  note_failure(sent, to);
+  note_failure(sent, name_of(address));
   if (id != 0) {
     out.frames.push_back({std::max(frame.at + retries_time, sent.done),
                           remote_response(id, address, letters, failure)});
@@ -466,19 +483,15 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
     status(std::max(frame.at + radio_delay_, end), delivered);
     return;
   }
-  const Node* target = addressee(address, frame.radio);
-  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
-  const Air::Sent sent =
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr);
-  radio_done(sent.done, frame.size);
-  const std::string to = name_of(address);
+  const Unicast sent = unicast(frame, address, start, payload);
   if (sent.outcome == Air::Outcome::delivered) {
-    note_retries(sent, to);
     status(std::max(frame.at + radio_delay_, sent.done), delivered);
     return;
   }
   // Transparent data for nobody is the host's affair: the log shows it went to no node.
-  if (frame.kind == Kind::transmit || target != nullptr) note_failure(sent, to);
+  if (frame.kind == Kind::transmit || sent.target != nullptr) {
+    note_failure(sent, name_of(address));
+  }
   if (sent.outcome == Air::Outcome::channel_busy) {
     status(sent.done, channel_busy);
   } else {

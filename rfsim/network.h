@@ -183,6 +183,11 @@ private:
   void note_failure(const Air::Sent& sent, const std::string& to);
   void note_retries(const Air::Sent& sent, const std::string& to);
   void answer(const Answer& waiting, Time ready, Arrivals& out);
+  // A frame of the local radio for one node: its tries, and the node that took it, if any.
+  struct Unicast : Air::Sent {
+    Node* target;
+  };
+  Unicast unicast(const Outgoing& frame, const Address& address, Time start, std::size_t payload);
   void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
   void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
   std::chrono::milliseconds radio_delay_of(const Node& node) const;

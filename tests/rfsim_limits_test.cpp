@@ -13,6 +13,7 @@
 
 #include "rfsim/frame.h"
 #include "support/host_line.h"
+#include "support/read_file.h"
 #include "support/remote_frames.h"
 #include "testkit/run_program.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 std::string temp_name(const char* what) {
   return testing::TempDir() + "rfsim-limits-" + what + "-" + std::to_string(getpid());

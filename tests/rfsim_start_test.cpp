@@ -19,6 +19,7 @@
 #include "rfsim/frame.h"
 #include "support/host_line.h"
 #include "support/param_name.h"
+#include "support/read_file.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -29,12 +30,7 @@ bool is_number(const std::string& text) {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // Waits, up to a generous deadline, for the link that a starting rfsim makes.
 bool link_made(const std::string& link) {
