@@ -43,7 +43,7 @@ TEST(LoadReport, AModuleThatFallsSilentHalfwayReportsWhatItTook) {
   EXPECT_TRUE(test::parses_with_json_tool(run.out));
 }
 
-// A silence among the reads: nothing was set, each parameter says why.
+// A silence among the reads (after hv and ni): nothing was set, each parameter says why.
 TEST(LoadReport, AModuleThatFallsSilentAmongTheReadsGivesThePartialJson) {
   rfsim::Settings settings;
   settings.answer_limit = 2;
@@ -52,8 +52,9 @@ TEST(LoadReport, AModuleThatFallsSilentAmongTheReadsGivesThePartialJson) {
   const test::RunResult run = run_program(
       {RFCONFIG_PATH, "--json", "--timeout", "300", "--load", path, module.port(), "3"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.out, "{\"changed\":false,\"set\":{},\"unchanged\":[],\"skipped\":{\"ni\":\"not "
-                     "read: no answer\",\"pl\":\"not read: no answer\"},\"refused\":{}}\n");
+  EXPECT_EQ(run.out, "{\"changed\":false,\"set\":{},\"unchanged\":[],\"skipped\":{\"pl\":\"not "
+                     "read: no answer\",\"ni\":\"not sent: the run ended before it\"},"
+                     "\"refused\":{}}\n");
 }
 
 TEST(LoadReport, AValueTheModuleRefusesIsInRefused) {

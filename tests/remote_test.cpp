@@ -236,7 +236,8 @@ TEST(RemoteProfiles, SaveLoadAndCheckAModuleOverTheAir) {
                                             profile, "--json", module.port(), "3"});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.out, "{\"changed\":true,\"set\":{\"ni\":{\"from\":\"NODE2\",\"to\":\"roof\"},"
-                      "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"unchanged\":[],\"skipped\":[]}\n");
+                      "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"unchanged\":[],\"skipped\":{},"
+                      "\"refused\":{}}\n");
   const test::RunResult check = run_program(
       {RFCONFIG_PATH, "--remote", "2", "--load", profile, "--check", module.port(), "3"});
   EXPECT_EQ(check.status, 0) << check.err << check.out;
