@@ -226,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"Comma", head + "\"ni\":\"x,kyAAAA\"}}",
                    "2:20: the value of \"ni\" holds a comma, which the module takes for another "
                    "command"},
+        // The module takes printable ASCII for its text: neither bytes that are no UTF-8 nor
+        // valid UTF-8 beyond it.
+        BadProfile{"NotUtf8", head + "\"ni\":\"h\xff\xfe" "ll\"}}",
+                   "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},
+        BadProfile{"NotAscii", head + "\"ni\":\"caf\xc3\xa9\"}}",
+                   "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},
         BadProfile{"Unknown", head + "\"zz\":\"1\"}}", "2:15: unknown parameter \"zz\""},
         BadProfile{"NoSetting", head + "\"wr\":\"1\"}}", "2:15: \"wr\" is no setting of a profile"},
         BadProfile{"NotHex", head + "\"id\":\"12G4\"}}",
