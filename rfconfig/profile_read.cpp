@@ -101,7 +101,8 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   if (has_control(entry.value)) {
     return "the value of " + name + " holds a control character, such as a line end";
   }
-  if (beyond_ascii(entry.value)) return "the value of " + name + " holds a byte that is not printable ASCII";
+  if (beyond_ascii(entry.value))
+    return "the value of " + name + " holds a byte that is not printable ASCII";
   // In command mode the module starts another command after a comma: a key write, a reset.
   if (entry.value.find(',') != std::string::npos) {
     return "the value of " + name + " holds a comma, which the module takes for another command";

@@ -31,14 +31,10 @@ std::string names_json(const std::vector<std::string>& names) {
 // Why a change the run did not set was skipped; empty for one that went to the module.
 const char* skip_why(ChangeResult::Fate fate) {
   switch (fate) {
-  case Fate::unsendable:
-    return unsendable_why;
-  case Fate::not_sent:
-    return "not sent: the run ended before it";
-  case Fate::no_answer:
-    return "its set had no answer";
-  default:
-    return "";
+  case Fate::unsendable: return unsendable_why;
+  case Fate::not_sent: return "not sent: the run ended before it";
+  case Fate::no_answer: return "its set had no answer";
+  default: return "";
   }
 }
 

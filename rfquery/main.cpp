@@ -74,8 +74,7 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
     ProfileFile file;
     if (const int opened = open_profile_file(path.c_str(), file); opened != exit_completed) {
       status = opened;
-    } else if (finish_profile_file(file, profile_of(lines, answers), status) ==
-               exit_port_failure) {
+    } else if (finish_profile_file(file, profile_of(lines, answers), status) == exit_port_failure) {
       status = exit_port_failure;
     }
   });

@@ -65,7 +65,8 @@ int open_profile_file(const char* path, ProfileFile& file) {
     if (S_ISREG(found.st_mode)) {
       mode = found.st_mode & 07777;
     } else if (!S_ISLNK(found.st_mode)) {
-      report(file, (std::string("it is ") + kind_of(found.st_mode) + ", not a regular file").c_str());
+      report(file,
+             (std::string("it is ") + kind_of(found.st_mode) + ", not a regular file").c_str());
       return exit_usage;
     }
   } else if (errno != ENOENT) {

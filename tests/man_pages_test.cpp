@@ -307,7 +307,8 @@ TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
 
 TEST_P(ManPage, SaysWhatListPortsListsAndHowANameIsQuoted) {
   const std::string options = plain(section(file_text(GetParam().man), "OPTIONS"));
-  for (const char* words : {"character devices", "in single quotes"})
+  for (const char* words :
+       {"character devices of a serial driver", "/dev/null", "in single quotes"})
     EXPECT_NE(options.find(words), std::string::npos) << "--list-ports: " << words;
 }
 

@@ -61,7 +61,8 @@ TEST(ProfileFile, APlantedPartSymlinkIsNeverFollowed) {
   const std::string victim = dir + "/victim";
   std::ofstream(victim) << "keep\n";
   fs::create_symlink(victim, dir + "/p.json.part");
-  const test::RunResult run = run_program({RFQUERY_PATH, "--save", dir + "/p.json", module.port(), "7"});
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "--save", dir + "/p.json", module.port(), "7"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(file_text(victim), "keep\n");
   EXPECT_TRUE(fs::is_symlink(dir + "/p.json.part"));

@@ -113,9 +113,8 @@ TEST(LoadReport, AFactoryNiIsDriftRestoredInApiModeAndRefusedInCommandMode) {
     if (api) {
       EXPECT_EQ(load.status, 0) << load.err;
       EXPECT_EQ(module->value("NI"), " ");
-      EXPECT_EQ(load.out.rfind("{\"changed\":true,\"set\":{\"ni\":{\"from\":\"x\",\"to\":\" \"},",
-                               0),
-                0U)
+      EXPECT_EQ(
+          load.out.rfind("{\"changed\":true,\"set\":{\"ni\":{\"from\":\"x\",\"to\":\" \"},", 0), 0U)
           << load.out;
     } else {
       EXPECT_EQ(load.status, 3) << load.err;

@@ -174,7 +174,8 @@ TEST(Profile, IdentityAmongTheParametersIsSkippedAndAnotherFamilyRefused) {
   const test::RunResult skipped =
       run_program({RFCONFIG_PATH, "--api", "--json", "--load", path, module.port(), "3"});
   EXPECT_EQ(skipped.status, 0) << skipped.err;
-  EXPECT_NE(skipped.out.find("\"skipped\":{\"sl\":\"identity, never written\"}"), std::string::npos) << skipped.out;
+  EXPECT_NE(skipped.out.find("\"skipped\":{\"sl\":\"identity, never written\"}"), std::string::npos)
+      << skipped.out;
 
   write_file(path, replaced(replaced(saved, "\"hv\": \"1744\"", "\"hv\": \"1844\""),
                             "\"pl\": \"4\"", "\"pl\": \"1\""));
@@ -228,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "command"},
         // The module takes printable ASCII for its text: neither bytes that are no UTF-8 nor
         // valid UTF-8 beyond it.
-        BadProfile{"NotUtf8", head + "\"ni\":\"h\xff\xfe" "ll\"}}",
+        BadProfile{"NotUtf8",
+                   head + "\"ni\":\"h\xff\xfe"
+                          "ll\"}}",
                    "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},
         BadProfile{"NotAscii", head + "\"ni\":\"caf\xc3\xa9\"}}",
                    "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},

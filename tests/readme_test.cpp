@@ -144,7 +144,8 @@ std::vector<std::pair<std::string, std::string>> shell_lines(const std::string& 
 }
 
 bool is_crontab_entry(const std::string& line) {
-  return !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) != 0 || line[0] == '*');
+  return !line.empty() &&
+         (std::isdigit(static_cast<unsigned char>(line[0])) != 0 || line[0] == '*');
 }
 
 // The commands of the README's shell blocks name the tools one way, as the demo built them:
@@ -182,7 +183,8 @@ TEST(Readme, TheProfilesCommandsRunAndTheCronLineTellsDriftFromFailure) {
   };
   for (const Command& command : commands) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
-    const test::RunResult run = test::run_program({"/bin/sh", "-c", here(command.line, module.port())});
+    const test::RunResult run =
+        test::run_program({"/bin/sh", "-c", here(command.line, module.port())});
     EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
   }
   // The tools as cron finds them installed: on its PATH.
