@@ -166,14 +166,18 @@ TEST(Readme, ShellBlocksNameTheToolsAsTheDemoBuiltThem) {
 TEST(Readme, TheProfilesCommandsRunAndTheCronLineTellsDriftFromFailure) {
   const std::string readme = file_text(README_PATH);
   const std::vector<Command> commands = commands_in(readme, "## Profiles");
-  ASSERT_EQ(commands.size(), 2U);
+  ASSERT_EQ(commands.size(), 3U);
   std::string cron;
   for (const auto& [heading, line] : shell_lines(readme)) {
     if (heading == "## Profiles" && is_crontab_entry(line)) cron = line;
   }
   ASSERT_EQ(cron.rfind("0 6 * * * ", 0), 0U) << cron;
   cron = cron.substr(std::string("0 6 * * * ").size());
-  test::Emulator module;
+  // A module that takes frames too, with a network for --remote all.
+  rfsim::Settings settings;
+  settings.ap = 1;
+  settings.nodes = 2;
+  test::Emulator module(settings);
   const std::string dir = testing::TempDir() + "readme-profiles-" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   const auto here = [&](std::string command, const std::string& port) {
@@ -187,6 +191,8 @@ TEST(Readme, TheProfilesCommandsRunAndTheCronLineTellsDriftFromFailure) {
         test::run_program({"/bin/sh", "-c", here(command.line, module.port())});
     EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
   }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/kitchen.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/nodes/0013A20040B00002.json"));
   // The tools as cron finds them installed: on its PATH.
   const std::string installed = "PATH='" + std::string(BIN_DIR) + "':/usr/bin:/bin; ";
   const auto cron_run = [&](const std::string& port) {
