@@ -123,7 +123,7 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   RunOptions options = line.options;
   options.wait_for_answers = true;
   const RunResult run =
-      run_tool(link, options, std::move(reads), Writer::thread,
+      run_tool(link, options, std::move(reads), AtcnEcho::hidden,
                [&session](const std::vector<Answer>& answers) { return session.next(answers); });
   // The reads did not all come: the plan of what did, for the report.
   if (session.stage == 0) session.make_plan(run.answers);
