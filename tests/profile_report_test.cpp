@@ -10,6 +10,7 @@
 
 #include "support/emulator.h"
 #include "support/json_tool.h"
+#include "support/param_name.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -26,36 +27,43 @@ std::string profile_file(const std::string& name, const std::string& parameters)
   return path;
 }
 
-// The module answers the four reads (hv ni pl id) and the sets of ni and pl, then falls
-// silent: what it took is set, and changed is true although the run ends with 4.
-TEST(LoadReport, AModuleThatFallsSilentHalfwayReportsWhatItTook) {
+// A module that falls silent after `answered` lines of the load.
+struct Silence {
+  const char* name;
+  int answered;
+  std::string parameters;
+  std::string json;
+};
+
+class LoadReportAfterSilence : public testing::TestWithParam<Silence> {};
+
+TEST_P(LoadReportAfterSilence, ListsEachParameterAsWhatBecameOfIt) {
   rfsim::Settings settings;
-  settings.answer_limit = 6;
+  settings.answer_limit = GetParam().answered;
   Emulator module(settings);
-  const std::string path = profile_file("halfway", "\"ni\":\"hall\",\"pl\":\"2\",\"id\":\"1234\"");
+  const std::string path = profile_file(GetParam().name, GetParam().parameters);
   const test::RunResult run = run_program(
       {RFCONFIG_PATH, "--json", "--timeout", "300", "--load", path, module.port(), "3"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.out, "{\"changed\":true,\"set\":{\"ni\":{\"from\":\" \",\"to\":\"hall\"},"
-                     "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"unchanged\":[],"
-                     "\"skipped\":{\"id\":\"its set had no answer\"},\"refused\":{}}\n")
-      << run.err;
+  EXPECT_EQ(run.out, GetParam().json) << run.err;
   EXPECT_TRUE(test::parses_with_json_tool(run.out));
 }
 
-// A silence among the reads (after hv and ni): nothing was set, each parameter says why.
-TEST(LoadReport, AModuleThatFallsSilentAmongTheReadsGivesThePartialJson) {
-  rfsim::Settings settings;
-  settings.answer_limit = 2;
-  Emulator module(settings);
-  const std::string path = profile_file("reads", "\"ni\":\"hall\",\"pl\":\"2\"");
-  const test::RunResult run = run_program(
-      {RFCONFIG_PATH, "--json", "--timeout", "300", "--load", path, module.port(), "3"});
-  EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.out, "{\"changed\":false,\"set\":{},\"unchanged\":[],\"skipped\":{\"pl\":\"not "
-                     "read: no answer\",\"ni\":\"not sent: the run ended before it\"},"
-                     "\"refused\":{}}\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadReportAfterSilence,
+    testing::Values(
+        // The four reads (hv ni pl id) and the sets of ni and pl: what the module took is set,
+        // and changed is true although the run ends with 4.
+        Silence{"Halfway", 6, "\"ni\":\"hall\",\"pl\":\"2\",\"id\":\"1234\"",
+                "{\"changed\":true,\"set\":{\"ni\":{\"from\":\" \",\"to\":\"hall\"},"
+                "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"unchanged\":[],"
+                "\"skipped\":{\"id\":\"its set had no answer\"},\"refused\":{}}\n"},
+        // Among the reads, after hv and ni: nothing was set, each parameter says why.
+        Silence{"AmongTheReads", 2, "\"ni\":\"hall\",\"pl\":\"2\"",
+                "{\"changed\":false,\"set\":{},\"unchanged\":[],\"skipped\":{\"pl\":\"not "
+                "read: no answer\",\"ni\":\"not sent: the run ended before it\"},"
+                "\"refused\":{}}\n"}),
+    test::ByName());
 
 TEST(LoadReport, AValueTheModuleRefusesIsInRefused) {
   rfsim::Settings settings;
