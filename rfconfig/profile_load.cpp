@@ -1,6 +1,7 @@
 #include "rfconfig/profile_load.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "base/exit_status.h"
 #include "output/output.h"
@@ -35,9 +36,10 @@ struct LoadSession {
 constexpr std::size_t no_line = static_cast<std::size_t>(-1);
 
 void LoadSession::make_plan(const std::vector<Answer>& answers) {
-  const Answer hv = answers.empty() ? Answer{} : answers[0];
-  const std::vector<Answer> values(answers.begin() + (answers.empty() ? 0 : 1), answers.end());
-  plan = plan_load(profile, hv, values, line.force, line.options.protocol->binary_input);
+  // The HV read comes first; the run gives an answer for every line, sent or not.
+  const std::vector<Answer> values(std::next(answers.begin()), answers.end());
+  plan =
+      plan_load(profile, answers.front(), values, line.force, line.options.protocol->binary_input);
   set_line_of.assign(plan.changes.size(), no_line);
 }
 

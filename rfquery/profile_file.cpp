@@ -120,19 +120,15 @@ void drop_profile_file(ProfileFile& file) {
 
 int check_folder(const std::string& path) {
   struct stat st {};
-  const char* reason = nullptr;
-  int status = exit_port_failure;
-  if (stat(path.c_str(), &st) != 0) {
-    reason = error_text(errno);
-  } else if (!S_ISDIR(st.st_mode)) {
-    reason = "it is no folder: give --remote all --save a folder, one profile a node, or - "
-             "for standard output";
-    status = exit_usage;
-  } else if (access(path.c_str(), W_OK | X_OK) != 0) {
-    reason = error_text(errno);
-  } else {
-    return exit_completed;
+  const bool found = stat(path.c_str(), &st) == 0;
+  if (found && !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr,
+                 "Unable to write profiles into %s - it is no folder: give --remote all --save "
+                 "a folder, one profile a node, or - for standard output\n",
+                 path.c_str());
+    return exit_usage;
   }
-  std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), reason);
-  return status;
+  if (found && access(path.c_str(), W_OK | X_OK) == 0) return exit_completed;
+  std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), error_text(errno));
+  return exit_port_failure;
 }
