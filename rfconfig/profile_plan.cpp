@@ -67,7 +67,7 @@ LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<A
     const ProfileSetting& setting = profile.settings[i];
     const Answer value = i < values.size() ? values[i] : Answer{};
     if (no_answer(value)) {
-      plan.skipped.push_back({setting.name, not_read});
+      plan.skipped.push_back({setting.name, "not read: no answer"});
     } else if (!answered_ok(value)) {
       plan.skipped.push_back({setting.name, "the module does not know it"});
       plan.unknown.push_back(setting.name);

@@ -34,9 +34,6 @@ struct LoadPlan {
   std::string family_fault;
 };
 
-/// Why a parameter that the module gave no answer to is not written.
-inline constexpr const char* not_read = "not read: no answer";
-
 /// Whether `module` and `profile` are the same value of `name`: numbers by their value
 /// ("0C" is "c"), text as it is.
 bool same_value(const std::string& name, const std::string& module, const std::string& profile);

@@ -60,10 +60,10 @@ int open_profile_file(const char* path, ProfileFile& file) {
   // The target is replaced by a rename, which follows no link: a link there is replaced, and
   // what is no file (a device, a FIFO, a folder) is left alone.
   struct stat found {};
-  mode_t mode = 0;
+  bool replaces_file = false;
   if (lstat(path, &found) == 0) {
     if (S_ISREG(found.st_mode)) {
-      mode = found.st_mode & 07777;
+      replaces_file = true;
     } else if (!S_ISLNK(found.st_mode)) {
       report(file,
              (std::string("it is ") + kind_of(found.st_mode) + ", not a regular file").c_str());
@@ -73,7 +73,8 @@ int open_profile_file(const char* path, ProfileFile& file) {
     report(file, error_text(errno));
     return exit_port_failure;
   }
-  if (mode == 0) mode = new_file_mode();
+  // The permissions of the file it replaces (not its set-id bits), or those of a new file.
+  const mode_t mode = replaces_file ? found.st_mode & 0777 : new_file_mode();
   // A name of its own in the target's folder, made with O_EXCL: no other run shares it, no
   // link planted there is followed, and the rename stays on one file system.
   const std::size_t slash = file.path.rfind('/');

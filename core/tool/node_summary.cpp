@@ -1,7 +1,5 @@
 #include "tool/node_summary.h"
 
-#include <algorithm>
-
 #include "tool/every_node.h"
 
 namespace {
