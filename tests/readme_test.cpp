@@ -52,6 +52,10 @@ std::vector<Command> commands_in(const std::string& readme, const std::string& h
       in_block = !in_block;
     } else if (in_block && line.rfind("$ ", 0) == 0) {
       commands.push_back({line.substr(2), {}});
+    } else if (in_block && !commands.empty() && commands.back().shown.empty() &&
+               commands.back().line.ends_with("\\")) {
+      // The command goes on on this line.
+      commands.back().line += "\n" + line;
     } else if (in_block && !commands.empty()) {
       commands.back().shown.push_back(line);
     }
@@ -160,6 +164,51 @@ TEST(Readme, ShellBlocksNameTheToolsAsTheDemoBuiltThem) {
         << line;
   }
 }
+
+// A section of the README whose commands run against a module as they stand, USB0 being the
+// module, and print on standard output what the README shows after each.
+struct Section {
+  const char* name;
+  const char* heading;
+  rfsim::Settings module;
+};
+
+rfsim::Settings with(int ap, int bd, int nodes) {
+  rfsim::Settings settings;
+  settings.ap = ap;
+  settings.bd = bd;
+  settings.nodes = nodes;
+  return settings;
+}
+
+class ReadmeSection : public testing::TestWithParam<Section> {};
+
+TEST_P(ReadmeSection, RunsAsShownAgainstAModule) {
+  const std::vector<Command> commands = commands_in(file_text(README_PATH), GetParam().heading);
+  ASSERT_FALSE(commands.empty());
+  test::Emulator module(GetParam().module);
+  for (const Command& command : commands) {
+    if (command.line.find("| jq") != std::string::npos &&
+        test::run_program({"/bin/sh", "-c", "command -v jq"}).status != 0) {
+      GTEST_SKIP() << "no jq here";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
+    const std::string line =
+        replaced(replaced(command.line, "build/demo/bin/", std::string(BIN_DIR) + "/"), "USB0",
+                 module.port());
+    const test::RunResult run = test::run_program({"/bin/sh", "-c", line});
+    EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
+    EXPECT_EQ(as_shown(run.out), joined(command.shown)) << command.line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ReadmeSection,
+                         testing::Values(Section{"ApiMode", "## API mode", with(0, 3, 0)},
+                                         Section{"OverTheAir", "## Over the air", with(1, 7, 1)},
+                                         Section{"Json", "## JSON", with(0, 3, 0)}),
+                         [](const testing::TestParamInfo<Section>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The Profiles section's commands run as shown against a module, and its cron line tells
 // drift from a failure: "drifted" for status 1 alone.
