@@ -10,9 +10,13 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
+#include "catalog/request.h"
 #include "line/serial_link.h"
 #include "support/emulator.h"
 #include "support/line_settings.h"
@@ -362,6 +366,99 @@ TEST(RfconfigManPage, QuotesTheRefusalOfAValueWithALineEnd) {
   EXPECT_NE(statuses.find("The value for name holds a line end - give each value on its own"),
             std::string::npos)
       << statuses;
+}
+
+// The parameters that the bold words of `troff` name, as a man page lists them: "d0 .. d8"
+// is a range. Bold words that name no parameter (--save) are passed over.
+std::vector<std::string> bold_parameters(const std::string& troff) {
+  std::vector<std::string> words;
+  std::istringstream lines(troff);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+    // .B sets all its words in bold, .BR every other one, from the first.
+    const bool alternate = line[2] == 'R';
+    const std::vector<std::string> arguments = macro_arguments(line.substr(line.find(' ')));
+    std::string text;
+    for (std::size_t i = 0; i < arguments.size(); i += alternate ? 2 : 1)
+      text += arguments[i] + ' ';
+    for (const char* font : {"\\fR", "\\fB", "\\fI", "\\fP"}) {
+      for (std::size_t at = text.find(font); at != std::string::npos; at = text.find(font))
+        text.replace(at, 3, " ");
+    }
+    std::istringstream tokens(text);
+    for (std::string token; tokens >> token;) {
+      while (!token.empty() && (token.back() == ',' || token.back() == ';'))
+        token.pop_back();
+      if (token == ".." && !words.empty()) {
+        std::string last = words.back();
+        std::string end;
+        tokens >> end;
+        while (last[1] < end[1]) {
+          ++last[1];
+          words.push_back(last);
+        }
+      } else if (is_parameter_name(token)) {
+        words.push_back(token);
+      }
+    }
+  }
+  return words;
+}
+
+// The part of `text` from the first `from` to the next `to`.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  EXPECT_NE(start, std::string::npos) << from;
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(to, start);
+  EXPECT_NE(end, std::string::npos) << to;
+  return text.substr(start, end - start);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The catalog's commands that `keep` picks, lower-case, in its order.
+std::vector<std::string> catalog_names(bool (*keep)(std::string_view letters)) {
+  std::vector<std::string> names;
+  for (const CommandRow& row : command_rows()) {
+    if (keep(row.letters)) names.push_back(lower_letters(row.letters));
+  }
+  return names;
+}
+
+TEST(RfqueryManPage, ListsWhatAProfileHoldsAsTheCatalogHasIt) {
+  const std::string profiles = section(file_text(MAN_SOURCE_DIR "/rfquery.1.in"), "PROFILES");
+  EXPECT_EQ(bold_parameters(between(profiles, "the module's identity", "then every setting")),
+            catalog_names(is_identity));
+  EXPECT_EQ(sorted(bold_parameters(between(profiles, "then every setting", "never the key"))),
+            sorted(catalog_names(is_profile_setting)));
+}
+
+TEST(RfqueryManPage, ListsEveryParameterThatParamReads) {
+  const std::string page = file_text(MAN_SOURCE_DIR "/rfquery.1.in");
+  const std::string options = section(page, "OPTIONS");
+  std::vector<std::string> named =
+      bold_parameters(between(options, "that a read answers with its value", "are refused"));
+  const std::vector<std::string> settings =
+      bold_parameters(between(section(page, "PROFILES"), "then every setting", "never the key"));
+  named.insert(named.end(), settings.begin(), settings.end());
+  const std::vector<std::string> readable = catalog_names(is_readable);
+  EXPECT_EQ(std::set<std::string>(named.begin(), named.end()),
+            std::set<std::string>(readable.begin(), readable.end()));
+}
+
+TEST(RfsendManPage, SaysWhichReadsAnswerOneLineAsTheCatalogDoes) {
+  // A read of any parameter of the catalog, and of a key, is whole on its first line; the page
+  // names them by where rfquery(1) lists them, not by a list of its own that could fall behind.
+  const std::string text = plain(file_text(MAN_SOURCE_DIR "/rfsend.1.in"));
+  EXPECT_NE(text.find("a read of one of the module's own parameters (any that rfquery --param "
+                      "reads, or the key KY or NK)"),
+            std::string::npos);
+  for (const char* letters : {"KY", "NK", "ID", "D5", "EA", "DB"})
+    EXPECT_EQ(answer_shape(make_request(letters)), AnswerShape::one_line) << letters;
 }
 
 } // namespace
