@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "output/output.h"
 #include "rfconfig/profile_plan.h"
 #include "rfconfig/profile_report.h"
@@ -13,7 +15,7 @@ namespace {
 // Every request of a load waits with the others: in API mode nothing applies before the AC
 // that closes the session, so the module never runs half a profile.
 ToolLine load_line(const RunOptions& options, const std::string& name, const std::string& value) {
-  Request request = make_request(name, value, false);
+  Request request = make_request(name, value, Effect::at_the_end);
   request.target = options.target;
   return {std::move(request), "at" + name + value + "\r\n", name, {}};
 }
@@ -21,6 +23,7 @@ ToolLine load_line(const RunOptions& options, const std::string& name, const std
 // Where the load stands, from one follow-up to the next.
 struct LoadSession {
   const CommandLine& line;
+  const ConfigOptions& own;
   const Profile& profile;
   LoadPlan plan;
   int stage = 0;
@@ -36,8 +39,8 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   std::vector<ToolLine> lines;
   ++stage;
   if (stage == 1) {
-    plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, line.force);
-    if (line.check) return {};
+    plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, own.family);
+    if (own.mode == LoadMode::check) return {};
     sets_at = answers.size();
     for (const Change& change : plan.changes)
       lines.push_back(load_line(options, change.name, change.to));
@@ -49,7 +52,9 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
       lines.push_back(load_line(options, plan.changes[i].name, {}));
     }
     // Nothing taken, nothing to save.
-    if (!lines.empty() && !line.no_write) lines.push_back(load_line(options, "wr", {}));
+    if (!lines.empty() && !own.no_write) {
+      lines.push_back(load_line(options, lower_letters(command_for(CommandUse::write)), {}));
+    }
   }
   return lines;
 }
@@ -57,7 +62,7 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
 // What became of each change: set and read back, refused, or not reached.
 std::vector<ChangeResult> change_results(const LoadSession& session, const RunResult& run) {
   std::vector<ChangeResult> results(session.plan.changes.size());
-  if (session.line.check || session.stage < 2) return results;
+  if (session.own.mode == LoadMode::check || session.stage < 2) return results;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const Answer& set = run.answers[session.sets_at + i];
     results[i].sent = set.status != AnswerStatus::stopped;
@@ -83,14 +88,17 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
   for (const ChangeResult& result : results)
     faults = faults || (result.sent && !result.set);
   if (faults) return exit_error_answer;
-  return session.line.check && !session.plan.changes.empty() ? exit_refused : exit_completed;
+  return session.own.mode == LoadMode::check && !session.plan.changes.empty() ? exit_refused
+                                                                              : exit_completed;
 }
 
 } // namespace
 
-int load_profile(const CommandLine& line, SerialLink& link, const Profile& profile) {
-  LoadSession session{line, profile, {}, 0, 0, 0, {}};
-  std::vector<ToolLine> reads = {load_line(line.options, "hv", {})};
+int load_profile(const CommandLine& line, const ConfigOptions& own, SerialLink& link,
+                 const Profile& profile) {
+  LoadSession session{line, own, profile, {}, 0, 0, 0, {}};
+  std::vector<ToolLine> reads = {
+      load_line(line.options, lower_letters(command_for(CommandUse::hardware_version)), {})};
   for (const ProfileSetting& setting : profile.settings)
     reads.push_back(load_line(line.options, setting.name, {}));
   RunOptions options = line.options;
@@ -105,10 +113,12 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
     say_after_run(session.plan.family_fault + "\n");
     return status;
   }
-  report_load(session.plan, results, line.check);
+  report_load(session.plan, results, own.mode);
   if (line.options.json_output) {
-    return print_output(load_json(session.plan, results, line.check), status);
+    return print_output(load_json(session.plan, results, own.mode), status);
   }
-  if (line.check) return print_output(change_lines(session.plan, results, true), status);
+  if (own.mode == LoadMode::check) {
+    return print_output(change_lines(session.plan, results, LoadMode::check), status);
+  }
   return status;
 }

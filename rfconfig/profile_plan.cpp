@@ -52,10 +52,10 @@ bool same_value(const std::string& name, const std::string& module, const std::s
 }
 
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force) {
+                   FamilyCheck family) {
   LoadPlan plan;
   plan.skipped = profile.skipped;
-  if (!force) plan.family_fault = family_fault(profile, hv);
+  if (family == FamilyCheck::held) plan.family_fault = family_fault(profile, hv);
   for (std::size_t i = 0; i < profile.settings.size() && i < values.size(); ++i) {
     const ProfileSetting& setting = profile.settings[i];
     if (!answered_ok(values[i])) {

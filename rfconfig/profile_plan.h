@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/request.h"
+#include "rfconfig/config_options.h"
 #include "rfconfig/profile_read.h"
 
 /// A setting whose value on the module differs from the profile's.
@@ -32,7 +33,7 @@ struct LoadPlan {
 bool same_value(const std::string& name, const std::string& module, const std::string& profile);
 
 /// The plan from the module's answers: `hv` to its HV read, `values` to a read of each of the
-/// profile's settings, in order. Unless `force`, a module whose HV's first byte is not the
-/// profile's (or is not known) gets a family fault, naming both, and no changes.
+/// profile's settings, in order. Where `family` is held, a module whose HV's first byte is not
+/// the profile's (or is not known) gets a family fault, naming both, and no changes.
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force);
+                   FamilyCheck family);

@@ -19,12 +19,15 @@ std::string names_json(const std::vector<std::string>& names) {
   return json + "]";
 }
 
-bool counts(const ChangeResult& result, bool check) { return check || result.set; }
+bool counts(const ChangeResult& result, LoadMode mode) {
+  return mode == LoadMode::check || result.set;
+}
 
 } // namespace
 
 std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                         bool check) {
+                         LoadMode mode) {
+  const bool check = mode == LoadMode::check;
   std::string lines;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
     const ChangeResult& result = results[i];
@@ -40,20 +43,21 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
   return lines;
 }
 
-void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
+void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, LoadMode mode) {
   for (const std::string& name : plan.unknown)
     say_after_run("Skipped " + name + ": the module does not know it\n");
   for (const std::string& name : plan.unsendable)
     say_after_run("Skipped " + name +
                   ": its value starts with a blank, which the module passes "
                   "over\n");
-  if (!check) say_after_run(change_lines(plan, results, false));
+  if (mode == LoadMode::set) say_after_run(change_lines(plan, results, LoadMode::set));
 }
 
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
+                      LoadMode mode) {
   std::string set;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-    if (!counts(results[i], check)) continue;
+    if (!counts(results[i], mode)) continue;
     const Change& change = plan.changes[i];
     set += (set.empty() ? "" : ",") + json_string(change.name) +
            ":{\"from\":" + json_string(change.from) + ",\"to\":" + json_string(change.to) + "}";

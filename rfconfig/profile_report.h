@@ -14,13 +14,14 @@ struct ChangeResult {
   std::string read_back; ///< the value read back, when one came
 };
 
-/// Each change as `ni: " " -> "kitchen"`, one a line; with `check`, every change of the plan,
+/// Each change as `ni: " " -> "kitchen"`, one a line; for a check, every change of the plan,
 /// otherwise those the module took, and each it did not, saying why.
 std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                         bool check);
+                         LoadMode mode);
 /// On standard error, after the transcript: each parameter the module does not know and,
-/// unless `check`, the change lines.
-void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);
-/// {"changed":...,"set":{NAME:{"from":...,"to":...}},"unchanged":[...],"skipped":[...]}: with
-/// `check` what would be set, otherwise what was.
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);
+/// unless for a check, the change lines.
+void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, LoadMode mode);
+/// {"changed":...,"set":{NAME:{"from":...,"to":...}},"unchanged":[...],"skipped":[...]}: for a
+/// check what would be set, otherwise what was.
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
+                      LoadMode mode);

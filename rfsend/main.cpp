@@ -20,7 +20,7 @@ int send(int argc, char** argv) {
   // The command line: options, the port, the speed mode and the orders.
   CommandLine line;
   if (const int status =
-          read_command_line(argc, argv, {"rfsend", print_usage, help, 3, INT_MAX, 0, 0}, line);
+          read_command_line(argc, argv, {"rfsend", print_usage, help, {3, INT_MAX}}, line);
       status >= 0) {
     return status;
   }

@@ -44,7 +44,8 @@ private:
 std::vector<ToolLine> reads(const std::vector<std::string>& parameters) {
   std::vector<ToolLine> lines;
   for (const std::string& parameter : parameters)
-    lines.push_back({make_request(parameter, {}, false), "at" + parameter + ":", parameter, {}});
+    lines.push_back(
+        {make_request(parameter, {}, Effect::at_the_end), "at" + parameter + ":", parameter, {}});
   return lines;
 }
 

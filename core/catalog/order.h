@@ -24,6 +24,9 @@ OrderText read_order(std::string_view text);
 
 /// Command letters upper-cased, as the catalog and the module name them.
 std::string command_letters(std::string_view letters);
+/// Command letters lower-cased, as the tools send them in command mode and name them in the
+/// transcript and the JSON.
+std::string lower_letters(std::string_view letters);
 
 /// Why read_order() found fault with an order, as a phrase for the tool's own message.
 const char* order_fault_text(OrderFault fault);
