@@ -3,6 +3,12 @@
 #include "catalog/request.h"
 #include "run/protocol.h"
 
+/// What the run shows on standard error.
+enum class Verbosity {
+  transcript, ///< the transcript and the tool's own messages
+  quiet,      ///< -q, --quiet: the tool's own messages only (errors, hints, the summary)
+};
+
 /// The options of a run, filled by the command line.
 struct RunOptions {
   bool wait_for_answers = false; ///< -w, --wait (also --json, --api and speed mode auto)
@@ -15,4 +21,5 @@ struct RunOptions {
   const Protocol* protocol = &command_mode_protocol;
   /// Which module the tool's requests go to: the one on the line unless --remote says.
   Target target;
+  Verbosity verbosity = Verbosity::transcript;
 };

@@ -157,7 +157,9 @@ Transcript::~Transcript() {
 
 TranscriptHold hold_transcript(Transcript& transcript) { return TranscriptHold(transcript.mutex); }
 
-void show(Transcript& transcript, std::string_view text) {
+namespace {
+
+void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript(transcript);
@@ -182,11 +184,17 @@ void show(Transcript& transcript, std::string_view text) {
   }
 }
 
+} // namespace
+
+void show(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_text(transcript, text);
+}
+
 void show_message(Transcript& transcript, std::string_view text) {
   // cppcheck-suppress unreadVariable ; the hold is kept for its scope
   const TranscriptHold hold = hold_transcript(transcript);
-  if (transcript.line_open) show(transcript, "\n");
-  show(transcript, text);
+  if (transcript.line_open) show_text(transcript, "\n");
+  show_text(transcript, text);
 }
 
 void start_transcript(Transcript& transcript) {

@@ -52,6 +52,7 @@ struct Transcript {
   int fd; ///< where it goes: standard error for the tools
   std::recursive_mutex mutex;
   bool line_open = false; ///< the last byte shown was not a line end
+  bool quiet = false;     ///< --quiet: show() shows nothing, show_message() still does
   TranscriptQueue queue;
 };
 

@@ -66,7 +66,8 @@ bool send_lines(WriterJob& job, std::string_view atcn_echo) {
       const ToolLine& line = result.lines[i];
       result.reached = i + 1;
       if (!line.refusal.empty()) {
-        show(run.transcript, line.refusal);
+        // The refusal is an error line: --quiet keeps it.
+        (run.transcript.quiet ? show_message : show)(run.transcript, line.refusal);
         result.answers[i].status = AnswerStatus::refused;
         continue;
       }
@@ -162,6 +163,7 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<Tool
 RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
                     const FollowUp& follow_up) {
   SerialLink& link = run.link;
+  run.transcript.quiet = run.options.verbosity == Verbosity::quiet;
   RunResult result;
   result.lines = std::move(lines);
   result.answers.resize(result.lines.size());
