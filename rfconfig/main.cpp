@@ -22,7 +22,8 @@ int load(const CommandLine& line, const ConfigOptions& own) {
   SerialLink link;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   RunOptions options = line.options;
-  if (!choose_line(line.arguments[0], speed_mode, link, options)) return exit_usage;
+  if (!choose_line({.port = line.arguments[0], .speed_mode = speed_mode}, link, options))
+    return exit_usage;
   Profile profile;
   if (!read_profile(own.load_path, profile)) return exit_usage;
   if (!open_line(link)) return exit_port_failure;
@@ -54,7 +55,8 @@ int configure(int argc, char** argv) {
   if (own.load_path != nullptr) return load(line, own);
   char** const args = line.arguments.data();
   SerialLink link;
-  if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {
+  const char* const speed_mode = line.arguments.size() == 6 ? args[5] : nullptr;
+  if (!choose_line({.port = args[0], .speed_mode = speed_mode}, link, line.options)) {
     return exit_usage;
   }
   // Every argument is checked before the port is opened: a usage error leaves the line as it

@@ -82,7 +82,8 @@ int query(int argc, char** argv) {
   if (const int status = read_command_line(argc, argv, syntax, line); status >= 0) return status;
   SerialLink link;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
-  if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
+  if (!choose_line({.port = line.arguments[0], .speed_mode = speed_mode}, link, line.options))
+    return exit_usage;
   if (own.save_path != nullptr) {
     return line.remote_all ? save_every_node(line, own.save_path, link)
                            : save(line, own.save_path, link);

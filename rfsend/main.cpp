@@ -25,7 +25,10 @@ int send(int argc, char** argv) {
     return status;
   }
   SerialLink link;
-  if (!choose_line(line.arguments[0], line.arguments[1], link, line.options)) return exit_usage;
+  if (!choose_line({.port = line.arguments[0], .speed_mode = line.arguments[1]}, link,
+                   line.options)) {
+    return exit_usage;
+  }
   if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());

@@ -101,7 +101,7 @@ struct OpenLine {
   explicit OpenLine(const Emulator& module, const Protocol& protocol) : path(module.port()) {
     link.path = path.c_str();
     link.speed = B9600;
-    link.binary = protocol.binary_input;
+    link.input = protocol.binary_input ? LineInput::binary : LineInput::text;
     opened = open_serial_link(link, error);
   }
   std::string path;

@@ -33,5 +33,6 @@ const char* order_fault_text(OrderFault fault);
 
 /// A parameter as it goes in a frame: text as it is; hex digits as big-endian bytes, at least
 /// the command's width and as few more as hold the value ("0" is one byte). Empty for none.
-/// The parameter must be free of faults.
+/// The parameter must be free of faults. Kept for the callers that have not moved to
+/// parameter_bytes(const Request&) (request.h).
 std::vector<std::uint8_t> parameter_bytes(std::string_view letters, std::string_view parameter);

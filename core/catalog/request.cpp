@@ -15,6 +15,10 @@ AnswerShape answer_shape(const Request& request) {
   return answer_shape(request.letters, !request.parameter.empty());
 }
 
+std::vector<std::uint8_t> parameter_bytes(const Request& request) {
+  return parameter_bytes(request.letters, request.parameter);
+}
+
 bool refused_by_module(const Answer& answer) {
   return answer.status == AnswerStatus::error || answer.status == AnswerStatus::invalid_command ||
          answer.status == AnswerStatus::invalid_parameter;

@@ -56,6 +56,9 @@ Request make_request(std::string letters, std::string parameter = {},
 
 /// The answer's shape of `request` in command mode.
 AnswerShape answer_shape(const Request& request);
+/// The request's parameter as it goes in a frame (parameter_bytes() of its letters and
+/// parameter).
+std::vector<std::uint8_t> parameter_bytes(const Request& request);
 
 /// What became of a request.
 enum class AnswerStatus {

@@ -150,7 +150,7 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
   options.insert(options.end(), syntax.options.begin(), syntax.options.end());
   if (argc > 0) read_words(argc, argv, options, line, requests);
   if (requests.ending.help) {
-    print_help(stdout, program, syntax.tool, syntax.help, options);
+    print_help(stdout, syntax, program, options);
     return exit_completed;
   }
   if (requests.ending.version) {
@@ -181,7 +181,9 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
   return -1;
 }
 
-bool choose_line(const char* port, const char* speed_mode, SerialLink& link, RunOptions& options) {
+bool choose_line(LineArguments given, SerialLink& link, RunOptions& options) {
+  const char* const port = given.port;
+  const char* const speed_mode = given.speed_mode;
   if (speed_mode != nullptr && std::strcmp(speed_mode, "auto") == 0) {
     options.auto_speed = options.wait_for_answers = true;
   } else if (speed_mode != nullptr && !lookup_speed(speed_mode, link.speed)) {
@@ -194,7 +196,7 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
     return false;
   }
   link.path = path;
-  link.binary = options.protocol->binary_input;
+  link.input = options.protocol->binary_input ? LineInput::binary : LineInput::text;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
   if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {

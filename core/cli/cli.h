@@ -62,10 +62,16 @@ void print_usage_text(std::FILE* to, const std::string& synopsis, const char* cr
 /// asked or what is wrong.
 int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLine& line);
 
-/// Looks up the speed mode (when `speed_mode` is not null; "auto" searches for the module's
-/// speed) and then the port into `link`, and says which one is unknown. True when both are
-/// known, after a warning line when --timeout is shorter than the module's usual guard time.
-bool choose_line(const char* port, const char* speed_mode, SerialLink& link, RunOptions& options);
+/// The arguments that name the line.
+struct LineArguments {
+  const char* port;
+  const char* speed_mode = nullptr; ///< null: the default speed
+};
+
+/// Looks up the speed mode (when there is one; "auto" searches for the module's speed) and then
+/// the port into `link`, and says which one is unknown. True when both are known, after a
+/// warning line when --timeout is shorter than the module's usual guard time.
+bool choose_line(LineArguments given, SerialLink& link, RunOptions& options);
 
 /// Whether a run that ended with `status` prints its JSON: with --json, whenever it got as far
 /// as the module (a port failure did not).

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/exit_status.h"
+#include "cli/cli.h"
 #include "line/ports.h"
 #include "line/speeds.h"
 
@@ -104,8 +105,10 @@ void print_statuses(std::FILE* to, const ToolHelp& help) {
 
 } // namespace
 
-void print_help(std::FILE* to, const char* program, const char* tool, const ToolHelp& help,
+void print_help(std::FILE* to, const ToolSyntax& syntax, const char* program,
                 std::span<const Option> options) {
+  const ToolHelp& help = syntax.help;
+  const char* const tool = syntax.tool;
   std::fprintf(to, "Usage: %s [OPTION]... %s\n", program, help.synopsis);
   print_row(to, "", help.description, 0);
   std::fputc('\n', to);

@@ -56,15 +56,20 @@ void set_api_mode(const char* value, RunOptions& options, std::string& error) {
   options.wait_for_answers = true;
 }
 
+// Whether a tool takes --remote all, and its name for the message when it does not.
+struct RemoteRule {
+  const char* tool;
+  RemoteAll all;
+};
+
 // --remote ADDR, or --remote all where the tool takes it: one MY for every node is no
 // configuration.
-void set_remote(const char* value, const char* tool, RemoteAll remote_all, CommandLine& line,
-                std::string& error) {
+void set_remote(const char* value, RemoteRule rule, CommandLine& line, std::string& error) {
   const std::string_view text = value;
-  if (text == "all" && remote_all == RemoteAll::taken) {
+  if (text == "all" && rule.all == RemoteAll::taken) {
     line.remote_all = true;
   } else if (text == "all") {
-    error = std::string(tool) + " sets one module: give its address after --remote, not all\n";
+    error = std::string(rule.tool) + " sets one module: give its address after --remote, not all\n";
   } else if (!read_address(text, line.options.target)) {
     error = "Invalid remote address '" + shown(text) +
             "' - give the module's 64-bit address as 16 hex digits (SH then SL, such as "
@@ -114,8 +119,8 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Comma
               "digits (SH then SL) or its MY as 1-4; implies --api",
         "Invalid remote address - give the module's 64-bit address as 16 hex digits, or its MY, "
         "after --remote\n"},
-       [tool, remote_all, &line](const char* value, std::string& error) {
-         set_remote(value, tool, remote_all, line, error);
+       [rule = RemoteRule{tool, remote_all}, &line](const char* value, std::string& error) {
+         set_remote(value, rule, line, error);
        }},
       {{"list-ports", 'L', OptionValue::none, nullptr,
         "list the serial devices present and exit; opens none", nullptr},
