@@ -196,7 +196,7 @@ bool choose_line(LineArguments given, SerialLink& link, RunOptions& options) {
     return false;
   }
   link.path = path;
-  link.input = options.protocol->binary_input ? LineInput::binary : LineInput::text;
+  link.kind = options.protocol->binary_input ? LineKind::binary : LineKind::text;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
   if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {
