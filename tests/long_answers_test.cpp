@@ -6,8 +6,8 @@
 #include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "catalog/request.h"
-#include "command_mode/discovery_time.h"
 #include "command_mode/node_records.h"
+#include "module/discovery_time.h"
 #include "output/json.h"
 
 namespace {

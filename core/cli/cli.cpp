@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "catalog/hide_keys.h"
 #include "command_mode/command_mode.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/api_mode.h"
 #include "catalog/hide_keys.h"
 
 namespace {
