@@ -8,13 +8,7 @@ std::vector<Option> config_options(ConfigOptions& own) {
       {{"load", 0, OptionValue::required, "FILE",
         "set the module as the profile FILE says, only what differs (no ID MY DL BD then)",
         "Invalid profile file - give a file name after --load\n"},
-       [&own](const char* value, std::string& error) {
-         if (*value == '\0') {
-           error = empty_file_name_error("load", "a file");
-         } else {
-           own.load_path = value;
-         }
-       }},
+       file_name_taker(own.load_path, "load", "a file")},
       {{"check", 0, OptionValue::none, nullptr,
         "with --load: change nothing, show what differs, exit 1 when anything does", nullptr},
        [&own](const char*, std::string&) { own.mode = LoadMode::check; }},

@@ -14,13 +14,7 @@ std::vector<Option> query_options(QueryOptions& own) {
       {{"save", 0, OptionValue::required, "FILE",
         "read the whole configuration into the profile FILE (-: standard output)",
         "Invalid profile file - give a file name, or - for standard output, after --save\n"},
-       [&own](const char* value, std::string& error) {
-         if (*value == '\0') {
-           error = empty_file_name_error("save", "a file (or - for standard output)");
-         } else {
-           own.save_path = value;
-         }
-       }},
+       file_name_taker(own.save_path, "save", "a file (or - for standard output)")},
   };
 }
 

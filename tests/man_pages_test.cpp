@@ -1,7 +1,8 @@
 // The help pages and the man pages held to the programs: the exit statuses that each tool can
 // end with, the usage text's options line, rfconfig's refusal of a value with a line end and its
 // BD, the line settings of a run, --list-ports, the lock files honoured, and the README's
-// install of the completions.
+// install of the completions; the lists of parameters in the man pages and the completions held
+// to the catalog.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -459,6 +460,39 @@ TEST(RfsendManPage, SaysWhichReadsAnswerOneLineAsTheCatalogDoes) {
             std::string::npos);
   for (const char* letters : {"KY", "NK", "ID", "D5", "EA", "DB"})
     EXPECT_EQ(answer_shape(make_request(letters)), AnswerShape::one_line) << letters;
+}
+
+// Completion, held to the catalog: after --param each shell offers every parameter that a read
+// may name, none that it may not.
+// The blank-separated words of `text` after `start`, to `closing` (a line end, or a quote that
+// may close the list lines later).
+std::set<std::string> words_after(const std::string& text, const std::string& start, char closing) {
+  const std::size_t at = text.find(start);
+  EXPECT_NE(at, std::string::npos) << start;
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + start.size();
+  std::istringstream words(text.substr(from, text.find(closing, from) - from));
+  std::set<std::string> found;
+  for (std::string word; words >> word;)
+    found.insert(word);
+  return found;
+}
+
+TEST(CompletionLists, OfferEveryParameterThatTheCatalogReads) {
+  const struct {
+    const char* file;
+    const char* start; // what the list follows on its line
+    char closing;      // what ends it before the line does
+  } lists[] = {
+      {COMPLETION_SOURCE_DIR "/rftools.bash", "_rftools_parameters=\"", '"'},
+      {COMPLETION_SOURCE_DIR "/_rftools", "_values -s , parameter ", '\n'},
+      {COMPLETION_SOURCE_DIR "/rftools.fish", "for parameter in ", '\n'},
+      {TESTS_SOURCE_DIR "/completion_test.sh", "[params]=\"", '"'},
+  };
+  const std::vector<std::string> names = catalog_names(is_readable);
+  const std::set<std::string> readable(names.begin(), names.end());
+  for (const auto& list : lists)
+    EXPECT_EQ(words_after(file_text(list.file), list.start, list.closing), readable) << list.file;
 }
 
 } // namespace

@@ -122,6 +122,16 @@ const CommandRow* find_command(std::string_view letters) {
   return nullptr;
 }
 
+namespace {
+
+// Whether `letters` name a command of the catalog whose row passes `test`.
+template <class Test> bool row_is(std::string_view letters, Test test) {
+  const CommandRow* row = find_command(letters);
+  return row != nullptr && test(*row);
+}
+
+} // namespace
+
 std::string_view command_for(CommandUse use) {
   if (use == CommandUse::none) return {};
   for (const CommandRow& row : rows) {
@@ -131,24 +141,23 @@ std::string_view command_for(CommandUse use) {
 }
 
 bool is_command_for(std::string_view letters, CommandUse use) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr && use != CommandUse::none && row->use == use;
+  return use != CommandUse::none &&
+         row_is(letters, [use](const CommandRow& row) { return row.use == use; });
 }
 
 bool is_action(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr && row->kind == CommandKind::action;
+  return row_is(letters, [](const CommandRow& row) { return row.kind == CommandKind::action; });
 }
 
 bool is_profile_setting(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr &&
-         (row->profile == ProfileRole::setting || row->profile == ProfileRole::reach);
+  return row_is(letters, [](const CommandRow& row) {
+    return row.profile == ProfileRole::setting || row.profile == ProfileRole::reach;
+  });
 }
 
 bool is_identity(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr && row->profile == ProfileRole::identity;
+  return row_is(letters,
+                [](const CommandRow& row) { return row.profile == ProfileRole::identity; });
 }
 
 std::size_t set_rank(std::string_view letters) {
@@ -168,19 +177,17 @@ bool is_parameter_name(std::string_view letters) {
 }
 
 bool is_key_command(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr && row->value == ValueType::key;
+  return row_is(letters, [](const CommandRow& row) { return row.value == ValueType::key; });
 }
 
 bool is_text_command(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr && row->value == ValueType::text;
+  return row_is(letters, [](const CommandRow& row) { return row.value == ValueType::text; });
 }
 
 bool is_readable(std::string_view letters) {
-  const CommandRow* row = find_command(letters);
-  return row != nullptr &&
-         (row->kind == CommandKind::parameter || row->kind == CommandKind::read_only);
+  return row_is(letters, [](const CommandRow& row) {
+    return row.kind == CommandKind::parameter || row.kind == CommandKind::read_only;
+  });
 }
 
 AnswerShape answer_shape(std::string_view letters, bool has_parameter) {

@@ -7,6 +7,12 @@ std::string long_form(const OptionRow& row) {
   return form;
 }
 
-std::string empty_file_name_error(const char* option, const char* what) {
-  return "An empty file name after --" + std::string(option) + " - give " + what + "\n";
+OptionTaker file_name_taker(const char*& path, const char* option, const char* what) {
+  return [&path, option, what](const char* value, std::string& error) {
+    if (*value == '\0') {
+      error = "An empty file name after --" + std::string(option) + " - give " + what + "\n";
+    } else {
+      path = value;
+    }
+  };
 }

@@ -31,5 +31,6 @@ struct Option {
 /// The option's long form with its value, as help and errors name it: "--timeout MS",
 /// "--json", or "--name[=VALUE]" for an optional value.
 std::string long_form(const OptionRow& row);
-/// The message of an empty file name after --`option`: `what` says what to give instead.
-std::string empty_file_name_error(const char* option, const char* what);
+/// What takes the file name of --`option` into `path`; an empty one is refused, with a line that
+/// says to give `what` ("a file").
+OptionTaker file_name_taker(const char*& path, const char* option, const char* what);
