@@ -113,4 +113,35 @@ TEST(QuietRun, KeepsWhatALoadChanged) {
   EXPECT_EQ(load.err, "pl: \"2\" -> \"4\"\n");
 }
 
+// In API mode the tool's own lines still go out with the transcript's (answer_lines() in
+// core/api gives a remote node's No answer line with its echo, and rfsend's refusal of an order
+// that is no AT command is shown as transcript), so --quiet drops them too; these hold the
+// quiet run to what it must keep once they are messages of their own.
+rfsim::Settings network_with_unreachable_node() {
+  rfsim::Settings settings;
+  settings.ap = 1;
+  settings.nodes = 2;
+  settings.unreachable = {2};
+  return settings;
+}
+
+TEST(QuietApiRun, DISABLED_KeepsTheNoAnswerLineOfANodeAndNoHeadings) {
+  Emulator module(network_with_unreachable_node());
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "-q", "-p", "id", "--remote", "all", module.port(), "3"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err,
+            "No answer from the remote module 0013A20040B00002 - the transmission failed\n");
+}
+
+TEST(QuietApiRun, DISABLED_KeepsTheRefusalOfAnOrderThatIsNoAtCommand) {
+  rfsim::Settings settings;
+  settings.ap = 1;
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "-q", "--api", module.port(), "3", "hello", "atid"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Not an AT command:hello\n");
+}
+
 } // namespace
