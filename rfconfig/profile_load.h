@@ -12,6 +12,7 @@
 /// error (with
 /// --check on standard output, and nothing set), or with --json the summary on standard
 /// output. Returns the exit status: 1 for --check when the module differs, 2 for a profile of
-/// another family, 3 when the module refused a value or did not read back the one set.
+/// another family, 3 when the module refused a value or did not read back the one set, or
+/// the session cannot carry a value (a leading blank in command mode).
 int load_profile(const CommandLine& line, const ConfigOptions& own, SerialLink& link,
                  const Profile& profile);

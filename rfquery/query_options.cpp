@@ -12,7 +12,8 @@ std::vector<Option> query_options(QueryOptions& own) {
          read_parameter_list(value, own.parameters, error);
        }},
       {{"save", 0, OptionValue::required, "FILE",
-        "read the whole configuration into the profile FILE (-: standard output)",
+        "read the whole configuration into the profile FILE (-: standard output); with "
+        "--remote all FILE is a folder, one profile a node",
         "Invalid profile file - give a file name, or - for standard output, after --save\n"},
        file_name_taker(own.save_path, "save", "a file (or - for standard output)")},
   };
