@@ -137,10 +137,10 @@ else
   fail "ansible-test sanity (offline tests)"
 fi
 
-echo "== config's endings and refusals, against a stand-in for rfconfig"
+echo "== endings and refusals, against a stand-in for rfconfig, rfsend and rfnet"
 # Ansible keeps its temporary files here, so that only the module can remove its profile.
-for book in endings refusals; do
-  rm -f "$work"/fake-log.*
+for book in endings refusals network_endings; do
+  rm -f "$work"/fake-log*
   if ANSIBLE_KEEP_REMOTE_FILES=1 play "$book"; then pass "$book"; else fail "$book"; fi
 done
 

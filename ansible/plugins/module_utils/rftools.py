@@ -12,6 +12,7 @@ __metaclass__ = type
 import json
 import os
 import re
+import time
 
 from ansible.module_utils.six import integer_types, string_types
 
@@ -147,8 +148,28 @@ def line_arguments(module):
     return line_options(module) + line_place(module)
 
 
-def run_tool(module, args):
-    """Runs a program; its standard error is the transcript, with its reason when it fails."""
+def takes_lock_wait(module, program):
+    """Whether `program` has --lock-wait (rftools 1.0.0 as first released has not)."""
+    rc, out, dummy = module.run_command([program, '--help'], environ_update=dict(LC_ALL='C'))
+    return rc == 0 and '--lock-wait' in out
+
+
+def run_tool(module, args, clock=time):
+    """Runs a program; its standard error is the transcript, with its reason when it fails.
+
+    A program without --lock-wait is run again while another program holds the port (its
+    open fails before anything is sent), until lock_wait has passed."""
+    if '--lock-wait' in args and not takes_lock_wait(module, args[0]):
+        at = args.index('--lock-wait')
+        seconds = int(args[at + 1])
+        args = args[:at] + args[at + 2:]
+        deadline = clock.time() + seconds
+        while True:
+            rc, out, err = module.run_command(args, environ_update=dict(LC_ALL='C'))
+            if rc != 255 or not any(IN_USE.match(line) for line in nonblank_lines(err)) or \
+                    clock.time() >= deadline:
+                return rc, out, err
+            clock.sleep(min(1.0, max(0.0, deadline - clock.time())))
     rc, out, err = module.run_command(args, environ_update=dict(LC_ALL='C'))
     return rc, out, err
 
@@ -219,8 +240,10 @@ def failure_message(name, rc, err, profile_path=None, waited=None):
         return in_task_words(lines[0], profile_path)
     if why:
         why = in_task_words(why, profile_path)
-        if rc in (3, 4):
-            return '%s (%s, status %d)' % (why, STATUS_MEANING[rc], rc)
+        if rc == 3:
+            return '%s (status 3: the others were set)' % why
+        if rc == 4:
+            return '%s (status 4)' % why
         return why
     if rc in STATUS_MEANING:
         return '%s ended with status %d: %s%s' % (

@@ -189,11 +189,12 @@ def main():
         done = json_output(out)
         if done is not None:
             report = done if node_changes(done) or report is None else report
-        result['changed'] = True
         if rc != 0:
-            # Whatever rfnet set before it failed (with partial, the nodes that took the
-            # values) has changed.
+            # rfnet puts every node back when one cannot take the values; with partial, the
+            # nodes that took them have changed, as has any node that its report names.
+            result['changed'] = module.params['partial'] or bool(node_changes(done))
             fail_with_tool(module, 'rfnet', args, rc, out, err, report=report, **result)
+        result['changed'] = True
     result['changed'] = rc == 1 or result['changed']
     if report is not None:
         result['report'] = report
