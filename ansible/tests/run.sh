@@ -122,19 +122,61 @@ for module in config config_info; do
   fi
 done
 
-echo "== ansible-test sanity, the tests that run offline"
-# The others install their own linters with pip into a virtual environment, which needs the
-# network; ansible-doc is above, and the playbooks run the modules' argument specs.
-mkdir -p "$work/sanity/ansible_collections/rftools"
-cp -R "$collection" "$work/sanity/ansible_collections/rftools/xbee"
-python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-if (cd "$work/sanity/ansible_collections/rftools/xbee" &&
-  ansible-test sanity --local --python "$python" --skip-test ansible-doc --skip-test changelog \
-    --skip-test import --skip-test pep8 --skip-test pylint --skip-test runtime-metadata \
-    --skip-test validate-modules --skip-test yamllint) >"$work/out" 2>&1; then
-  pass "ansible-test sanity (offline tests)"
+echo "== ansible-test and ansible-lint, in a copy under ansible_collections/rftools/xbee"
+# ansible-test takes the collection only where its path names it; the copy also gets the
+# integration targets' configuration. Its own state (its sanity environments among them) stays
+# in the scratch folder, under a HOME of its own.
+tree="$work/tree/ansible_collections/rftools/xbee"
+mkdir -p "$work/tree/ansible_collections/rftools" "$work/home" "$work/integration"
+cp -R "$collection" "$tree"
+cat >"$tree/tests/integration/integration_config.yml" <<EOF
+rftools_bin_dir: $bin
+rftools_work: $work/integration
+rfsim_pid_file: $work/rfsim.pids
+EOF
+# Debian's ansible-test and the checkers it runs are Debian's Python's: the interpreter named,
+# whatever python3 comes first on the PATH.
+python=/usr/bin/python3
+in_tree() {
+  (cd "$tree" && HOME="$work/home" "$@") >"$work/out" 2>&1
+}
+# The sanity tests that take a checker from pip run with Debian's instead: their environments
+# are laid out beforehand, so that ansible-test needs no network.
+if HOME="$work/home" "$python" "$here/offline_venvs.py" >"$work/out" 2>&1 &&
+  in_tree ansible-test sanity --local --python-interpreter "$python" &&
+  ! grep -q '^WARNING: Skipping sanity test' "$work/out"; then
+  pass "ansible-test sanity (every test)"
 else
-  fail "ansible-test sanity (offline tests)"
+  fail "ansible-test sanity"
+fi
+if in_tree ansible-test units --local --python-interpreter "$python" &&
+  grep -Eq '[0-9]+ passed' "$work/out"; then
+  pass "ansible-test units ($(grep -Eo '[0-9]+ passed' "$work/out" |
+    awk '{ n += $1 } END { print n }') passed)"
+else
+  fail "ansible-test units"
+fi
+# ansible-lint with the collection where Ansible finds it, so that each task's options are held
+# to the modules' argument specs.
+if in_tree env ANSIBLE_COLLECTIONS_PATH="$work/tree" ansible-lint --nocolor; then
+  pass "ansible-lint"
+else
+  fail "ansible-lint"
+fi
+# The targets' handlers stop their rfsim even after a failed task.
+if in_tree env ANSIBLE_FORCE_HANDLERS=1 ansible-test integration --local \
+  --python-interpreter "$python"; then
+  targets=""
+  for target in "$tree"/tests/integration/targets/*; do
+    case ${target##*/} in setup_*) ;; *) targets="$targets ${target##*/}" ;; esac
+  done
+  pass "ansible-test integration:$targets"
+else
+  fail "ansible-test integration"
+fi
+if [ -f "$work/rfsim.pids" ]; then sims="$sims $(cat "$work/rfsim.pids")"; fi
+if [ ! -x "$bin/rfnet" ]; then
+  skip "network and network_info against rfsim: $bin has no rfnet (their targets end at once)"
 fi
 
 echo "== endings and refusals, against a stand-in for rfconfig, rfsend and rfnet"
