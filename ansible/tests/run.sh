@@ -241,6 +241,40 @@ else
   skip "a remote node in API mode (no --remote, or rfconfig has no --load)"
 fi
 
+if $load && $remote; then
+  start_module m4 --ap 1 --nodes 3
+  {
+    printf 'nodes:\n  hosts:\n'
+    for n in 1 2 3; do
+      printf '    node%s: {node: "0013A20040B0000%s", ni: "shared%s"}\n' "$n" "$n" "$n"
+    done
+  } >"$work/nodes.yml"
+  if ANSIBLE_FORKS=3 play shared_port -i "$work/nodes.yml" -c local -e "module_port=$work/m4" \
+    -e speed=3 && recap_has changed=1 && [ "$(grep -c ' failed=0 ' "$work/out")" -eq 3 ]; then
+    pass "three nodes as hosts behind one port, three forks: each waits its turn and sets its node"
+  else
+    fail "three nodes as hosts behind one port, three forks"
+  fi
+else
+  skip "nodes as hosts behind one port (no --remote, or rfconfig has no --load)"
+fi
+
+echo "== a key, at -vvv"
+if $load; then
+  start_module m5 --log "$work/m5.log"
+  secret=5EC12E7000112233445566778899AABB
+  if play key -vvv -e "module_port=$work/m5" -e speed=3 -e "secret=$secret" \
+    -e "rfsim_log=$work/m5.log" && ! grep -qi "$secret" "$work/out"; then
+    pass "a key is set, every time, and shows nowhere at -vvv (refused in parameters too)"
+  else
+    grep -in "$secret" "$work/out" | head -n 5 >"$work/shown"
+    cat "$work/shown" >>"$work/out"
+    fail "a key is set and shows nowhere at -vvv"
+  fi
+else
+  skip "a key (rfconfig has no --load)"
+fi
+
 if $load && $save; then
   start_module m3
   if play whole -e "module_port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
@@ -279,6 +313,32 @@ if $load; then
     pass "the README's playbook again changes nothing"
   else
     fail "the README's playbook again changes nothing"
+  fi
+  if [ -x "$bin/rfnet" ]; then
+    # The same gateways, their modules now in API mode with two nodes each.
+    for pid in $sims; do kill "$pid" 2>/dev/null; done
+    sleep 0.5
+    while read -r host speed; do
+      start_module "$host" --bd "$speed" --ap 1 --nodes 2
+    done <"$work/gateways"
+    nodes_named() {
+      while read -r host speed; do
+        for n in 1 2; do
+          [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param ni \
+            "$work/$host" "$speed" 2>/dev/null |
+            python3 -c 'import json, sys; print(json.load(sys.stdin)["ni"])')" = "$host-$n" ] ||
+            return 1
+        done
+      done <"$work/gateways"
+    }
+    if PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/nodes.yml" \
+      >"$work/out" 2>&1 && nodes_named; then
+      pass "the README's nodes playbook: each gateway's nodes as hosts, each named through its gateway"
+    else
+      fail "the README's nodes playbook"
+    fi
+  else
+    skip "the README's nodes playbook ($bin has no rfnet)"
   fi
 else
   skip "the README's fleet (rfconfig has no --load)"
