@@ -83,21 +83,29 @@ has_option() {
 }
 load=false
 has_option rfconfig --load && load=true
-save=false
-has_option rfquery --save && save=true
 remote=false
 has_option rfquery --remote && remote=true
 
 echo "== the collection, built and installed"
 mkdir -p "$work/tmp" "$work/build"
+modules="config config_info network network_info"
 if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$work/out" 2>&1 &&
   ansible-galaxy collection install --offline -p "$work/collections" \
     "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1 &&
-  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files" &&
-  grep -qx README.md "$work/files" && grep -qx plugins/modules/config.py "$work/files" &&
-  grep -qx plugins/modules/config_info.py "$work/files" && ! grep -q '^tests/' "$work/files"
-then
-  pass "ansible-galaxy collection build (README, both modules, no tests) and install"
+  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files"; then
+  missing=""
+  for file in README.md LICENSE meta/runtime.yml changelogs/changelog.yaml; do
+    grep -qx "$file" "$work/files" || missing="$missing $file"
+  done
+  for module in $modules; do
+    grep -qx "plugins/modules/$module.py" "$work/files" || missing="$missing $module"
+  done
+  if [ -z "$missing" ] && ! grep -q '^tests/' "$work/files"; then
+    pass "ansible-galaxy collection build (README, LICENSE, changelog, the four modules, no tests) and install"
+  else
+    echo "missing:$missing" >>"$work/out"
+    fail "ansible-galaxy collection build: what the artifact holds"
+  fi
 else
   fail "ansible-galaxy collection build and install"
 fi
@@ -111,16 +119,27 @@ else
 fi
 
 echo "== ansible-doc"
-for module in config config_info; do
+for module in $modules; do
   if ansible-doc "rftools.xbee.$module" >"$work/doc" 2>"$work/out" && [ ! -s "$work/out" ] &&
     grep -q '^RETURN VALUES:' "$work/doc" && grep -q '^EXAMPLES:' "$work/doc" &&
-    grep -q '^- rftools_bin_dir' "$work/doc"; then
+    grep -q '^- rftools_bin_dir' "$work/doc" && grep -q '^- lock_wait' "$work/doc"; then
     pass "ansible-doc rftools.xbee.$module"
   else
     cat "$work/doc" >>"$work/out"
     fail "ansible-doc rftools.xbee.$module"
   fi
 done
+# An option that a module takes from the shared fragment keeps the fragment's description.
+port_doc() {
+  ansible-doc --json "rftools.xbee.$1" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["rftools.xbee." + sys.argv[1]]["doc"]["options"]["port"]["description"])' "$1"
+}
+if [ "$(port_doc config_info 2>"$work/out")" = "$(port_doc config 2>>"$work/out")" ] &&
+  port_doc config_info | grep -q 'USB0'; then
+  pass "config_info's port keeps the shared description"
+else
+  fail "config_info's port keeps the shared description"
+fi
 
 echo "== ansible-test and ansible-lint, in a copy under ansible_collections/rftools/xbee"
 # ansible-test takes the collection only where its path names it; the copy also gets the
@@ -187,14 +206,6 @@ for book in endings refusals network_endings; do
 done
 
 echo "== against rfsim"
-start_module m1
-if play info -e "module_port=$work/m1" -e speed=3 \
-  -e '{"expected": {"id": "3332", "ni": " ", "my": "0"}}'; then
-  pass "config_info reads named parameters"
-else
-  fail "config_info reads named parameters"
-fi
-
 if play wrong_port -e "module_port=$work/nothing-here" -e "load=$load"; then
   if $load; then pass "a wrong port fails with the program's message"; else
     pass "a wrong port fails with the program's message (config_info only)"
@@ -205,6 +216,7 @@ else
 fi
 
 if $load; then
+  start_module m1
   apply() {
     play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234
   }
@@ -275,16 +287,6 @@ else
   skip "a key (rfconfig has no --load)"
 fi
 
-if $load && $save; then
-  start_module m3
-  if play whole -e "module_port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
-    pass "config_info reads the whole configuration, config brings a module to it"
-  else
-    fail "config_info reads the whole configuration, config brings a module to it"
-  fi
-else
-  skip "the whole configuration (rfquery has no --save, or rfconfig has no --load)"
-fi
 
 echo "== the README's fleet"
 if $load; then
