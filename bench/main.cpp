@@ -14,9 +14,9 @@
 #include <numeric>
 #include <string>
 
-#include "measure.h"
-#include "module_thread.h"
-#include "run_program.h"
+#include "bench/measure.h"
+#include "testkit/module_thread.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "measure.h"
+#include "bench/measure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "module_thread.h"
-#include "run_program.h"
+#include "testkit/module_thread.h"
+#include "testkit/run_program.h"
 
 namespace bench {
 

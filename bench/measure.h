@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_module.h"
+#include "rfsim/pty_module.h"
 
 namespace bench {
 

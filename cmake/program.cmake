@@ -4,6 +4,7 @@
 function(rftools_tool name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE rfcore rftools_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(NOT RFTOOLS_SANITIZE)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()

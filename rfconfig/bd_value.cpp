@@ -1,6 +1,6 @@
-#include "bd_value.h"
+#include "rfconfig/bd_value.h"
 
-#include "speeds.h"
+#include "line/speeds.h"
 
 std::string bd_value(const char* given) {
   // The module reads a BD above 7 as a rate of its own in hexadecimal (9600 as 0x9600, 38400

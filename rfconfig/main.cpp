@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "cli.h"
-#include "exit_status.h"
-#include "output.h"
-#include "profile_load.h"
-#include "profile_read.h"
-#include "run.h"
-#include "serial_link.h"
-#include "settings.h"
-#include "tool_main.h"
-#include "usage.h"
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "output/output.h"
+#include "rfconfig/profile_load.h"
+#include "rfconfig/profile_read.h"
+#include "rfconfig/rfconfig_usage.h"
+#include "rfconfig/settings.h"
+#include "tool/run.h"
+#include "tool/tool_main.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ int configure(int argc, char** argv) {
     return exit_usage;
   }
   if (!open_line(link)) return exit_port_failure;
-  // The four settings (and atwr), with a writer thread.
+  // The four settings (and atwr).
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write, line.options.target);
-  const RunResult run = run_tool(link, line.options, lines, Writer::thread);
+  const RunResult run = run_tool(link, line.options, lines, AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(settings_as_json(lines, run.answers), run.status);
   }

@@ -3,9 +3,9 @@
 // come first; then, from their answers, the sets of what differs (BD AP ID CH last), a read
 // back of each value set, and atwr; the session's close applies them (atcn, or AC in API mode).
 
-#include "cli.h"
-#include "profile_read.h"
-#include "serial_link.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "rfconfig/profile_read.h"
 
 /// Runs the load on the open `link` and reports it: each change on standard error (with
 /// --check on standard output, and nothing set), or with --json the summary on standard

@@ -1,8 +1,8 @@
-#include "profile_plan.h"
+#include "rfconfig/profile_plan.h"
 
 #include <charconv>
 
-#include "catalog.h"
+#include "catalog/catalog.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "profile_read.h"
-#include "request.h"
+#include "catalog/request.h"
+#include "rfconfig/profile_read.h"
 
 /// A setting whose value on the module differs from the profile's.
 struct Change {

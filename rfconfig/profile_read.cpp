@@ -1,4 +1,4 @@
-#include "profile_read.h"
+#include "rfconfig/profile_read.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "catalog.h"
-#include "error_text.h"
-#include "json.h"
-#include "profile_document.h"
-#include "settings.h"
+#include "base/error_text.h"
+#include "catalog/catalog.h"
+#include "output/json.h"
+#include "output/profile_document.h"
+#include "rfconfig/settings.h"
 
 namespace {
 

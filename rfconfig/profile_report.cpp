@@ -1,10 +1,10 @@
-#include "profile_report.h"
+#include "rfconfig/profile_report.h"
 
-#include "output.h"
+#include "output/output.h"
 
 #include <cstdio>
 
-#include "json.h"
+#include "output/json.h"
 
 namespace {
 

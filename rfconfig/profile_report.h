@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "profile_plan.h"
+#include "rfconfig/profile_plan.h"
 
 /// What became of one change of the plan.
 struct ChangeResult {

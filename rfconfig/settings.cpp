@@ -1,10 +1,10 @@
-#include "settings.h"
+#include "rfconfig/settings.h"
 
 #include <cstring>
 
-#include "bd_value.h"
-#include "hide_keys.h"
-#include "json.h"
+#include "catalog/hide_keys.h"
+#include "output/json.h"
+#include "rfconfig/bd_value.h"
 
 namespace {
 constexpr const char* parameters[] = {"id", "my", "dl", "bd"};

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "request.h"
-#include "tool_line.h"
+#include "catalog/request.h"
+#include "catalog/tool_line.h"
 
 /// The longest value that a parameter may be given.
 inline constexpr std::size_t value_limit = 40;

@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "rfquery/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "error_text.h"
-#include "exit_status.h"
-#include "output.h"
-#include "write_all.h"
+#include "base/error_text.h"
+#include "base/exit_status.h"
+#include "base/write_all.h"
+#include "output/output.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "profile_save.h"
+#include "rfquery/profile_save.h"
 
 #include <cstdio>
 
-#include "catalog.h"
-#include "output.h"
-#include "profile_document.h"
-#include "queries.h"
+#include "catalog/catalog.h"
+#include "output/output.h"
+#include "output/profile_document.h"
+#include "rfquery/queries.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "request.h"
-#include "tool_line.h"
+#include "catalog/request.h"
+#include "catalog/tool_line.h"
 
 /// A read of each identity parameter (hv vr sh sl), then of each setting of the catalog,
 /// never a key: shown as rfquery shows its reads ("atch:").

@@ -1,4 +1,4 @@
-#include "queries.h"
+#include "rfquery/queries.h"
 
 std::vector<ToolLine> query_lines(const std::vector<std::string>& parameters,
                                   const Target& target) {

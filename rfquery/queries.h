@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_line.h"
+#include "catalog/tool_line.h"
 
 /// A read from `target` of each of `parameters` ("dl"), or, when there are none, for the
 /// nine: id my bd sl sh ch ni ee pl. Each is shown as its label ("atdl:"), whose line the

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli.h"
-#include "every_node.h"
-#include "exit_status.h"
-#include "orders.h"
-#include "output.h"
-#include "run.h"
-#include "serial_link.h"
-#include "tool_main.h"
-#include "usage.h"
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "output/output.h"
+#include "rfsend/orders.h"
+#include "rfsend/rfsend_usage.h"
+#include "tool/every_node.h"
+#include "tool/run.h"
+#include "tool/tool_main.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int send(int argc, char** argv) {
   if (line.remote_all) {
     // The nodes that a discovery finds, each sent the orders as one --remote run sends them.
     const RunResult run =
-        run_tool(link, line.options, {discovery_line()}, Writer::main,
+        run_tool(link, line.options, {discovery_line()}, AtcnEcho::shown,
                  for_every_node([&](const Target& node) { return order_lines(orders, node); }));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
@@ -40,7 +40,7 @@ int send(int argc, char** argv) {
     return status;
   }
   const RunResult run =
-      run_tool(link, line.options, order_lines(orders, line.options.target), Writer::main);
+      run_tool(link, line.options, order_lines(orders, line.options.target), AtcnEcho::shown);
   if (json_wanted(line.options, run.status))
     return print_output(orders_as_json(run.lines, run.answers), run.status);
   return run.status;

@@ -1,10 +1,10 @@
-#include "orders.h"
+#include "rfsend/orders.h"
 
 #include <cstring>
 
-#include "hide_keys.h"
-#include "json.h"
-#include "order.h"
+#include "catalog/hide_keys.h"
+#include "catalog/order.h"
+#include "output/json.h"
 
 std::vector<ToolLine> order_lines(const std::vector<char*>& orders, const Target& target) {
   std::vector<ToolLine> lines;

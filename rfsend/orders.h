@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "request.h"
-#include "tool_line.h"
+#include "catalog/request.h"
+#include "catalog/tool_line.h"
 
 /// The longest order that is sent.
 inline constexpr std::size_t order_limit = 511;

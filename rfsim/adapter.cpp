@@ -1,4 +1,4 @@
-#include "adapter.h"
+#include "rfsim/adapter.h"
 
 namespace rfsim {
 

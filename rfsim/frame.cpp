@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "rfsim/frame.h"
 
 namespace rfsim::api {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "error_text.h"
-#include "options.h"
-#include "pty_module.h"
+#include "base/error_text.h"
+#include "rfsim/options.h"
+#include "rfsim/pty_module.h"
 
 namespace {
 

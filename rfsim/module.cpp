@@ -1,9 +1,9 @@
-#include "module.h"
+#include "rfsim/module.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "nodes.h"
+#include "rfsim/nodes.h"
 
 namespace rfsim {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nodes.h"
-#include "parameters.h"
-#include "wire.h"
+#include "rfsim/nodes.h"
+#include "rfsim/parameters.h"
+#include "rfsim/wire.h"
 
 namespace rfsim {
 
@@ -103,10 +103,12 @@ public:
 
 private:
   bool reachable(const Node& node, const Radio& radio) const;
+  std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
   std::vector<bool> unreachable_; // by index, 0 unused
   std::chrono::milliseconds radio_delay_;
+  std::vector<std::chrono::milliseconds> node_radio_delays_;
 };
 
 } // namespace rfsim

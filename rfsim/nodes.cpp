@@ -1,6 +1,6 @@
-#include "nodes.h"
+#include "rfsim/nodes.h"
 
-#include "parameters.h"
+#include "rfsim/parameters.h"
 
 namespace rfsim {
 

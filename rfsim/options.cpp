@@ -1,4 +1,4 @@
-#include "options.h"
+#include "rfsim/options.h"
 
 #include <getopt.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nodes.h"
+#include "rfsim/nodes.h"
 
 namespace rfsim {
 

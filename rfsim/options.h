@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "module.h"
+#include "rfsim/module.h"
 
 namespace rfsim {
 

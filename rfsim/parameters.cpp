@@ -1,11 +1,11 @@
-#include "parameters.h"
+#include "rfsim/parameters.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <utility>
 
-#include "module.h"
+#include "rfsim/module.h"
 
 namespace rfsim {
 

@@ -1,6 +1,6 @@
-#include "pty_module.h"
+#include "rfsim/pty_module.h"
 
-#include "error_text.h"
+#include "base/error_text.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module.h"
+#include "rfsim/module.h"
 
 namespace rfsim {
 

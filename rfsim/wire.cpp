@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "rfsim/wire.h"
 
 #include <algorithm>
 

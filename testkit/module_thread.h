@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "pty_module.h"
+#include "rfsim/pty_module.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "run_program.h"
+#include "testkit/run_program.h"
 
 #include <fcntl.h>
 #include <grp.h>

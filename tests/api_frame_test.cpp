@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api_frame.h"
-#include "api_values.h"
-#include "frame_summary.h"
-#include "order.h"
+#include "api/api_frame.h"
+#include "api/api_values.h"
+#include "api/frame_summary.h"
+#include "catalog/order.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "emulator.h"
-#include "json_tool.h"
-#include "param_name.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "support/json_tool.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

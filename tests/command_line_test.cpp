@@ -10,12 +10,12 @@
 #include <set>
 #include <sstream>
 
-#include "emulator.h"
-#include "json_tool.h"
-#include "param_name.h"
-#include "refusal.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/json_tool.h"
+#include "support/param_name.h"
+#include "support/refusal.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <thread>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hide_keys.h"
+#include "catalog/hide_keys.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "emulator.h"
-#include "line_settings.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/line_settings.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

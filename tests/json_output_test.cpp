@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator.h"
-#include "json_tool.h"
-#include "param_name.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "support/json_tool.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "json_reader.h"
-#include "param_name.h"
-#include "profile_document.h"
+#include "output/json_reader.h"
+#include "output/profile_document.h"
+#include "support/param_name.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json.h"
+#include "output/json.h"
 
 namespace {
 

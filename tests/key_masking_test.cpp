@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator.h"
-#include "hide_keys.h"
-#include "param_name.h"
-#include "run_program.h"
+#include "catalog/hide_keys.h"
+#include "support/emulator.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

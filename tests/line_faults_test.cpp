@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "asan_options.h"
-#include "emulator.h"
-#include "line_settings.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "through_shell.h"
-#include "transcript.h"
+#include "support/asan_options.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/line_settings.h"
+#include "support/param_name.h"
+#include "support/through_shell.h"
+#include "testkit/run_program.h"
 
 namespace {
 

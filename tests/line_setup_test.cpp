@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "emulator.h"
-#include "line_settings.h"
-#include "param_name.h"
-#include "serial_link.h"
+#include "line/serial_link.h"
+#include "support/emulator.h"
+#include "support/line_settings.h"
+#include "support/param_name.h"
 
 namespace {
 

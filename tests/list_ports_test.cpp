@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "param_name.h"
-#include "run_program.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

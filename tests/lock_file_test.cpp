@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "port_locks.h"
+#include "line/port_locks.h"
 
 namespace {
 

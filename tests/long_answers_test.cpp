@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog.h"
-#include "discovery_time.h"
-#include "json.h"
-#include "node_records.h"
-#include "order.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
+#include "module/discovery_time.h"
+#include "command_mode/node_records.h"
+#include "output/json.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "adapter.h"
-#include "module.h"
-#include "module_host.h"
-#include "param_name.h"
+#include "rfsim/adapter.h"
+#include "rfsim/module.h"
+#include "support/module_host.h"
+#include "support/param_name.h"
 
 namespace {
 

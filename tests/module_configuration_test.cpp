@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "module.h"
-#include "module_frames.h"
-#include "module_host.h"
-#include "param_name.h"
+#include "rfsim/module.h"
+#include "support/module_frames.h"
+#include "support/module_host.h"
+#include "support/param_name.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "module.h"
-#include "module_host.h"
-#include "parameters.h"
+#include "rfsim/module.h"
+#include "rfsim/parameters.h"
+#include "support/module_host.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "frame.h"
-#include "module.h"
-#include "module_host.h"
-#include "nodes.h"
-#include "param_name.h"
+#include "rfsim/frame.h"
+#include "rfsim/module.h"
+#include "rfsim/nodes.h"
+#include "support/module_host.h"
+#include "support/param_name.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "module.h"
-#include "module_host.h"
-#include "param_name.h"
-#include "wire.h"
+#include "rfsim/module.h"
+#include "rfsim/wire.h"
+#include "support/module_host.h"
+#include "support/param_name.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "emulator.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "through_shell.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/param_name.h"
+#include "support/through_shell.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "json_tool.h"
-#include "run_program.h"
+#include "support/json_tool.h"
+#include "testkit/run_program.h"
 
 namespace {
 

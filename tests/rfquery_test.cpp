@@ -5,10 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

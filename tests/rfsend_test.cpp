@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator.h"
-#include "param_name.h"
-#include "refusal.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/param_name.h"
+#include "support/refusal.h"
+#include "testkit/run_program.h"
 
 namespace {
 

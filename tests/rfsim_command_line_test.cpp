@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "options.h"
-#include "param_name.h"
-#include "run_program.h"
+#include "rfsim/options.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

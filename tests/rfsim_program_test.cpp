@@ -9,10 +9,10 @@
 #include <fstream>
 #include <thread>
 
-#include "host_line.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/expected_transcripts.h"
+#include "support/host_line.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "frame.h"
-#include "host_line.h"
-#include "run_program.h"
+#include "rfsim/frame.h"
+#include "support/host_line.h"
+#include "testkit/run_program.h"
 
 namespace {
 

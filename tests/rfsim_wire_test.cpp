@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "emulator.h"
-#include "frame.h"
-#include "host_line.h"
-#include "nodes.h"
+#include "rfsim/frame.h"
+#include "rfsim/nodes.h"
+#include "support/emulator.h"
+#include "support/host_line.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator.h"
-#include "json_reader.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "stand_in.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/json_parse.h"
+#include "support/param_name.h"
+#include "support/stand_in.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "emulator.h"
-#include "full_pipe.h"
-#include "param_name.h"
-#include "run_program.h"
-#include "transcript.h"
+#include "support/emulator.h"
+#include "support/expected_transcripts.h"
+#include "support/full_pipe.h"
+#include "support/param_name.h"
+#include "testkit/run_program.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ports.h"
-#include "speeds.h"
+#include "line/ports.h"
+#include "line/speeds.h"
 
 namespace {
 

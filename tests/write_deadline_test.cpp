@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "write_all.h"
+#include "base/write_all.h"
 
 namespace {
 

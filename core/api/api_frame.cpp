@@ -1,4 +1,4 @@
-#include "api_frame.h"
+#include "api/api_frame.h"
 
 #include <cstdio>
 

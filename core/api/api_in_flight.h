@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "request.h"
+#include "catalog/request.h"
 
 struct Run;
 struct ToolLine;

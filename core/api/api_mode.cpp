@@ -1,27 +1,25 @@
-#include "api_mode.h"
+#include "api/api_mode.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 
-#include "answers.h"
-#include "api_exchange.h"
-#include "api_in_flight.h"
-#include "api_values.h"
-#include "catalog.h"
-#include "discovery_time.h"
-#include "echoed_write.h"
-#include "frame_reader.h"
-#include "frame_summary.h"
-#include "hide_keys.h"
-#include "run_state.h"
-#include "speed_search.h"
-#include "speeds.h"
-#include "tool_line.h"
+#include "api/api_exchange.h"
+#include "api/api_in_flight.h"
+#include "api/api_values.h"
+#include "api/frame_reader.h"
+#include "api/frame_summary.h"
+#include "catalog/catalog.h"
+#include "catalog/hide_keys.h"
+#include "catalog/tool_line.h"
+#include "module/discovery_time.h"
+#include "line/speeds.h"
+#include "run/answers.h"
+#include "run/echoed_write.h"
+#include "api/api_state.h"
+#include "run/run_state.h"
+#include "run/speed_search.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ND's last response comes when the node discovery time NT has passed; the wait adds a margin.
 constexpr long discovery_margin_ms = 1000;
@@ -48,7 +46,7 @@ long discovery_wait_ms(Run& run) {
 bool probe(Run& run, long wait_ms) {
   const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, Target{}, false, "AP", {}, wait, answer, true);
+  return exchange(run, Target{}, false, "AP", {}, wait, answer, FrameStart::flush_input);
 }
 
 // The first search: a short wait at each speed, enough for a module that answers at once.
@@ -68,13 +66,16 @@ void report_api_silence(Run& run) {
                                    " atwr; at another speed, speed_mode auto finds it\n");
 }
 
-void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }
+void take_frames(Run& run, std::string_view bytes) {
+  for (const char byte : bytes)
+    read_frame_byte(run, byte);
+}
 
 // Whether the module on the line answers frames, so that a remote module that does not answer is
 // the silent one; otherwise the local one is (AP=0, another speed). A frame seen in the run says
 // so; without one, a read of the local module's AP asks.
 bool remote_heard(Run& run) {
-  if (run.api.frames_seen.load() > 0) return true;
+  if (api_of(run).frames_seen > 0) return true;
   Answer answer;
   return exchange(run, Target{}, false, "AP", {}, run.options.answer_timeout_ms, answer);
 }
@@ -84,10 +85,10 @@ bool remote_heard(Run& run) {
 bool note_queue(Run& run, const Request& request, bool has_parameter) {
   const bool sets = !request.apply && has_parameter;
   if (sets) {
-    run.api.queued_pending = true;
-    run.api.queued_target = request.target;
-  } else if (request.apply && same_target(request.target, run.api.queued_target)) {
-    run.api.queued_pending = false;
+    api_of(run).queued_pending = true;
+    api_of(run).queued_target = request.target;
+  } else if (request.apply && same_target(request.target, api_of(run).queued_target)) {
+    api_of(run).queued_pending = false;
   }
   return sets;
 }
@@ -132,7 +133,7 @@ Answer send_api_command(Run& run, const ToolLine& line) {
     }
   }
   const bool queued = note_queue(run, request, !parameter.empty()) && answered_ok(answer);
-  // The echo with its answer, in one piece: a summary line of the reader's never cuts it.
+  // The echo with its answer, in one piece: no summary line of another frame cuts it.
   show(run.transcript, answer_lines(run, line, answer, queued));
   return answer;
 }
@@ -142,12 +143,12 @@ void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answ
 }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
-  if (run.outcome.no_module.load() || run.outcome.lost.load() || stop_requested(run.stop))
+  if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop))
     return false;
-  if (!run.outcome.silent.load() && run.api.queued_pending) {
+  if (!run.outcome.silent && api_of(run).queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
-    const Target& target = run.api.queued_target;
+    const Target& target = api_of(run).queued_target;
     const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
     Answer answer;
     const bool answered =
@@ -155,10 +156,10 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {
-      run.api.queued_pending = false;
-      if (refused_by_module(answer)) run.outcome.error_answer.store(true);
+      api_of(run).queued_pending = false;
+      if (refused_by_module(answer)) run.outcome.error_answer = true;
       // A remote module that did not take its AC applied none of what was queued.
-      if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent.store(true);
+      if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
       ToolLine shown = apply;
       shown.request.target = target;
       show(run.transcript, answer_lines(run, shown, answer, false));
@@ -166,7 +167,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     }
     note_silence(run);
   }
-  if (run.outcome.silent.load()) {
+  if (run.outcome.silent) {
     report_api_silence(run);
     return false;
   }
@@ -182,7 +183,8 @@ constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
       .binary_input = true,
       .guard_time = false,
       .escaped = escaped,
-      .take_byte = take_frame_byte,
+      .make_state = make_api_state,
+      .take_bytes = take_frames,
       .end_input = finish_frames,
       .quiet_after_ms = frame_quiet_ms,
       .line_quiet = drop_stalled_frame,

@@ -1,8 +1,8 @@
-#include "api_values.h"
+#include "api/api_values.h"
 
 #include <cstdio>
 
-#include "catalog.h"
+#include "catalog/catalog.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "frame_summary.h"
+#include "api/frame_summary.h"
 
 #include <cstdio>
 
-#include "api_frame.h"
-#include "api_values.h"
-#include "catalog.h"
-#include "order.h"
+#include "api/api_frame.h"
+#include "api/api_values.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "hide_keys.h"
+#include "catalog/hide_keys.h"
 
 #include <algorithm>
 
-#include "catalog.h"
+#include "catalog/catalog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "order.h"
+#include "catalog/order.h"
 
 #include <algorithm>
 
-#include "catalog.h"
+#include "catalog/catalog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "request.h"
+#include "catalog/request.h"
 
 #include <charconv>
 #include <cstdio>

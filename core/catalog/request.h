@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "order.h"
+#include "catalog/order.h"
 
 /// Which module a request goes to.
 struct Target {

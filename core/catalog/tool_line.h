@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "request.h"
+#include "catalog/request.h"
 
 /// One line of a tool's run: what it asks, what the transcript shows in its place, and the
 /// name of its answer in --json. A line with a `refusal` is not sent: the refusal is shown in

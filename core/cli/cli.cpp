@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <getopt.h>
 
@@ -6,14 +6,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "command_mode.h"
-#include "exit_status.h"
-#include "hide_keys.h"
-#include "option_table.h"
-#include "parameter_list.h"
-#include "port_list.h"
-#include "ports.h"
-#include "speeds.h"
+#include "base/exit_status.h"
+#include "catalog/hide_keys.h"
+#include "cli/option_table.h"
+#include "api/api_mode.h"
+#include "cli/parameter_list.h"
+#include "command_mode/command_mode.h"
+#include "line/port_list.h"
+#include "line/ports.h"
+#include "line/speeds.h"
 
 bool json_wanted(const RunOptions& options, int status) {
   return options.json_output && status != exit_port_failure;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "help.h"
-#include "run_options.h"
-#include "serial_link.h"
+#include "cli/help.h"
+#include "command_mode/command_mode.h"
+#include "line/serial_link.h"
+#include "run/run_options.h"
 
 /// A tool's usage text and credits, printed to `to` with `program` for the program name.
 using UsagePrinter = void (*)(std::FILE* to, const char* program);
@@ -27,7 +28,7 @@ struct ToolSyntax {
 
 /// What the command line gave.
 struct CommandLine {
-  RunOptions options;
+  RunOptions options{.protocol = &command_mode_protocol, .target = {}};
   std::vector<char*> arguments;        ///< the words that are not options, in order
   std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
   bool write = false;                  ///< rfconfig --write

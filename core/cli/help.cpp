@@ -1,13 +1,13 @@
-#include "help.h"
+#include "cli/help.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
-#include "option_table.h"
-#include "ports.h"
-#include "speeds.h"
+#include "base/exit_status.h"
+#include "cli/option_table.h"
+#include "line/ports.h"
+#include "line/speeds.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ void print_statuses(std::FILE* to, const ToolHelp& help) {
        "command mode was left"},
       {std::to_string(exit_port_failure),
        "the port could not be opened or set up, was not a serial port, was in use or was lost, "
-       "a thread could not be started, or the output could not be written"},
+       "or the output could not be written"},
   };
   std::fputs("\nExit status:\n", to);
   for (const StatusRow& row : rows) {

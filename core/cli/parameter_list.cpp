@@ -1,10 +1,10 @@
-#include "parameter_list.h"
+#include "cli/parameter_list.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "catalog.h"
-#include "hide_keys.h"
+#include "catalog/catalog.h"
+#include "catalog/hide_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "node_records.h"
+#include "command_mode/node_records.h"
 
 namespace {
 

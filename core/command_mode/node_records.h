@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "request.h"
+#include "catalog/request.h"
 
 /// The records in `reply`: per node the lines MY, SH, SL, DB and NI, then an empty line. A
 /// record that is cut short, or longer than five lines, is left out.

@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "line/port_list.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ports.h"
+#include "line/ports.h"
 
 namespace {
 

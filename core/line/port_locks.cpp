@@ -1,4 +1,4 @@
-#include "port_locks.h"
+#include "line/port_locks.h"
 
 #include <fcntl.h>
 #include <signal.h>

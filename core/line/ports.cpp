@@ -1,4 +1,4 @@
-#include "ports.h"
+#include "line/ports.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "serial_link.h"
+#include "line/serial_link.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "error_text.h"
-#include "port_locks.h"
-#include "speeds.h"
-#include "std_descriptors.h"
+#include "base/error_text.h"
+#include "line/port_locks.h"
+#include "line/speeds.h"
+#include "line/std_descriptors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "speeds.h"
+#include "line/speeds.h"
 
 #include <cstdio>
 

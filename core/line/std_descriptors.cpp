@@ -1,4 +1,4 @@
-#include "std_descriptors.h"
+#include "line/std_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "request.h"
-#include "tool_line.h"
+#include "catalog/request.h"
+#include "catalog/tool_line.h"
 
 /// `text` as a JSON string, quotes included. Valid UTF-8 passes as it is; each piece that is
 /// not (the longest start of a sequence that cannot go on) becomes U+FFFD, and control

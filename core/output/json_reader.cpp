@@ -1,4 +1,4 @@
-#include "json_reader.h"
+#include "output/json_reader.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "output/output.h"
 
 #include <limits.h>
 #include <poll.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <string>
 
-#include "error_text.h"
-#include "exit_status.h"
-#include "write_all.h"
+#include "base/error_text.h"
+#include "base/exit_status.h"
+#include "base/write_all.h"
 
 int print_output(std::string_view text, int status) {
   int error = write_all(STDOUT_FILENO, text);

@@ -1,6 +1,6 @@
-#include "profile_document.h"
+#include "output/profile_document.h"
 
-#include "json.h"
+#include "output/json.h"
 
 namespace {
 

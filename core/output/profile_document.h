@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "json_reader.h"
+#include "output/json_reader.h"
 
 inline constexpr std::string_view profile_format = "rftools-profile";
 inline constexpr int profile_version = 1;

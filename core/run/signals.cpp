@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "run/signals.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "exit_status.h"
+#include "base/exit_status.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "stop_signal.h"
+#include "run/stop_signal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "signals.h"
+#include "run/signals.h"
 
 StopSignal::StopSignal() {
   int ends[2] = {-1, -1};
@@ -22,9 +22,6 @@ StopSignal::~StopSignal() {
   if (write_end >= 0) close(write_end);
 }
 
-bool stop_requested(const StopSignal& stop) { return stop.raised.load() || caught_signal() != 0; }
+bool stop_requested(const StopSignal& stop) { return stop.raised || caught_signal() != 0; }
 
-void request_stop(StopSignal& stop) {
-  if (stop.raised.exchange(true)) return;
-  wake(stop.write_end);
-}
+void request_stop(StopSignal& stop) { stop.raised = true; }

@@ -1,11 +1,11 @@
-#include "every_node.h"
+#include "tool/every_node.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "exit_status.h"
-#include "json.h"
-#include "output.h"
+#include "base/exit_status.h"
+#include "output/json.h"
+#include "output/output.h"
 
 namespace {
 

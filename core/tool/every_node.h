@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "tool/run.h"
 
 /// The tool's lines for one module.
 using LinesFor = std::function<std::vector<ToolLine>(const Target& target)>;

@@ -1,9 +1,9 @@
-#include "tool_main.h"
+#include "tool/tool_main.h"
 
 #include <cstdio>
 #include <string>
 
-#include "signals.h"
+#include "run/signals.h"
 
 int tool_main(int argc, char** argv, int (*body)(int argc, char** argv)) {
   catch_signals();

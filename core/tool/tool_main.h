@@ -1,7 +1,7 @@
 #pragma once
 // What each tool's main does around its own steps.
 
-#include "serial_link.h"
+#include "line/serial_link.h"
 
 /// The life of a tool: signals are caught before anything else, so that from the first moment a
 /// signal leads to atcn and the restore; then `body`; then, when a signal stopped the run, the

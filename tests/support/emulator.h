@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module_thread.h"
+#include "testkit/module_thread.h"
 
 namespace test {
 

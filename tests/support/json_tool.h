@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "run_program.h"
+#include "testkit/run_program.h"
 
 namespace test {
 

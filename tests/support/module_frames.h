@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame.h"
-#include "module_host.h"
+#include "rfsim/frame.h"
+#include "support/module_host.h"
 
 namespace test {
 

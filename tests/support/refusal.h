@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
-#include "run_program.h"
+#include "support/emulator.h"
+#include "testkit/run_program.h"
 
 namespace test {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "module.h"
+#include "rfsim/module.h"
 
 namespace test {
 

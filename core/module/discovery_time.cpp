@@ -1,8 +1,8 @@
-#include "discovery_time.h"
+#include "module/discovery_time.h"
 
 #include <charconv>
 
-#include "order.h"
+#include "catalog/order.h"
 
 namespace {
 

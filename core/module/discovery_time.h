@@ -2,7 +2,7 @@
 // The node discovery time NT as the run knows it: how long a module takes to hear the nodes'
 // answers to ATND before it sends its closing line.
 
-#include "request.h"
+#include "catalog/request.h"
 
 /// The module's default NT, 0x19 tenths of a second.
 inline constexpr long default_discovery_time_ms = 0x19L * 100;

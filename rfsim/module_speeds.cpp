@@ -1,4 +1,4 @@
-#include "speeds.h"
+#include "rfsim/module_speeds.h"
 
 #include <iterator>
 

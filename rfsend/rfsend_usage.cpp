@@ -1,9 +1,9 @@
-#include "usage.h"
+#include "rfsend/rfsend_usage.h"
 
 #include <cstdio>
 #include <string>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
   print_usage_text(to,

@@ -1,9 +1,9 @@
-#include "usage.h"
+#include "rfconfig/rfconfig_usage.h"
 
 #include <cstdio>
 #include <string>
 
-#include "cli.h"
+#include "cli/cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
   const std::string name = program;

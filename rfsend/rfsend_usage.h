@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "help.h"
+#include "cli/help.h"
 
 /// The usage text of a wrong argument count, with `program` for the program name.
 void print_usage(std::FILE* to, const char* program);
