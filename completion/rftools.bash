@@ -18,8 +18,8 @@ _rftools_options() {
     rfquery) echo "-p= --param= --save=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
-    echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api
-        --remote="
+    echo "-h --help -V --version -w --wait --timeout= --guard-time= --lock-wait= --json -L
+        --list-ports --api --remote="
 }
 
 # COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.

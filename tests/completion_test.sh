@@ -13,7 +13,7 @@ if ! command -v "$shell" >/dev/null; then
     exit 77
 fi
 
-common="-h --help -V --version -w --wait --timeout --guard-time --json -L --list-ports --api
+common="-h --help -V --version -w --wait --timeout --guard-time --lock-wait --json -L --list-ports --api
     --remote"
 declare -A lists=(
     [names]="S0 S1 USB0 USB1"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "catalog/hide_keys.h"
 #include "cli/option_table.h"
-#include "api/api_mode.h"
 #include "cli/parameter_list.h"
 #include "command_mode/command_mode.h"
 #include "line/port_list.h"
@@ -47,6 +47,8 @@ constexpr long longest_timeout_ms = 600'000;
 // The module's GT: 0x2 to 0xCE4 ms.
 constexpr long shortest_guard_time_ms = 2;
 constexpr long longest_guard_time_ms = 3300;
+// The longest --lock-wait: an hour.
+constexpr long longest_lock_wait_s = 3600;
 
 // What the options asked for beyond the run: the first of these that is set ends the tool.
 struct Requests {
@@ -69,6 +71,12 @@ bool read_ms(std::string_view text, long least, long most, long& value) {
 void set_timeout(std::string_view text, RunOptions& options, std::string& error) {
   if (!read_ms(text, 1, longest_timeout_ms, options.answer_timeout_ms)) {
     error = "Invalid timeout " + shown(text) + " - give milliseconds from 1 to 600000\n";
+  }
+}
+
+void set_lock_wait(std::string_view text, RunOptions& options, std::string& error) {
+  if (!read_ms(text, 0, longest_lock_wait_s, options.lock_wait_s)) {
+    error = "Invalid lock wait " + shown(text) + " - give seconds from 0 to 3600\n";
   }
 }
 
@@ -119,6 +127,7 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::json: line.options.json_output = line.options.wait_for_answers = true; break;
   case OptionId::timeout: set_timeout(value, line.options, error); break;
   case OptionId::guard_time: set_guard_time(value, line.options, error); break;
+  case OptionId::lock_wait: set_lock_wait(value, line.options, error); break;
   case OptionId::param: read_parameter_list(value, line.parameters, error); break;
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
@@ -310,6 +319,7 @@ bool choose_line(const char* port, const char* speed_mode, SerialLink& link, Run
   }
   link.path = path;
   link.binary = options.protocol->binary_input;
+  link.lock_wait_s = options.lock_wait_s;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
   if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {

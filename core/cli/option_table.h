@@ -11,6 +11,7 @@ enum class OptionId {
   wait,
   timeout,
   guard_time,
+  lock_wait,
   json,
   api,
   remote,

@@ -10,6 +10,10 @@
 /// which lasts as long as the descriptor.
 bool port_in_use(int fd, const char* path);
 
+/// Whether the port, in use by another program, is free within `seconds` (--lock-wait): looks
+/// again every 100 ms, and takes the flock as port_in_use() does. A signal ends the wait.
+bool wait_for_port(int fd, const char* path, long seconds);
+
 /// The process that a UUCP lock file names: its content is the pid as text ("%10d\n", perhaps
 /// followed by a program and a user name) or as a binary int. 0 when it names none.
 pid_t lock_file_pid(std::string_view content);
