@@ -275,12 +275,13 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
                 link + " --help' for more information.\n");
 }
 
-const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                    "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
-                                    "--list-ports, --param LIST, --save FILE\n";
+const std::string rfquery_options =
+    " - allowed options: --help, --version, --wait, --timeout MS, "
+    "--guard-time MS, --lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, "
+    "--list-ports, --param LIST, --save FILE\n";
 const std::string rfconfig_options =
     " - allowed options: --help, --version, --wait, --timeout MS, "
-    "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
+    "--guard-time MS, --lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, "
     "--list-ports, --write, --load FILE, --check, --no-write, --force\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
