@@ -39,13 +39,12 @@ STATUS_MEANING = {
 }
 
 # The lines of a transcript that say why a run failed, as opposed to the lines sent and the
-# module's answers: the first of these is the reason.
+# module's answers: the first line that is one of these is the reason.
 REASON_LINES = (
     re.compile(r': refused by the module'),
     re.compile(r'^No answer from '),
     re.compile(r'^No remote module answered'),
     re.compile(r'^Unable to '),
-    re.compile(r'^The serial port .* is in use'),
     re.compile(r'^The serial port '),
     re.compile(r'^The device '),
     re.compile(r'^Only members of the group '),

@@ -30,7 +30,7 @@ options:
       - The parameters to read, such as C([id, ni, dl]), each two letters or a letter and a digit,
         in any case; at most 32.
       - Any parameter that the module can read, settings (C(d0) to C(d8), C(p0), C(p1), C(a1),
-        C(a2) ...) and values it only shows (C(vr), C(hv), C(db)) alike, as C(rfquery --param)
+        C(a2) ...) and values it only shows (C(vr), C(hv)) alike, as C(rfquery --param)
         takes them.
       - Without it, the whole configuration and the identity.
     type: list
