@@ -21,7 +21,7 @@ _rftools_options() {
     rfquery) echo "-p= --param= --save=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
-    echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --json -L
+    echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --lock-wait= --json -L
         --list-ports --api --remote="
 }
 

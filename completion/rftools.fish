@@ -18,7 +18,7 @@ function __rftools_long_options --argument-names tool
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
-    string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --json --list-ports --api --remote='
+    string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --lock-wait= --json --list-ports --api --remote='
 end
 
 # Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
@@ -137,6 +137,7 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -s q -l quiet -d 'no transcript: only errors, hints and summaries'
     complete -c $tool -l timeout -x -d 'ms to wait for each answer, 1..600000'
     complete -c $tool -l guard-time -x -d "the module's guard time GT in ms, 2..3300"
+    complete -c $tool -l lock-wait -x -d 'seconds to wait for another program to free the port, 0..3600'
     complete -c $tool -l json -d 'the answers as JSON on stdout (implies --wait)'
     complete -c $tool -s L -l list-ports -d 'list the serial devices present'
     complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'

@@ -13,8 +13,8 @@ if ! command -v "$shell" >/dev/null; then
     exit 77
 fi
 
-common="-h --help -V --version -w --wait -q --quiet --timeout --guard-time --json -L --list-ports
-    --api --remote"
+common="-h --help -V --version -w --wait -q --quiet --timeout --guard-time --lock-wait --json -L
+    --list-ports --api --remote"
 declare -A lists=(
     [names]="S0 S1 USB0 USB1"
     [devices]="/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 /dev/ttyUSB0

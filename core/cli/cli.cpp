@@ -198,6 +198,7 @@ bool choose_line(LineArguments given, SerialLink& link, RunOptions& options) {
   }
   link.path = path;
   link.kind = options.protocol->binary_input ? LineKind::binary : LineKind::text;
+  link.lock_wait_s = options.lock_wait_s;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
   if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {

@@ -14,6 +14,8 @@ constexpr long longest_timeout_ms = 600'000;
 // The module's GT: 0x2 to 0xCE4 ms.
 constexpr long shortest_guard_time_ms = 2;
 constexpr long longest_guard_time_ms = 3300;
+// The longest --lock-wait: an hour.
+constexpr long longest_lock_wait_s = 3600;
 
 // An argument as messages repeat it: a key typed into the wrong place stays hidden.
 std::string shown(std::string_view argument) { return hide_keys(argument); }
@@ -40,6 +42,12 @@ void set_guard_time(std::string_view text, RunOptions& options, std::string& err
   if (!read_ms(text, {shortest_guard_time_ms, longest_guard_time_ms},
                options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
+  }
+}
+
+void set_lock_wait(std::string_view text, RunOptions& options, std::string& error) {
+  if (!read_ms(text, {0, longest_lock_wait_s}, options.lock_wait_s)) {
+    error = "Invalid lock wait " + shown(text) + " - give seconds from 0 to 3600\n";
   }
 }
 
@@ -104,6 +112,10 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Comma
        [&options](const char* value, std::string& error) {
          set_guard_time(value, options, error);
        }},
+      {{"lock-wait", 0, OptionValue::required, "SECONDS",
+        "wait up to SECONDS, 0-3600 (default 0), for another program to free the port",
+        "Invalid lock wait - give seconds from 0 to 3600 after --lock-wait\n"},
+       [&options](const char* value, std::string& error) { set_lock_wait(value, options, error); }},
       {{"json", 0, OptionValue::none, nullptr,
         "print the answers as JSON on stdout (implies --wait)", nullptr},
        [&options](const char*, std::string&) {

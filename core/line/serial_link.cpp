@@ -216,7 +216,9 @@ bool open_serial_link(SerialLink& link, std::string& error) {
     return give_up(link, error,
                    "The device " + path + " is not a serial port - " + error_text(errno) + "\n");
   }
-  if (std::string holder; port_in_use(link.port_fd, link.path, holder)) {
+  if (std::string holder; port_in_use(link.port_fd, link.path, holder) &&
+                          (link.lock_wait_s == 0 ||
+                           !wait_for_port(link.port_fd, link.path, link.lock_wait_s, holder))) {
     return give_up(link, error,
                    "The serial port " + path + " is in use by another program" +
                        (holder.empty() ? "" : " (" + holder + ")") + "\n");

@@ -33,6 +33,8 @@ struct SerialLink {
   std::atomic<bool> restore_pending{false};
   /// The run set the driver's ASYNC_LOW_LATENCY, which it clears again with the settings.
   bool low_latency_set = false;
+  /// --lock-wait: how long, in seconds, to wait for another program to free the port.
+  long lock_wait_s = 0;
 };
 
 /// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at

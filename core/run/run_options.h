@@ -16,6 +16,7 @@ struct RunOptions {
   /// --guard-time: the module's GT; its "OK" to "+++" comes no sooner.
   long module_guard_time_ms = 1000;
   bool json_output = false; ///< --json: the answers as JSON on stdout
+  long lock_wait_s = 0;     ///< --lock-wait: seconds to wait for another program's lock
   bool auto_speed = false;  ///< speed mode auto: find the module's speed first
   /// How the run speaks to the module: command mode, or --api's frames. The command line
   /// sets it (command mode unless --api says otherwise); a run needs one.
