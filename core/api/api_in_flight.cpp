@@ -75,7 +75,7 @@ private:
       }
       const std::string command = command_letters(request.letters);
       const ApiBytes parameter = parameter_bytes(command, request.parameter);
-      const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+      const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
                                command, parameter};
       InFlight sent;
       if (!send_request_frame(run_, frame, sent, FrameStart::keep_answers)) return;
