@@ -33,7 +33,7 @@ TEST(Param, TakesFixedDelaysAndTheShortFormToo) {
   Emulator module;
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "-pmy", "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(test::transcript_is(run.err, "+++\nOK\natmy:0\n"));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, "+++\nOK\natmy:0\n"));
   EXPECT_EQ(module.wire(), "+++atmy\r\natcn\r\n");
   const std::vector<double> gaps = test::gaps_ms(module.chunks());
   ASSERT_EQ(gaps.size(), 2U);
