@@ -225,7 +225,11 @@ std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& 
 std::vector<Reply> Network::remote_command(std::string_view data, Time at, const Radio& radio) {
   RemoteRequest remote;
   if (!read_remote_command(data, remote)) return {};
-  const auto& [id, address, apply, letters, request] = remote;
+  const char id = remote.id;
+  const Address& address = remote.address;
+  const bool apply = remote.apply;
+  const std::string& letters = remote.letters;
+  const Request& request = remote.request;
   std::vector<Reply> replies;
   bool answered = false;
   for (Node& each : nodes_) {
@@ -401,7 +405,11 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     radio_done(start, frame.size);
     return;
   }
-  const auto& [id, address, apply, letters, request] = remote;
+  const char id = remote.id;
+  const Address& address = remote.address;
+  const bool apply = remote.apply;
+  const std::string& letters = remote.letters;
+  const Request& request = remote.request;
   const std::size_t payload = command_overhead + 2 + request.parameter.size();
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
