@@ -393,7 +393,7 @@ Network::Unicast Network::unicast(const Outgoing& frame, const Address& address,
   Node* target = addressee(address, frame.radio);
   const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
   const Unicast sent{
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr), target};
+      air_.unicast(start, payload, heard, {frame.radio.rn, mac_retries + frame.radio.rr}), target};
   radio_done(sent.done, frame.size);
   if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
   return sent;
@@ -537,7 +537,7 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
 void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
   const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
   const Air::Sent sent =
-      air_.unicast(ready, waiting.payload, true, sender.min_be(), sender.retries());
+      air_.unicast(ready, waiting.payload, true, {sender.min_be(), sender.retries()});
   const std::string what =
       (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {
