@@ -17,7 +17,7 @@ function __rftools_long_options --argument-names tool
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
-    string split ' ' -- '--help --version --wait --timeout= --guard-time= --json --list-ports --api --remote='
+    string split ' ' -- '--help --version --wait --timeout= --guard-time= --json --list-ports --api --remote= --flow='
 end
 
 # Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
@@ -138,6 +138,7 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -s L -l list-ports -d 'list the serial devices present'
     complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
     complete -c $tool -l remote -x -a all -d 'over the air to this module: 16 hex digits, its MY, or all'
+    complete -c $tool -l flow -x -a 'rtscts none' -d 'flow control on the line (default none)'
     complete -c $tool -n 'string match -q -- "--api=*" "$(commandline -ct)"' -a --api=escaped \
         -d 'API mode with escapes, AP=2'
     complete -c $tool -n '__rftools_place_is 1; and not __rftools_port_path' -a '(__rftools_ports)'

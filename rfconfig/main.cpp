@@ -19,6 +19,7 @@ namespace {
 // file at fault.
 int load(const CommandLine& line) {
   SerialLink link;
+  link.flow = line.flow;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   RunOptions options = line.options;
   if (!choose_line(line.arguments[0], speed_mode, link, options)) return exit_usage;
@@ -41,6 +42,7 @@ int configure(int argc, char** argv) {
   if (line.load_path != nullptr) return load(line);
   char** const args = line.arguments.data();
   SerialLink link;
+  link.flow = line.flow;
   if (!choose_line(args[0], line.arguments.size() == 6 ? args[5] : nullptr, link, line.options)) {
     return exit_usage;
   }

@@ -80,6 +80,7 @@ int query(int argc, char** argv) {
     return status;
   }
   SerialLink link;
+  link.flow = line.flow;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
   if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
   if (line.save_path != nullptr) {

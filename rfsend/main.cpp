@@ -25,6 +25,7 @@ int send(int argc, char** argv) {
     return status;
   }
   SerialLink link;
+  link.flow = line.flow;
   if (!choose_line(line.arguments[0], line.arguments[1], link, line.options)) return exit_usage;
   if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.

@@ -14,7 +14,7 @@ if ! command -v "$shell" >/dev/null; then
 fi
 
 common="-h --help -V --version -w --wait --timeout --guard-time --json -L --list-ports --api
-    --remote"
+    --remote --flow"
 declare -A lists=(
     [names]="S0 S1 USB0 USB1"
     [devices]="/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 /dev/ttyUSB0

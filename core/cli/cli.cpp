@@ -106,6 +106,16 @@ void set_remote(const char* value, const char* tool, CommandLine& line, std::str
   }
 }
 
+void set_flow(std::string_view text, CommandLine& line, std::string& error) {
+  if (text == "rtscts") {
+    line.flow = LineFlow::rtscts;
+  } else if (text == "none") {
+    line.flow = LineFlow::none;
+  } else {
+    error = "Invalid flow control '" + shown(text) + "' - give rtscts or none after --flow\n";
+  }
+}
+
 // Takes one option with its value (or null) into `line` or `requests`.
 void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
            Requests& requests) {
@@ -122,6 +132,7 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::write: line.write = true; break;
   case OptionId::api: set_api_mode(value, line.options, error); break;
   case OptionId::remote: set_remote(value, tool, line, error); break;
+  case OptionId::flow: set_flow(value, line, error); break;
   case OptionId::save:
   case OptionId::load:
     if (*value == '\0') {

@@ -32,6 +32,7 @@ struct CommandLine {
   std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
   bool write = false;                  ///< rfconfig --write
   bool remote_all = false;             ///< --remote all: every node that ND finds
+  LineFlow flow = LineFlow::none;      ///< --flow: hardware flow control on the line
   const char* save_path = nullptr;     ///< rfquery --save FILE ("-": standard output)
   const char* load_path = nullptr;     ///< rfconfig --load FILE
   bool check = false;                  ///< rfconfig --check: change nothing

@@ -29,6 +29,10 @@ constexpr OptionRow rows[] = {
      "after --remote\n"},
     {OptionId::list_ports, "list-ports", 'L', OptionValue::none, nullptr,
      "list the serial devices present and exit; opens none", nullptr, nullptr},
+    {OptionId::flow, "flow", 0, OptionValue::required, "KIND",
+     "flow control on the line: rtscts (hardware, where the adapter wires CTS) or none "
+     "(default)",
+     nullptr, "Invalid flow control - give rtscts or none after --flow\n"},
     {OptionId::param, "param", 'p', OptionValue::required, "LIST",
      "read these instead of the nine, such as id,dl,dh,vr", "rfquery",
      "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n"},

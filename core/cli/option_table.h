@@ -15,6 +15,7 @@ enum class OptionId {
   api,
   remote,
   list_ports,
+  flow,
   param,
   write,
   save,
