@@ -15,7 +15,8 @@ _rftools_options() {
             --radio-delay= --unreachable= --adapter-latency= --daemon -h --help -V --version"
         return
         ;;
-    rfquery) echo "-p= --param= --save=" ;;
+    rfquery) echo "-p= --param= --save= --rediscover=" ;;
+    rfsend) echo "--rediscover=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
     echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api

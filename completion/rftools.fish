@@ -13,7 +13,9 @@ function __rftools_long_options --argument-names tool
                 --version | string split ' '
             return
         case rfquery
-            echo --param= --save= | string split " "
+            echo --param= --save= --rediscover= | string split " "
+        case rfsend
+            echo --rediscover=
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
@@ -145,6 +147,10 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -n __rftools_port_path -F
 end
 
+for tool in rfquery rfsend
+    complete -c $tool -l rediscover -x -a '0 1 2 3 4 5 6 7 8 9' \
+        -d 'with --remote all: up to N more discoveries'
+end
 complete -c rfquery -s p -l param -x -a '(__rftools_parameters)' \
     -d 'read these parameters instead of the nine'
 # The list glued to -p, as in "-pid,dl".

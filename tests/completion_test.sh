@@ -22,9 +22,9 @@ declare -A lists=(
     [bd]="0 1 2 3 4 5 6 7"
     [modes]="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
     [params]="id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt"
-    [options-rfquery]="$common -p --param --save"
+    [options-rfquery]="$common -p --param --save --rediscover"
     [options-rfconfig]="$common --write --load --check --no-write --force"
-    [options-rfsend]="$common"
+    [options-rfsend]="$common --rediscover"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
         --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
         --unreachable --adapter-latency --daemon -h --help -V --version"

@@ -58,21 +58,22 @@ struct Requests {
 // An argument as messages repeat it: a key typed into the wrong place stays hidden.
 std::string shown(std::string_view argument) { return hide_keys(argument); }
 
-// A number of milliseconds from `least` to `most`, all of `text`.
-bool read_ms(std::string_view text, long least, long most, long& value) {
+// A whole number from `least` to `most`, all of `text`.
+bool read_number(std::string_view text, long least, long most, long& value) {
   const auto [rest, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
   return failure == std::errc() && rest == text.data() + text.size() && value >= least &&
          value <= most;
 }
 
 void set_timeout(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, 1, longest_timeout_ms, options.answer_timeout_ms)) {
+  if (!read_number(text, 1, longest_timeout_ms, options.answer_timeout_ms)) {
     error = "Invalid timeout " + shown(text) + " - give milliseconds from 1 to 600000\n";
   }
 }
 
 void set_guard_time(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, shortest_guard_time_ms, longest_guard_time_ms, options.module_guard_time_ms)) {
+  if (!read_number(text, shortest_guard_time_ms, longest_guard_time_ms,
+                   options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
   }
 }
@@ -116,6 +117,18 @@ void set_flow(std::string_view text, CommandLine& line, std::string& error) {
   }
 }
 
+// The most discoveries after the first: each takes the discovery time NT, 2.5 s by default.
+constexpr long most_rediscoveries = 9;
+
+void set_rediscover(std::string_view text, CommandLine& line, std::string& error) {
+  long count = 0;
+  if (!read_number(text, 0, most_rediscoveries, count)) {
+    error = "Invalid count of discoveries " + shown(text) + " - give 0 to 9 after --rediscover\n";
+    return;
+  }
+  line.rediscover = static_cast<int>(count);
+}
+
 // Takes one option with its value (or null) into `line` or `requests`.
 void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
            Requests& requests) {
@@ -133,6 +146,7 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::api: set_api_mode(value, line.options, error); break;
   case OptionId::remote: set_remote(value, tool, line, error); break;
   case OptionId::flow: set_flow(value, line, error); break;
+  case OptionId::rediscover: set_rediscover(value, line, error); break;
   case OptionId::save:
   case OptionId::load:
     if (*value == '\0') {
@@ -286,6 +300,8 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
   }
   if (requests.error.empty()) requests.error = profile_option_error(line);
   if (requests.error.empty()) requests.error = save_option_error(line);
+  if (requests.error.empty() && line.rediscover >= 0 && !line.remote_all)
+    requests.error = "The option --rediscover goes with --remote all only\n";
   if (!requests.error.empty()) {
     std::fputs(requests.error.c_str(), stderr);
     return exit_usage;

@@ -33,6 +33,7 @@ struct CommandLine {
   bool write = false;                  ///< rfconfig --write
   bool remote_all = false;             ///< --remote all: every node that ND finds
   LineFlow flow = LineFlow::none;      ///< --flow: hardware flow control on the line
+  int rediscover = -1;                 ///< --rediscover N: more discoveries; -1: not given
   const char* save_path = nullptr;     ///< rfquery --save FILE ("-": standard output)
   const char* load_path = nullptr;     ///< rfconfig --load FILE
   bool check = false;                  ///< rfconfig --check: change nothing

@@ -1,6 +1,6 @@
 #include "cli/option_table.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -33,6 +33,10 @@ constexpr OptionRow rows[] = {
      "flow control on the line: rtscts (hardware, where the adapter wires CTS) or none "
      "(default)",
      nullptr, "Invalid flow control - give rtscts or none after --flow\n"},
+    {OptionId::rediscover, "rediscover", 0, OptionValue::required, "N",
+     "with --remote all: up to N more discoveries, 0-9 (default 0), for a noisy channel; the "
+     "nodes any of them found are asked",
+     "rfquery rfsend", "Invalid count of discoveries - give 0 to 9 after --rediscover\n"},
     {OptionId::param, "param", 'p', OptionValue::required, "LIST",
      "read these instead of the nine, such as id,dl,dh,vr", "rfquery",
      "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n"},
@@ -58,7 +62,17 @@ constexpr OptionRow rows[] = {
 std::span<const OptionRow> option_rows() { return rows; }
 
 bool takes_option(const OptionRow& row, const char* tool) {
-  return row.only_for == nullptr || std::strcmp(row.only_for, tool) == 0;
+  if (row.only_for == nullptr) return true;
+  // A blank-separated list of tools.
+  const std::string_view tools = row.only_for;
+  const std::string_view name = tool;
+  for (std::size_t at = tools.find(name); at != std::string_view::npos;
+       at = tools.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || tools[at - 1] == ' ') && (end == tools.size() || tools[end] == ' '))
+      return true;
+  }
+  return false;
 }
 
 std::string long_form(const OptionRow& row) {

@@ -16,6 +16,7 @@ enum class OptionId {
   remote,
   list_ports,
   flow,
+  rediscover,
   param,
   write,
   save,
@@ -36,7 +37,7 @@ struct OptionRow {
   OptionValue value;
   const char* value_name; ///< "MS" in "--timeout MS"; null when it takes none
   const char* help;       ///< its line on the help page
-  const char* only_for;   ///< the one tool that takes it; null: all three
+  const char* only_for;   ///< the tools that take it, blank-separated; null: all three
   const char* missing;    ///< the usage error when its value is missing
 };
 
