@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "output/progress_line.h"
+#include "run/progress_line.h"
 #include "support/param_name.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // API mode with many modules: the requests to different modules in flight at once, so that a
-// network of twenty takes about one module's time, not twenty times that.
+// network of hundreds takes about the line's (or the radio's) time for their frames, not each
+// module's time one after another, and never more in flight than the module can hold.
 
+#include <cstddef>
 #include <span>
 
 #include "catalog/request.h"
@@ -9,8 +11,21 @@
 struct Run;
 struct ToolLine;
 
+/// The module's serial receive buffer: 202 bytes on the 802.15.4 modules, which de-assert CTS
+/// 17 bytes before it is full. Without CTS (a pseudo-terminal, an adapter that wires none)
+/// what the host writes past its end is lost, so the host keeps what it has written and not
+/// yet seen answered under that threshold.
+inline constexpr std::size_t module_receive_window = 202 - 17;
+/// A request that the radio failed (a remote command's "transmission failed", a transmit
+/// status of no acknowledgement or a busy channel) goes out this many times more before its
+/// module counts as unreachable.
+inline constexpr int radio_retries = 2;
+
 /// Sends the requests of `lines`: one in flight per target at any time, in the order of the
-/// lines; each answer goes to `answers` (one per line). A module that does not answer within
-/// the timeout, or that the transmission cannot reach, holds up no other. Each line shows on
-/// the transcript, in order, with its heading, once its answer and those before it are in.
+/// lines, and no more frames in flight than module_receive_window bytes (one at least); each
+/// answer goes to `answers` (one per line). A module that does not answer within the timeout
+/// holds up no other; one whose request the radio failed radio_retries + 1 times counts as
+/// unreachable, and its other requests fail without going out. Each line shows on the
+/// transcript, in order, with its heading, once its answer and those before it are in; on a
+/// terminal a status line says how many modules have answered.
 void exchange_in_flight(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers);

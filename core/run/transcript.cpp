@@ -48,10 +48,9 @@ std::size_t write_some(Transcript& transcript, std::string_view bytes) {
     bytes = bytes.substr(0, PIPE_BUF); // a pipe with room takes that much without waiting
   }
   for (;;) {
-    const ssize_t put =
-        transcript.socket
-            ? send(transcript.out, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-            : write(transcript.out, bytes.data(), bytes.size());
+    const ssize_t put = transcript.socket ? send(transcript.out, bytes.data(), bytes.size(),
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL)
+                                          : write(transcript.out, bytes.data(), bytes.size());
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno == EINTR) continue;
     // A closed or broken standard error must not end the run: the module still has to leave
@@ -94,18 +93,46 @@ void write_transcript(Transcript& transcript) {
   }
 }
 
+namespace {
+
+void queue_bytes(Transcript& transcript, std::string_view bytes) {
+  // Once something is left out, so is all that follows until the terminal has caught up:
+  // one gap, and the line that says so in its place.
+  if (transcript.left_out > 0 ||
+      transcript.waiting.size() + bytes.size() > transcript_queue_limit) {
+    transcript.left_out += bytes.size();
+  } else {
+    transcript.waiting.append(bytes);
+  }
+}
+
+} // namespace
+
 void show(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
   if (transcript.broken) return;
-  // Once something is left out, so is all that follows until the terminal has caught up:
-  // one gap, and the line that says so in its place.
-  if (transcript.left_out > 0 ||
-      transcript.waiting.size() + text.size() > transcript_queue_limit) {
-    transcript.left_out += text.size();
-  } else {
-    transcript.waiting.append(text);
+  // The status line steps aside: the transcript's lines stay whole.
+  queue_bytes(transcript, clear_progress(transcript.progress));
+  queue_bytes(transcript, text);
+  transcript_shown(transcript.progress, text);
+  write_transcript(transcript);
+}
+
+void show_progress(Transcript& transcript, std::string_view text, Time now) {
+  ProgressLine& progress = transcript.progress;
+  if (!progress.started) {
+    ready(transcript);
+    progress = start_progress(progress_wanted(transcript.fd), now);
   }
+  if (transcript.broken || pending(transcript)) return;
+  queue_bytes(transcript, redraw_progress(progress, text, now));
+  write_transcript(transcript);
+}
+
+void end_progress(Transcript& transcript) {
+  if (!transcript.broken) queue_bytes(transcript, clear_progress(transcript.progress));
+  transcript.progress = {};
   write_transcript(transcript);
 }
 
@@ -130,9 +157,9 @@ void drop_transcript_rest(Transcript& transcript) {
 void end_transcript(Transcript& transcript) {
   const auto end_by = std::chrono::steady_clock::now() + transcript_end_wait;
   for (write_transcript(transcript); pending(transcript); write_transcript(transcript)) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          end_by - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end_by - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     pollfd room{transcript.out, POLLOUT, 0};
     poll(&room, 1, static_cast<int>(left));

@@ -134,6 +134,7 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
   // After a signal, the line's settings go back as they were found before the tool ends.
   if (caught_signal() != 0) restore_serial_link(link);
   // Only then the wait for a terminal that is behind: it is bounded, and the line is safe.
+  end_progress(run.transcript);
   finish_transcript(run);
   return result;
 }

@@ -23,7 +23,9 @@ std::string progress_text(const NodeProgress& progress, std::chrono::millisecond
 /// What the screen shows of the status line.
 struct ProgressLine {
   using Clock = std::chrono::steady_clock;
+  bool started = false;      ///< start_progress() made it
   bool on = false;           ///< standard error is a terminal
+  Clock::time_point since{}; ///< the start of what the person waits for
   bool at_line_start = true; ///< the transcript's last byte ended a line
   std::size_t shown = 0;     ///< the length of the status line on the screen; 0: none
   std::string text;          ///< what it shows

@@ -1,4 +1,4 @@
-#include "output/progress_line.h"
+#include "run/progress_line.h"
 
 #include <unistd.h>
 
@@ -20,7 +20,9 @@ bool progress_wanted(int fd) { return isatty(fd) == 1; }
 
 ProgressLine start_progress(bool on, ProgressLine::Clock::time_point now) {
   ProgressLine line;
+  line.started = true;
   line.on = on;
+  line.since = now;
   line.due = now + first_progress_after;
   return line;
 }
