@@ -147,6 +147,7 @@ std::optional<Time> Module::next_timer() const {
   if (busy_until_) consider(*busy_until_);
   if (next_remote_) consider(*next_remote_);
   if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
+  if (!pending_.empty()) consider(pending_.begin()->first);
   return next;
 }
 
@@ -182,6 +183,7 @@ void Module::fire_timer(Time at) {
   if (!air_.empty() && at >= air_last_ + packet_quiet_bytes * byte_time(line_rate())) {
     flush_air(at);
   }
+  to_host_buffer(at);
 }
 
 void Module::take(const Wire::Byte& byte) {
@@ -366,7 +368,7 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
 void Module::radio_frame(const std::string& data, Time at, int rate) {
   if (data[0] == remote_command) {
     for (const Reply& reply : network_.remote_command(data, at, radio()))
-      send_frame(reply.data, reply.at, rate);
+      send_frame(reply.data, reply.at, rate, true);
     return;
   }
   const std::optional<Transmission> sent = network_.transmit(data, at, radio());
@@ -441,23 +443,39 @@ void Module::transmitted(Packet packet) {
   transmitted_.push_back(std::move(packet));
 }
 
-void Module::send(std::string bytes, Time at, int rate) {
+void Module::send(std::string bytes, Time at, int rate, bool from_radio) {
   // A host at another speed receives garbage; make it bytes that are plainly not text.
   if (rate != 0 && rate != line_rate()) {
     for (char& byte : bytes)
       byte = static_cast<char>(static_cast<unsigned char>(byte) | 0x80U);
   }
-  // A real module's buffer is full long before this: what does not fit is lost.
-  if (outbox_.size() + bytes.size() > outbox_limit) return;
-  outbox_.queue(at, std::move(bytes), tx_byte_time());
+  if (bytes.empty()) return;
+  pending_.emplace(at, Outgoing{std::move(bytes), tx_byte_time(), from_radio});
+}
+
+void Module::to_host_buffer(Time at) {
+  while (!pending_.empty() && pending_.begin()->first <= at) {
+    const Time ready = pending_.begin()->first;
+    Outgoing outgoing = std::move(pending_.begin()->second);
+    pending_.erase(pending_.begin());
+    if (outgoing.from_radio && outbox_.size() + outgoing.bytes.size() > host_buffer) {
+      // An answer over the air that comes faster than the line takes them: lost whole.
+      if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
+      lost_.push_back({ready, std::move(outgoing.bytes), {}});
+      continue;
+    }
+    // A real module's buffer is full long before this: what does not fit is lost.
+    if (outbox_.size() + outgoing.bytes.size() > outbox_limit) continue;
+    outbox_.queue(ready, std::move(outgoing.bytes), outgoing.byte_time);
+  }
 }
 
 void Module::send_text(const std::string& text, Time at, int rate) {
   send(settings_.reply_noise + text, at, rate);
 }
 
-void Module::send_frame(const std::string& data, Time at, int rate) {
-  send(api::frame(data, active_ap_ == 2), at, rate);
+void Module::send_frame(const std::string& data, Time at, int rate, bool from_radio) {
+  send(api::frame(data, active_ap_ == 2), at, rate, from_radio);
 }
 
 } // namespace rfsim

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,9 +141,10 @@ private:
   void remote_traffic(Time at);
   void flush_air(Time at);
   void transmitted(Packet packet);
-  void send(std::string bytes, Time at, int rate);
+  void send(std::string bytes, Time at, int rate, bool from_radio = false);
   void send_text(const std::string& text, Time at, int rate);
-  void send_frame(const std::string& data, Time at, int rate);
+  void send_frame(const std::string& data, Time at, int rate, bool from_radio = false);
+  void to_host_buffer(Time at);
 
   Settings settings_;
   Parameters parameters_;
@@ -154,8 +156,16 @@ private:
   bool started_ = false;
   int host_rate_ = 0;
 
+  // What the module has made for the host and when it is ready: it enters the buffer toward
+  // the host (outbox_) then, if it fits.
+  struct Outgoing {
+    std::string bytes;
+    std::chrono::nanoseconds byte_time; // at the speed the module ran when it made them
+    bool from_radio; // an answer over the air: dropped whole when the buffer cannot take it
+  };
+  std::multimap<Time, Outgoing> pending_;
   Wire inbox_;  // from the host
-  Wire outbox_; // to the host
+  Wire outbox_; // to the host: the module's buffer toward it, crossing the line
   Adapter adapter_;
 
   State state_ = State::data;

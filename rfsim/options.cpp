@@ -32,7 +32,7 @@ const char* const usage_text =
     "  --remote-data TEXT  outside command mode, pass TEXT (1..100 bytes) on to the host, as\n"
     "                      data from a remote radio\n"
     "  --every MS          how often, 1..600000 ms; default 1000\n"
-    "  --nodes N           remote modules, 0..20; default 0. Each answers ATND, remote AT\n"
+    "  --nodes N           remote modules, 0..1000; default 0. Each answers ATND, remote AT\n"
     "                      commands (0x17) and TX requests while it is on the module's ID\n"
     "                      and CH; node K has MY K, SH 13A200, SL 40B00000 + K, NI NODEK\n"
     "  --radio-delay MS    time a node takes to answer over the air, 5..10000; default 30\n"
@@ -137,7 +137,7 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.answer_limit = static_cast<int>(v); }},
     {every, 1, 600000, "1 to 600000 ms",
      [](Settings& s, unsigned long v) { s.remote_every = std::chrono::milliseconds(v); }},
-    {nodes, 0, max_nodes, "a number of nodes from 0 to 20",
+    {nodes, 0, max_nodes, "a number of nodes from 0 to 1000",
      [](Settings& s, unsigned long v) { s.nodes = static_cast<int>(v); }},
     {ap, 0, 2, "an API mode from 0 to 2",
      [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
@@ -227,7 +227,7 @@ bool take_value(int code, std::string_view value, Options& options, std::string&
     return true;
   case unreachable:
     if (!node_list(value, options.settings.unreachable)) {
-      error = "--unreachable takes node numbers from 1 to 20 separated by commas, not '" +
+      error = "--unreachable takes node numbers from 1 to 1000 separated by commas, not '" +
               std::string(value) + "'";
       return false;
     }

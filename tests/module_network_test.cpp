@@ -370,6 +370,34 @@ TEST(Network, TransparentDataGoesToTheNodeThatDhAndDlName) {
   }
 }
 
+// As many nodes as one network holds: every one found, each with an address of its own, and
+// each reachable by it.
+TEST(Network, AThousandNodesAreFoundAndAnswer) {
+  Settings settings = api(1);
+  settings.bd = 7;
+  settings.wire_time = true;
+  Host host(network(1000, settings), 115200);
+  host.follow(10ms);
+  // Frames cross byte by byte here: read them from all that came.
+  const auto exchange = [&host](const std::string& request, std::chrono::nanoseconds span) {
+    return frames_in(host.ask(rfsim::api::frame(request, false), span), false);
+  };
+  // NT 8 s: the line carries a thousand records within it.
+  ASSERT_EQ(exchange(at("NT", 1, bytes({0x50})), 10ms),
+            std::vector<std::string>{response("NT", 1, 0)});
+  std::vector<std::string> found;
+  for (const std::string& frame : exchange(at("ND", 9), 9s)) {
+    if (frame.size() > 16) found.emplace_back(frame.substr(16, frame.size() - 17));
+  }
+  ASSERT_EQ(found.size(), 1000U);
+  EXPECT_EQ(found.front(), "NODE1");
+  EXPECT_EQ(found.back(), "NODE1000");
+  EXPECT_EQ(exchange(remote(node(1000), "MY"), 200ms),
+            std::vector<std::string>{remote_response(from(1000), "MY", 1, 0, bytes({0x03, 0xE8}))});
+  EXPECT_EQ(exchange(remote(my(777), "NI", 2), 200ms),
+            std::vector<std::string>{remote_response(from(777), "NI", 2, 0, "NODE777")});
+}
+
 TEST(Network, DiscoveryInCommandModeKeepsItsRecordsAndTakesTheNodesOwnNames) {
   Host host = among(2);
   ask(host, remote(my(2), "NI", 1, apply, "Garden"));

@@ -88,7 +88,8 @@ TEST(RfsimProgram, ReplacesALinkLeftDanglingButKeepsAnythingElse) {
   std::ofstream(link) << "a file of the user's\n";
   const test::RunResult refused = test::run_program({RFSIM_PATH, "--link", link});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "rfsim: cannot make the link " + link + " - File exists\n");
+  EXPECT_EQ(refused.err,
+            "rfsim: cannot make the link " + link + " - a file that is not a link is there\n");
   std::ifstream kept(link);
   std::string line;
   std::getline(kept, line);
@@ -242,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"Missing", {"--log"}, "rfsim: --log needs a value\n"},
         BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"},
         BadOption{"Nodes",
-                  {"--nodes=21"},
-                  "rfsim: --nodes takes a number of nodes from 0 to 20, not '21'\n"},
+                  {"--nodes=1001"},
+                  "rfsim: --nodes takes a number of nodes from 0 to 1000, not '1001'\n"},
         BadOption{"Argument", {"port"}, "rfsim: unexpected argument 'port' (see rfsim --help)\n"}),
     test::ByName());
 
