@@ -2,9 +2,15 @@
 // CTS off, a request the radio failed tried again a bounded number of times, more discoveries
 // for a noisy channel, and the status line on a terminal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/emulator.h"
@@ -131,6 +137,89 @@ TEST(ManyNodes, ANodeTheRadioKeepsFailingIsTriedThreeTimesThenCountsAsUnreachabl
                          address_of(2) + " - the transmission failed\natmy:\n"),
             std::string::npos)
       << run.err;
+}
+
+// A terminal for a tool's standard error: a pseudo-terminal, raw, so that the bytes arrive as
+// the tool wrote them, read to the end by a thread of its own.
+class Terminal {
+public:
+  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (slave_ < 0 || tcgetattr(slave_, &raw) != 0) return;
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, static_cast<std::size_t>(got));
+    });
+  }
+  ~Terminal() {
+    if (slave_ >= 0) close(slave_);
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  int fd() const { return slave_; }
+  /// Everything the tool wrote, once it has ended.
+  std::string text() {
+    close(slave_);
+    slave_ = -1;
+    reader_.join();
+    return text_;
+  }
+
+private:
+  int master_;
+  int slave_ = -1;
+  std::thread reader_;
+  std::string text_;
+};
+
+// `shown` without its status lines: each drawing ("\rTEXT", blanks and backspaces after a
+// shorter one) and each clearing ("\r", blanks, "\r"). Empty when a status line was left on
+// the screen, or stood anywhere but over a whole line.
+std::string without_status_lines(std::string shown) {
+  for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', at)) {
+    // The echo of an order ends in CR LF.
+    if (at + 1 < shown.size() && shown[at + 1] == '\n') {
+      ++at;
+      continue;
+    }
+    if (at > 0 && shown[at - 1] != '\n') return {};
+    const std::size_t end = shown.find('\r', at + 1);
+    if (end == std::string::npos) return {};
+    const std::string between = shown.substr(at + 1, end - at - 1);
+    const bool clearing =
+        std::all_of(between.begin(), between.end(), [](char c) { return c == ' '; });
+    shown.erase(at, end - at + (clearing ? 1 : 0));
+  }
+  return shown;
+}
+
+// On a terminal a status line says how far the discovery and the reads have come, always over
+// a line of its own, and is gone at the end; in a pipe the transcript is as ever.
+TEST(ManyNodes, AStatusLineOnATerminalOnlyClearedAtTheEnd) {
+  const std::vector<std::string> argv = {RFQUERY_PATH, "--remote", "all", "-p",
+                                         "my,ni",      "{port}",   "7"};
+  Emulator piped(network(20));
+  const test::RunResult pipe_run = run_program(test::with_port(argv, piped.port()));
+  ASSERT_EQ(pipe_run.status, 0) << pipe_run.err;
+  EXPECT_EQ(without_status_lines(pipe_run.err), pipe_run.err);
+  EXPECT_EQ(pipe_run.err.find("nodes "), std::string::npos) << pipe_run.err;
+  Emulator module(network(20));
+  Terminal terminal;
+  ASSERT_GE(terminal.fd(), 0);
+  test::RunOptions options;
+  options.err_fd = terminal.fd();
+  const test::RunResult run = run_program(test::with_port(argv, module.port()), options);
+  const std::string shown = terminal.text();
+  EXPECT_EQ(run.status, 0) << shown;
+  EXPECT_NE(shown.find("\rdiscovery: "), std::string::npos) << shown;
+  EXPECT_EQ(without_status_lines(shown), pipe_run.err) << shown;
 }
 
 } // namespace

@@ -16,13 +16,18 @@ struct ToolLine;
 /// what the host writes past its end is lost, so the host keeps what it has written and not
 /// yet seen answered under that threshold.
 inline constexpr std::size_t module_receive_window = 202 - 17;
+/// With --flow rtscts the module's CTS holds the line when its buffer fills: the frames in
+/// flight are bounded only by their count, half the frame ids, so that an id comes back
+/// round only long after its answer was due.
+inline constexpr std::size_t most_frames_in_flight = 128;
 /// A request that the radio failed (a remote command's "transmission failed", a transmit
 /// status of no acknowledgement or a busy channel) goes out this many times more before its
 /// module counts as unreachable.
 inline constexpr int radio_retries = 2;
 
 /// Sends the requests of `lines`: one in flight per target at any time, in the order of the
-/// lines, and no more frames in flight than module_receive_window bytes (one at least); each
+/// lines, and no more frames in flight than module_receive_window bytes (one at least; with
+/// --flow rtscts, most_frames_in_flight frames); each
 /// answer goes to `answers` (one per line). A module that does not answer within the timeout
 /// holds up no other; one whose request the radio failed radio_retries + 1 times counts as
 /// unreachable, and its other requests fail without going out. Each line shows on the
