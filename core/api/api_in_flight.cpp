@@ -133,10 +133,7 @@ private:
     const Request& request = lines_[i].request;
     const std::string command = command_letters(request.letters);
     const std::vector<std::uint8_t> parameter = parameter_bytes(command, request.parameter);
-    if (!flights_.empty() &&
-        in_flight_bytes_ + frame_bytes(request, parameter.size()) > module_receive_window) {
-      return false;
-    }
+    if (!flights_.empty() && !room_for(frame_bytes(request, parameter.size()))) return false;
     Flight flight{i,       q,    {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms),
                   attempt, false};
     if (!send_request_frame(run_, request.target, request.apply, command, parameter, flight.sent,
@@ -146,6 +143,12 @@ private:
     in_flight_bytes_ += flight.sent.bytes;
     flights_.push_back(std::move(flight));
     return true;
+  }
+
+  // Whether the module has room for one more frame of `bytes` now.
+  bool room_for(std::size_t bytes) const {
+    if (flights_.size() >= most_frames_in_flight) return false;
+    return run_.link.flow == LineFlow::rtscts || in_flight_bytes_ + bytes <= module_receive_window;
   }
 
   // A frame's length on the wire, before it is built: the head, the data and the checksum,
