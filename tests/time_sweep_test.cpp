@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,10 @@ TEST(TimeSweep, AStopAtEveryMillisecondLeavesCommandMode) {
       if (sim.written_at_ms("atcn") < static_cast<double>(at)) continue;
       // Never inside the guard time after "+++".
       EXPECT_GE(sim.written_at_ms("atcn"), 1000.0) << where;
+      // The run ends once atcn has had its time, or at the first of the fixed-delay run's looks
+      // for its stop that comes after the stop.
+      const double look = kind.answers ? 0.0 : std::ceil(static_cast<double>(at) / 500) * 500;
+      EXPECT_LE(sim.elapsed_ms(), std::max(look, sim.written_at_ms("atcn") + 60)) << where;
       // Nothing after the stop but atcn.
       for (const rfsim::Chunk& chunk : sim.line->chunks()) {
         const double sent = sim.ms_since_start(chunk.at);
