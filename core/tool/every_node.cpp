@@ -52,6 +52,7 @@ std::vector<ToolLine> lines_for_nodes(const LinesFor& lines_for, const Found& fo
     const Target target = node_target(node);
     std::vector<ToolLine> of_node = lines_for(target);
     if (of_node.empty()) continue;
+    if (lines.empty()) lines.reserve(of_node.size() * found.nodes.size());
     of_node.front().heading = "Node " + address_text(target) + " \"" + node.ni + "\"";
     for (ToolLine& line : of_node)
       lines.push_back(std::move(line));

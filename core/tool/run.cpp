@@ -36,8 +36,11 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
         std::vector<ToolLine> more = follow_up(result.answers);
         if (more.empty()) break;
         const bool at_once = run.protocol.exchange_many != nullptr && several_targets(more);
+        // Thousands of lines for a network: no second copy of them while they move in.
+        result.lines.reserve(result.lines.size() + more.size());
         for (ToolLine& line : more)
           result.lines.push_back(std::move(line));
+        more = {};
         result.answers.resize(result.lines.size());
         if (at_once) {
           const std::span<const ToolLine> batch(
