@@ -1,11 +1,9 @@
 #include "api/api_in_flight.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "api/api_exchange.h"
@@ -19,14 +17,17 @@
 
 namespace {
 
-// The lines of one target, in order, and how far they have come.
+// One group's lines, made when its turn comes, in order, and how far they have come.
 struct Queue {
-  std::vector<std::size_t> lines;
-  std::size_t next = 0;     // the next line to send
-  int attempt = 0;          // how often the radio failed it so far
-  std::size_t finished = 0; // lines answered
-  bool unreachable = false; // the radio failed a request every time
-  bool failed = false;      // a request got no answer or failed
+  std::vector<ToolLine> lines;
+  std::vector<std::optional<std::string>> shown; // what each line shows once answered
+  std::size_t next = 0;                          // the next line to send
+  int attempt = 0;                               // how often the radio failed it so far
+  std::size_t finished = 0;                      // lines answered
+  std::size_t showed = 0;                        // lines shown
+  bool made = false;                             // its lines are made
+  bool unreachable = false;                      // the radio failed a request every time
+  bool failed = false;                           // a request got no answer or failed
 };
 
 struct Flight {
@@ -38,13 +39,6 @@ struct Flight {
   bool acknowledged = false; // a transmit status said it was delivered
 };
 
-using TargetKey = std::tuple<bool, bool, std::uint64_t, std::uint16_t>;
-
-TargetKey key_of(const Target& target) {
-  return {target.remote, target.by_my, target.by_my ? 0 : target.address64,
-          target.by_my ? target.address16 : 0};
-}
-
 // Whether `answer` says the radio did not deliver the request.
 bool radio_failed(const Answer& answer) {
   return answer.status == AnswerStatus::transmission_failed;
@@ -52,16 +46,8 @@ bool radio_failed(const Answer& answer) {
 
 class Exchange {
 public:
-  Exchange(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers)
-      : run_(run), lines_(lines), answers_(answers), shown_(lines.size()) {
-    std::map<TargetKey, std::size_t> queue_of;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const auto [at, added] =
-          queue_of.try_emplace(key_of(lines[i].request.target), queues_.size());
-      if (added) queues_.emplace_back();
-      queues_[at->second].lines.push_back(i);
-    }
-  }
+  Exchange(Run& run, LineGroups& groups)
+      : run_(run), groups_(groups), queues_(groups.targets.size()) {}
 
   void run() {
     for (std::size_t q = 0; q < queues_.size(); ++q)
@@ -104,9 +90,10 @@ private:
   // its module unreachable); true unless it waits for room in the module's buffer.
   bool start_next(std::size_t q) {
     Queue& queue = queues_[q];
+    if (!queue.made) make(q);
     while (queue.next < queue.lines.size()) {
-      const std::size_t i = queue.lines[queue.next];
-      const ToolLine& line = lines_[i];
+      const std::size_t i = queue.next;
+      const ToolLine& line = queue.lines[i];
       const Request& request = line.request;
       if (!line.refusal.empty() || request.fault != OrderFault::none) {
         ++queue.next;
@@ -130,7 +117,7 @@ private:
   // Sends line `i` of queue `q` as its attempt `attempt`; false when the module has no room
   // for it now, or the line is lost.
   bool send(std::size_t q, std::size_t i, int attempt) {
-    const Request& request = lines_[i].request;
+    const Request& request = queues_[q].lines[i].request;
     const std::string command = command_letters(request.letters);
     const std::vector<std::uint8_t> parameter = parameter_bytes(command, request.parameter);
     if (!flights_.empty() && !room_for(frame_bytes(request, parameter.size()))) return false;
@@ -219,8 +206,17 @@ private:
     }
     queue.attempt = 0;
     if (radio_failed(answer)) queue.unreachable = true;
-    record(done.queue, done.line, answer, answer_lines(run_, lines_[done.line], answer, false));
+    record(done.queue, done.line, answer,
+           answer_lines(run_, queue.lines[done.line], answer, false));
     return flights_.begin() + at;
+  }
+
+  // Makes group `q`'s lines, now that its turn has come.
+  void make(std::size_t q) {
+    Queue& queue = queues_[q];
+    queue.lines = group_lines(groups_, q);
+    queue.shown.resize(queue.lines.size());
+    queue.made = true;
   }
 
   void record(std::size_t q, std::size_t i, Answer answer, std::string shown) {
@@ -228,18 +224,26 @@ private:
     ++queue.finished;
     if (answer.status == AnswerStatus::no_answer || radio_failed(answer)) queue.failed = true;
     if (queue.finished == queue.lines.size()) ++(queue.failed ? failed_ : answered_);
-    shown_[i] = std::move(shown);
-    answers_[i] = std::move(answer);
+    queue.shown[i] = std::move(shown);
+    groups_.answers[groups_.first[q] + i] = std::move(answer);
     show_ready();
   }
 
-  // Shows the lines whose answers are in, in order, up to the first that waits.
+  // Shows the lines whose answers are in, in order, up to the first that waits; a group shown
+  // whole lets its lines go.
   void show_ready() {
-    while (shown_upto_ < shown_.size() && shown_[shown_upto_]) {
-      const ToolLine& line = lines_[shown_upto_];
-      if (!line.heading.empty()) show_message(run_.transcript, line.heading + "\n");
-      show(run_.transcript, *shown_[shown_upto_]);
-      shown_[shown_upto_].reset();
+    while (shown_upto_ < queues_.size()) {
+      Queue& queue = queues_[shown_upto_];
+      while (queue.showed < queue.shown.size() && queue.shown[queue.showed]) {
+        const ToolLine& line = queue.lines[queue.showed];
+        if (!line.heading.empty()) show_message(run_.transcript, line.heading + "\n");
+        show(run_.transcript, *queue.shown[queue.showed]);
+        queue.shown[queue.showed].reset();
+        ++queue.showed;
+      }
+      if (!queue.made || queue.showed < queue.lines.size()) return;
+      queue = Queue{};
+      queue.made = true;
       ++shown_upto_;
     }
   }
@@ -256,20 +260,16 @@ private:
   }
 
   Run& run_;
-  std::span<const ToolLine> lines_;
-  std::span<Answer> answers_;
+  LineGroups& groups_;
   std::vector<Queue> queues_;
   std::set<std::size_t> ready_; // queues whose next line may go
   std::vector<Flight> flights_;
   std::size_t in_flight_bytes_ = 0;
-  std::vector<std::optional<std::string>> shown_;
-  std::size_t shown_upto_ = 0;
+  std::size_t shown_upto_ = 0; // groups shown whole
   std::size_t answered_ = 0;
   std::size_t failed_ = 0;
 };
 
 } // namespace
 
-void exchange_in_flight(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers) {
-  Exchange(run, lines, answers).run();
-}
+void exchange_in_flight(Run& run, LineGroups& groups) { Exchange(run, groups).run(); }

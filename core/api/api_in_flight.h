@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <span>
 
-#include "catalog/request.h"
+#include "catalog/line_groups.h"
 
 struct Run;
-struct ToolLine;
 
 /// The module's serial receive buffer: 202 bytes on the 802.15.4 modules, which de-assert CTS
 /// 17 bytes before it is full. Without CTS (a pseudo-terminal, an adapter that wires none)
@@ -25,12 +24,12 @@ inline constexpr std::size_t most_frames_in_flight = 128;
 /// module counts as unreachable.
 inline constexpr int radio_retries = 2;
 
-/// Sends the requests of `lines`: one in flight per target at any time, in the order of the
-/// lines, and no more frames in flight than module_receive_window bytes (one at least; with
-/// --flow rtscts, most_frames_in_flight frames); each
-/// answer goes to `answers` (one per line). A module that does not answer within the timeout
-/// holds up no other; one whose request the radio failed radio_retries + 1 times counts as
-/// unreachable, and its other requests fail without going out. Each line shows on the
-/// transcript, in order, with its heading, once its answer and those before it are in; on a
+/// Sends the lines of every group: one in flight per group at any time, in the order of its
+/// lines, the earlier groups first, and no more frames in flight than module_receive_window
+/// bytes (one at least; with --flow rtscts, most_frames_in_flight frames); each answer goes to
+/// `groups.answers`. A group's lines are made when its first goes out. A module that does not
+/// answer within the timeout holds up no other; one whose request the radio failed radio_retries +
+/// 1 times counts as unreachable, and its other requests fail without going out. Each line shows on
+/// the transcript, in order, with its heading, once its answer and those before it are in; on a
 /// terminal a status line says how many modules have answered.
-void exchange_in_flight(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers);
+void exchange_in_flight(Run& run, LineGroups& groups);

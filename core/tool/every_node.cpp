@@ -46,47 +46,44 @@ bool take_new(Found& found, const Answer& discovery) {
   return any;
 }
 
-std::vector<ToolLine> lines_for_nodes(const LinesFor& lines_for, const Found& found) {
-  std::vector<ToolLine> lines;
+// The nodes as groups of lines, each headed by its address and NI; a node the tool has no line
+// for is left out.
+LineGroups node_groups(LinesFor lines_for, const Found& found) {
+  std::vector<Target> targets;
+  std::vector<std::string> headings;
   for (const NdRecord& node : found.nodes) {
     const Target target = node_target(node);
-    std::vector<ToolLine> of_node = lines_for(target);
-    if (of_node.empty()) continue;
-    if (lines.empty()) lines.reserve(of_node.size() * found.nodes.size());
-    of_node.front().heading = "Node " + address_text(target) + " \"" + node.ni + "\"";
-    for (ToolLine& line : of_node)
-      lines.push_back(std::move(line));
+    if (lines_for(target).empty()) continue;
+    targets.push_back(target);
+    headings.push_back("Node " + address_text(target) + " \"" + node.ni + "\"");
   }
-  return lines;
-}
-
-// Whether `line` is one of the run's discoveries, not an order of the user's to a node.
-bool is_discovery(const ToolLine& line) {
-  return !line.request.target.remote && line.key == discovery_line().key;
+  return make_line_groups(std::move(targets), std::move(headings), std::move(lines_for));
 }
 
 } // namespace
 
 FollowUp for_every_node(LinesFor lines_for, int rediscoveries) {
   return [lines_for = std::move(lines_for), rediscoveries, discoveries = 1, asked = false,
-          found = Found{}](const std::vector<Answer>& answers) mutable -> std::vector<ToolLine> {
+          found = Found{}](const std::vector<Answer>& answers) mutable -> FollowUpLines {
     if (asked || answers.empty() || !answered_ok(answers.front())) return {};
     // The last answer is the discovery that just ended. Another goes out while one is left
     // and the last one found a node the others had missed (or it was the first).
     const bool more = take_new(found, answers.back()) || discoveries == 1;
     if (answered_ok(answers.back()) && more && discoveries <= rediscoveries) {
       ++discoveries;
-      return {discovery_line()};
+      return std::vector<ToolLine>{discovery_line()};
     }
     asked = true;
-    return lines_for_nodes(lines_for, found);
+    FollowUpLines nodes;
+    nodes.groups = node_groups(lines_for, found);
+    found = {};
+    return nodes;
   };
 }
 
 int every_node_status(const RunResult& run) {
-  bool none = !run.answers.empty() && answered_ok(run.answers.front());
-  for (std::size_t i = 0; none && i < run.lines.size() && is_discovery(run.lines[i]); ++i)
-    none = run.answers[i].nodes.empty();
+  const bool none = !run.answers.empty() && answered_ok(run.answers.front()) &&
+                    (!run.groups || run.groups->targets.empty());
   if (!none || run.status != exit_completed) return run.status;
   say_after_run("No remote module answered the discovery\n");
   return exit_no_answer;
@@ -96,19 +93,12 @@ void for_each_node(
     const RunResult& run,
     const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers)>& each) {
-  // The discoveries first; then each node's lines, in a row.
-  std::size_t first = 0;
-  while (first < run.lines.size() && is_discovery(run.lines[first]))
-    ++first;
-  for (std::size_t i = first; i < run.lines.size();) {
-    const Target& target = run.lines[i].request.target;
-    std::vector<ToolLine> lines;
-    std::vector<Answer> answers;
-    for (; i < run.lines.size() && same_target(run.lines[i].request.target, target); ++i) {
-      lines.push_back(run.lines[i]);
-      answers.push_back(run.answers[i]);
-    }
-    each(target, lines, answers);
+  if (!run.groups) return;
+  const LineGroups& groups = *run.groups;
+  for (std::size_t g = 0; g < groups.targets.size(); ++g) {
+    const auto from = groups.answers.begin() + static_cast<std::ptrdiff_t>(groups.first[g]);
+    const auto to = groups.answers.begin() + static_cast<std::ptrdiff_t>(groups.first[g + 1]);
+    each(groups.targets[g], group_lines(groups, g), std::vector<Answer>(from, to));
   }
 }
 

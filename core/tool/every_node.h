@@ -8,9 +8,6 @@
 
 #include "tool/run.h"
 
-/// The tool's lines for one module.
-using LinesFor = std::function<std::vector<ToolLine>(const Target& target)>;
-
 /// The discovery (ND) that a --remote all run starts with.
 ToolLine discovery_line();
 /// The follow-up of a --remote all run: up to `rediscoveries` more discoveries (--rediscover),
