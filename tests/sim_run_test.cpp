@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "catalog/order.h"
+#include "command_mode/command_mode.h"
 #include "line/speeds.h"
 #include "support/expected_transcripts.h"
 #include "testkit/sim_run.h"
@@ -47,10 +49,10 @@ std::vector<ToolLine> orders(const std::vector<std::string>& texts) {
 
 const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 
-RunOptions fixed_delays_run() { return {}; }
+RunOptions fixed_delays_run() { return {.protocol = &command_mode_protocol, .target = {}}; }
 
 RunOptions answer_driven_run() {
-  RunOptions options;
+  RunOptions options = fixed_delays_run();
   options.wait_for_answers = true;
   return options;
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
+#include "command_mode/command_mode.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
@@ -57,7 +59,7 @@ struct Kind {
 RunOptions options_of(const Kind& kind) {
   RunOptions options;
   options.wait_for_answers = kind.answers;
-  if (kind.frames) options.protocol = &api_mode_protocol;
+  options.protocol = kind.frames ? &api_mode_protocol : &command_mode_protocol;
   return options;
 }
 

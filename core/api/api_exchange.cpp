@@ -7,6 +7,7 @@
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
+#include "api/api_state.h"
 #include "run/progress_line.h"
 #include "run/run_state.h"
 
@@ -42,9 +43,10 @@ ApiBytes request_frame(const Run& run, const Target& target, bool apply, std::ui
 } // namespace
 
 bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
-                        std::span<const std::uint8_t> parameter, InFlight& sent, FrameStart start) {
-  run.api.last_frame_id = next_frame_id(run.api.last_frame_id);
-  sent = {run.api.last_frame_id, command, target};
+                        std::span<const std::uint8_t> parameter, InFlight& sent,
+                        FrameStart start) {
+  api_of(run).last_frame_id = next_frame_id(api_of(run).last_frame_id);
+  sent = {api_of(run).last_frame_id, command, target};
   const ApiBytes frame = request_frame(run, target, apply, sent.frame_id, command, parameter);
   sent.bytes = frame.size();
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
