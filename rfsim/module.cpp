@@ -26,6 +26,7 @@ constexpr std::size_t host_buffer = 200;
 constexpr std::size_t outbox_limit = std::size_t{4} * 1024;
 constexpr std::size_t deferred_limit = 64;
 constexpr std::size_t transmitted_limit = 1024;
+constexpr std::size_t notes_limit = 1024;
 
 // API frame types.
 constexpr char at_command = 0x08;
@@ -69,10 +70,22 @@ Module::Module(const Settings& settings)
     : settings_(settings), parameters_(settings), network_(settings),
       active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap),
       active_id_(get(Parameter::id)), active_ch_(get(Parameter::ch)),
-      adapter_(settings.adapter_latency) {}
+      adapter_(settings.adapter_latency) {
+  apply_changes();
+}
 
 std::optional<std::string> Module::value(std::string_view command) const {
   return parameters_.shown(command);
+}
+
+Radio Module::radio() const {
+  return {active_id_,
+          active_ch_,
+          active_mm_,
+          active_ee_,
+          active_key_,
+          static_cast<int>(parameters_.number("RN").value_or(0)),
+          static_cast<int>(parameters_.number("RR").value_or(0))};
 }
 
 nanoseconds Module::tx_byte_time() const {
@@ -111,7 +124,32 @@ void Module::receive(std::string_view bytes, Time now, int host_rate) {
 std::string Module::output(Time now) {
   start(now);
   advance(now);
-  return adapter_.deliver(outbox_, now);
+  std::string out = adapter_.deliver(outbox_, now);
+  usage_.module_bytes += out.size();
+  usage_.module_time += tx_byte_time() * static_cast<long long>(out.size());
+  return out;
+}
+
+std::vector<Note> Module::take_notes() {
+  flush_dropped();
+  std::vector<Note> notes = std::exchange(notes_, {});
+  for (Note& note : network_.take_notes())
+    notes.push_back(std::move(note));
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Note& a, const Note& b) { return a.at < b.at; });
+  return notes;
+}
+
+Usage Module::usage() const {
+  Usage usage = usage_;
+  usage.air_frames = network_.air().frames();
+  usage.air_time = network_.air().busy();
+  usage.losses += network_.losses();
+  return usage;
+}
+
+std::size_t Module::receive_buffer(Time now) const {
+  return rx_partial_ + air_.size() + network_.buffered(now);
 }
 
 std::vector<Packet> Module::take_transmitted() { return std::exchange(transmitted_, {}); }
@@ -120,8 +158,8 @@ std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
 
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
-  for (const std::optional<Time> at :
-       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release()}) {
+  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end(),
+                                      adapter_.next_release(), network_.next_event()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;
@@ -148,6 +186,7 @@ std::optional<Time> Module::next_timer() const {
   if (next_remote_) consider(*next_remote_);
   if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
   if (!pending_.empty()) consider(pending_.begin()->first);
+  if (const std::optional<Time> radio = network_.next_event()) consider(*radio);
   return next;
 }
 
@@ -157,7 +196,10 @@ void Module::advance(Time now) {
     const std::optional<Time> timer = next_timer();
     const std::optional<Time> byte = inbox_.next_end();
     if (byte && *byte <= now && (!timer || *byte < *timer)) {
-      take(inbox_.pop());
+      const Wire::Byte crossed = inbox_.pop();
+      ++usage_.host_bytes;
+      usage_.host_time += crossed.end - crossed.start;
+      take(crossed);
     } else if (timer && *timer <= now) {
       fire_timer(*timer);
     } else {
@@ -183,6 +225,7 @@ void Module::fire_timer(Time at) {
   if (!air_.empty() && at >= air_last_ + packet_quiet_bytes * byte_time(line_rate())) {
     flush_air(at);
   }
+  radio_arrivals(at);
   to_host_buffer(at);
 }
 
@@ -236,14 +279,49 @@ void Module::take(const Wire::Byte& byte) {
   last_input_ = byte.end;
 }
 
+bool Module::buffer_takes(char byte, Time at) {
+  // Without CTS on the line (a pseudo-terminal has none) the host writes on; what finds the
+  // buffer full is lost, and said. A line without wire time is faster than any module's.
+  if (!settings_.wire_time || settings_.receive_buffer == 0) return true;
+  const std::size_t used = receive_buffer(at);
+  if (used >= settings_.receive_buffer) {
+    if (rx_dropped_.empty()) rx_dropped_at_ = at;
+    rx_dropped_ += byte;
+    ++usage_.losses;
+    return false;
+  }
+  if (!cts_off_ && used + 1 + cts_off_margin >= settings_.receive_buffer) {
+    cts_off_ = true;
+    note(at, "CTS off: the receive buffer holds " + std::to_string(used + 1) + " of " +
+                 std::to_string(settings_.receive_buffer) + " bytes");
+  }
+  return true;
+}
+
+void Module::note(Time at, std::string text, std::string bytes) {
+  if (notes_.size() >= notes_limit) notes_.erase(notes_.begin());
+  notes_.push_back({at, std::move(text), std::move(bytes)});
+}
+
+void Module::flush_dropped() {
+  if (rx_dropped_.empty()) return;
+  const std::string count = std::to_string(rx_dropped_.size());
+  note(rx_dropped_at_, "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
+       std::exchange(rx_dropped_, {}));
+}
+
 void Module::data_byte(char byte, Time at, int rate) {
+  if (!buffer_takes(byte, at)) return;
   if (active_ap_ == 0) {
     // Transparent: what the host writes goes over the air.
     air_ += byte;
     air_last_ = at;
     if (air_.size() >= packet_limit) flush_air(at);
-  } else if (const std::optional<std::string> frame = reader_.take(byte, active_ap_ == 2)) {
-    execute_frame(*frame, at, rate);
+    return;
+  }
+  ++rx_partial_;
+  if (const std::optional<std::string> frame = reader_.take(byte, active_ap_ == 2)) {
+    execute_frame(*frame, at, rate, std::exchange(rx_partial_, 0));
   }
 }
 
@@ -274,6 +352,9 @@ void Module::apply_changes() {
   active_ap_ = ap;
   active_id_ = get(Parameter::id);
   active_ch_ = get(Parameter::ch);
+  active_mm_ = static_cast<std::uint32_t>(parameters_.number("MM").value_or(0));
+  active_ee_ = get(Parameter::ee);
+  active_key_ = parameters_.key();
 }
 
 void Module::reset(Time at) {
@@ -330,7 +411,7 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
   if (request.name == "AC") apply_changes();
 }
 
-void Module::execute_frame(const std::string& data, Time at, int rate) {
+void Module::execute_frame(const std::string& data, Time at, int rate, std::size_t size) {
   // AT command frames are for the module itself, remote commands and TX requests for the
   // radio; it passes over other types.
   if (data.empty()) return;
@@ -345,7 +426,7 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   }
   ++lines_answered_;
   if (for_radio) {
-    radio_frame(data, at, rate);
+    radio_frame(data, at, rate, size);
     return;
   }
   const char id = data[1];
@@ -365,33 +446,48 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   if (request.name == "FR" && result.status == Status::ok) reset(at + settings_.answer_delay);
 }
 
-void Module::radio_frame(const std::string& data, Time at, int rate) {
-  if (data[0] == remote_command) {
-    for (const Reply& reply : network_.remote_command(data, at, radio()))
-      send_frame(reply.data, reply.at, rate, true);
-    return;
+void Module::radio_frame(const std::string& data, Time at, int /*rate*/, std::size_t size) {
+  // The radio takes it from the receive buffer when it is through with it.
+  if (data[0] != remote_command) {
+    const std::optional<Transmission> sent = network_.transmit(data, at, radio());
+    if (!sent) return;
+    transmitted({at, sent->payload, sent->to});
   }
-  const std::optional<Transmission> sent = network_.transmit(data, at, radio());
-  if (!sent) return;
-  transmitted({at, sent->payload, sent->to});
-  if (sent->status) send_frame(sent->status->data, sent->status->at, rate);
+  network_.send(data, at, radio(), size);
+}
+
+void Module::radio_arrivals(Time at) {
+  Network::Arrivals arrived = network_.advance(at);
+  for (const Reply& reply : arrived.frames)
+    send_frame(reply.data, reply.at, host_rate_, true);
+  for (const auto& [when, record] : arrived.records) {
+    // A record that comes once the discovery has ended belongs to no answer.
+    if (!busy_until_ || when >= *busy_until_) {
+      ++usage_.losses;
+      note(when, "lost: the record of " + record.ni + " came after NT");
+      continue;
+    }
+    if (!discovery_frame_) {
+      send_text(record_lines(record), when, discovery_rate_);
+    } else if (discovery_frame_->id != 0) {
+      const Result found{Status::ok, Reading{true, record_bytes(record), 0, 0}};
+      send_frame(response(discovery_frame_->letters, discovery_frame_->id, found), when,
+                 discovery_rate_);
+    }
+  }
+  if (cts_off_ && receive_buffer(at) + cts_on_margin <= settings_.receive_buffer) {
+    cts_off_ = false;
+    note(at, "CTS on");
+  }
 }
 
 void Module::discover(std::string_view wanted, Time at, int rate,
                       const std::optional<FrameAnswer>& frame) {
-  const std::vector<RemoteNode> found = network_.discover(wanted, radio());
-  // Each node answers at its own moment within NT; spread evenly, so that tests know when.
+  // Each node answers at its own moment within NT, its record as the channel carries it.
   const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
-  const auto spaces = static_cast<long long>(found.size()) + 1;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    const Time when = at + nt * static_cast<long long>(k + 1) / spaces;
-    if (!frame) {
-      send_text(record_lines(found[k]), when, rate);
-    } else if (frame->id != 0) {
-      const Result record{Status::ok, Reading{true, record_bytes(found[k]), 0, 0}};
-      send_frame(response(frame->letters, frame->id, record), when, rate);
-    }
-  }
+  network_.discover_over_air(wanted, at, nt, radio());
+  discovery_frame_ = frame;
+  discovery_rate_ = rate;
   const Time end = at + nt;
   if (!frame) {
     send_text("\r", end, rate);
@@ -435,6 +531,7 @@ void Module::remote_traffic(Time at) {
 void Module::flush_air(Time at) {
   // Transparent data goes where DH and DL say.
   const Address to = destination(get(Parameter::dh), get(Parameter::dl));
+  network_.send_packet(to, air_.size(), at, radio());
   transmitted({at, std::exchange(air_, {}), network_.receiver(to, radio())});
 }
 

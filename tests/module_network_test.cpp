@@ -13,6 +13,7 @@
 #include "rfsim/nodes.h"
 #include "support/module_frames.h"
 #include "support/module_host.h"
+#include "support/remote_frames.h"
 #include "support/param_name.h"
 
 namespace {
@@ -27,41 +28,16 @@ using test::frames_in;
 using test::Host;
 using test::response;
 
-constexpr std::uint64_t unused_wide = 0xFFFFFFFFFFFFFFFF;
-constexpr int unused_narrow = 0xFFFE;
-constexpr int apply = 0x02;
+using test::from;
+using test::my;
+using test::node;
+using test::remote;
+using test::remote_response;
+using test::To;
+constexpr int apply = test::apply;
+constexpr int unused_narrow = test::unused_narrow;
 
-std::string big_endian(std::uint64_t value, int width) {
-  std::string data;
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
-    data += static_cast<char>((value >> shift) & 0xFF);
-  return data;
-}
-
-struct To {
-  std::uint64_t wide;
-  int narrow;
-};
-
-// Node k by its 64-bit address, and anyone by a 16-bit one.
-To node(int index) { return {0x0013A20040B00000ULL + static_cast<unsigned>(index), unused_narrow}; }
-To my(int address) { return {unused_wide, address}; }
-
-std::string remote(const To& to, std::string_view letters, int id = 1, int options = 0,
-                   std::string_view parameter = "") {
-  return bytes({0x17, id}) + big_endian(to.wide, 8) +
-         big_endian(static_cast<unsigned>(to.narrow), 2) + bytes({options}) + std::string(letters) +
-         std::string(parameter);
-}
-
-// The answer from `from`, node k's answers giving both its addresses.
-std::string remote_response(const To& from, std::string_view letters, int id, int status,
-                            std::string_view value = "") {
-  return bytes({0x97, id}) + big_endian(from.wide, 8) +
-         big_endian(static_cast<unsigned>(from.narrow), 2) + std::string(letters) +
-         bytes({status}) + std::string(value);
-}
-To from(int index) { return {node(index).wide, index}; }
+using test::big_endian;
 
 struct Answer {
   std::chrono::nanoseconds after;
@@ -249,7 +225,9 @@ TEST(Network, ABroadcastRemoteCommandIsAnsweredByEveryNodeThatHearsIt) {
     EXPECT_EQ(answer.frames,
               (std::vector<std::string>{remote_response(from(1), "MY", 1, 0, bytes({0, 1})),
                                         remote_response(from(3), "MY", 1, 0, bytes({0, 3}))}));
-    EXPECT_EQ(answer.after, 30ms);
+    // One answer on the air at a time: the second waits for the first.
+    EXPECT_GT(answer.after, 30ms);
+    EXPECT_LT(answer.after, 40ms);
   }
   Host alone = among(0);
   EXPECT_EQ(ask(alone, remote(my(0xFFFF), "MY", 2)).frames,

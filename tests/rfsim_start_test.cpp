@@ -61,7 +61,11 @@ TEST(RfsimStart, InApiModeTheFirstProgramReadsTheStartFrameOnceAndRfsimNone) {
   }
   sim.signal(SIGTERM);
   EXPECT_EQ(sim.finish().status, 0);
-  EXPECT_EQ(read_file(log), "") << "nothing was written to the port";
+  // Its log has the summaries of the run alone.
+  std::istringstream logged(read_file(log));
+  for (std::string line; std::getline(logged, line);)
+    EXPECT_NE(line.find(" summary: from the host 0 bytes"), std::string::npos)
+        << "nothing was written to the port: " << line;
   unlink(log.c_str());
 }
 
