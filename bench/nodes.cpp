@@ -14,6 +14,8 @@ namespace bench {
 namespace {
 
 constexpr int sizes[] = {20, 100, 250, 1000};
+// rfsend, for the discovery alone; set by print_many_nodes().
+const char* RFSEND = "rfsend";
 
 double median_of(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -22,11 +24,16 @@ double median_of(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-rfsim::Settings network_of(int nodes) {
+// How the line's flow is controlled: not at all (a pseudo-terminal has no CTS: the module's
+// 202-byte receive buffer drops what overflows it), or by a CTS that the host obeys.
+enum class Flow { none, rtscts };
+
+rfsim::Settings network_of(int nodes, Flow flow = Flow::none) {
   rfsim::Settings settings;
   settings.bd = 7;
   settings.ap = 1;
   settings.nodes = nodes;
+  if (flow == Flow::rtscts) settings.receive_buffer = 0;
   return settings;
 }
 
@@ -47,25 +54,38 @@ struct NetworkSample {
   std::size_t lost = 0;
 };
 
-// The 115200 bit/s line: ten bit times a byte.
-constexpr double byte_ms = 10.0 * 1000.0 / 115200.0;
 // The module's default node discovery time, 0x19 x 100 ms.
 constexpr double nt_ms = 2500;
 
-// The least time the exchange can take: the discovery's NT, then the bytes of the reads each
-// way, whichever direction carries more.
-double network_floor_ms(const test::ModuleThread& module) {
+double ms_of(std::chrono::nanoseconds time) {
+  return std::chrono::duration<double, std::milli>(time).count();
+}
+
+// What the discovery alone uses of the line and the air, at each size: its records cross
+// within NT. The emulator's draws are seeded, so each run's discovery is the same.
+rfsim::Usage discovery_usage(int nodes) {
+  const test::ModuleThread module(network_of(nodes));
+  test::run_program({RFSEND, "--api", module.port(), "7", "atnd"});
   module.get().settle();
-  std::size_t received = 0;
-  for (const rfsim::Chunk& chunk : module.get().received())
-    received += chunk.bytes.size();
-  return nt_ms + byte_ms * static_cast<double>(std::max(received, module.get().sent()));
+  return module.get().usage();
+}
+
+// The least time the run can take, as the emulator counts it: the discovery's NT, then the
+// reads' bytes from the host, their answers' bytes to it, or their frames' time on the air,
+// whichever is longest.
+double network_floor_ms(const rfsim::Usage& run, const rfsim::Usage& discovery) {
+  const auto less = [](std::chrono::nanoseconds all, std::chrono::nanoseconds part) {
+    return ms_of(all > part ? all - part : std::chrono::nanoseconds(0));
+  };
+  return nt_ms + std::max({less(run.host_time, discovery.host_time),
+                           less(run.module_time, discovery.module_time),
+                           less(run.air_time, discovery.air_time)});
 }
 
 NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
-                              const std::string& expect) {
+                              const std::string& expect, Flow flow, const rfsim::Usage& discovery) {
   NetworkSample sample;
-  const test::ModuleThread module(network_of(nodes));
+  const test::ModuleThread module(network_of(nodes, flow));
   if (!module.ok()) return sample;
   test::RunOptions options;
   options.limit = std::chrono::seconds(300);
@@ -74,7 +94,10 @@ NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
   sample.ok = run.status == 0 && count_of(run.out, expect) == static_cast<std::size_t>(nodes);
-  sample.floor_ms = network_floor_ms(module);
+  module.get().settle();
+  const rfsim::Usage usage = module.get().usage();
+  sample.floor_ms = network_floor_ms(usage, discovery);
+  sample.lost = usage.losses;
   return sample;
 }
 
@@ -124,55 +147,78 @@ double node_by_node_ms(const char* rfquery, int nodes, int& failed) {
       .count();
 }
 
-bool print_program(const char* name, const std::vector<std::string>& argv, int runs) {
-  std::printf("\n%s at 115200 bit/s against its floor (the discovery's NT, then the reads' "
-              "bytes each way, whichever carries more), medians of %d runs at each size:\n\n"
-              "| nodes | wall (ms) | floor (ms) | wall / floor | target | CPU (ms) | peak RSS "
-              "(MiB), median / worst | lost frames | failed runs |\n"
-              "|---|---|---|---|---|---|---|---|---|\n",
-              name, runs);
+// A row of the table for `runs` runs at `nodes` nodes; true when one failed, lost a frame or
+// missed a target.
+bool print_size(const std::vector<std::string>& argv, int nodes, int runs, Flow flow,
+                const rfsim::Usage& discovery) {
+  std::vector<NetworkSample> samples;
+  for (int round = 0; round < runs; ++round)
+    samples.push_back(measure_network(argv, nodes, "\"ni\":\"NODE", flow, discovery));
+  const SizeSummary s = summarize(nodes, samples);
+  const double ratio = s.wall_ms / s.floor_ms;
+  const bool timed = nodes >= 100;
+  const bool met = !timed || ratio <= factor_at(nodes);
+  const bool memory = nodes < 1000 || s.worst_rss_mib < 4;
+  char target[64] = "none";
+  if (timed)
+    std::snprintf(target, sizeof target, "%.2f x floor, %s", factor_at(nodes), verdict_of(met));
+  char rss[64];
+  std::snprintf(rss, sizeof rss, "%.2f / %.2f%s", s.rss_mib, s.worst_rss_mib,
+                nodes == 1000 ? (memory ? ", under 4 MiB: met" : ", under 4 MiB: missed") : "");
+  std::printf("| %d | %d | %.1f | %.1f | %.3f | %s | %.1f | %s | %zu | %d |\n", nodes, runs,
+              s.wall_ms, s.floor_ms, ratio, target, s.cpu_ms, rss, s.lost, s.failed);
+  std::fflush(stdout);
+  return s.failed > 0 || s.lost > 0 || !met || !memory;
+}
+
+bool print_program(const char* name, const std::vector<std::string>& argv, int runs, Flow flow,
+                   const std::vector<rfsim::Usage>& discoveries) {
+  std::printf("\n%s at 115200 bit/s, %s, against its floor (the discovery's NT, then the reads' "
+              "bytes each way or their frames' time on the air, whichever is longest, as "
+              "rfsim counts them), medians at each size:\n\n"
+              "| nodes | runs | wall (ms) | floor (ms) | wall / floor | target | CPU (ms) | peak "
+              "RSS (MiB), median / worst | lost frames | failed runs |\n"
+              "|---|---|---|---|---|---|---|---|---|---|\n",
+              name,
+              flow == Flow::none ? "CTS off (the module's 202-byte receive buffer)"
+                                 : "--flow rtscts (a CTS the host obeys: no buffer limit)");
   bool failed = false;
-  for (const int nodes : sizes) {
-    std::vector<NetworkSample> samples;
-    for (int round = 0; round < runs; ++round)
-      samples.push_back(measure_network(argv, nodes, "\"ni\":\"NODE"));
-    const SizeSummary s = summarize(nodes, samples);
-    const double ratio = s.wall_ms / s.floor_ms;
-    const bool timed = nodes >= 100;
-    const bool met = !timed || ratio <= factor_at(nodes);
-    const bool memory = nodes < 1000 || s.worst_rss_mib < 4;
-    char target[64] = "none";
-    if (timed) {
-      std::snprintf(target, sizeof target, "%.2f x floor, %s", factor_at(nodes), verdict_of(met));
-    }
-    char rss[64];
-    std::snprintf(rss, sizeof rss, "%.2f / %.2f%s", s.rss_mib, s.worst_rss_mib,
-                  nodes == 1000 ? (memory ? ", under 4 MiB: met" : ", under 4 MiB: missed") : "");
-    std::printf("| %d | %.1f | %.1f | %.3f | %s | %.1f | %s | %zu | %d |\n", nodes, s.wall_ms,
-                s.floor_ms, ratio, target, s.cpu_ms, rss, s.lost, s.failed);
-    std::fflush(stdout);
-    failed = failed || s.failed > 0 || s.lost > 0 || !met || !memory;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    // A thousand nodes take a minute a run: fewer of them.
+    const int count = sizes[i] >= 1000 ? std::min(runs, 3) : runs;
+    failed = print_size(argv, sizes[i], count, flow, discoveries[i]) || failed;
   }
   return failed;
 }
 
 } // namespace
 
-bool print_many_nodes(const char* rfquery, const char* rfnet, int runs) {
-  bool failed = print_program("rfquery --remote all --json",
-                              {rfquery, "--remote", "all", "--json", "{port}", "7"}, runs);
-  if (rfnet != nullptr)
-    failed = print_program("rfnet check", {rfnet, "check", "{port}", "7"}, runs) || failed;
+bool print_many_nodes(const char* rfquery, const char* rfsend, const char* rfnet, int runs) {
+  RFSEND = rfsend;
+  std::vector<rfsim::Usage> discoveries;
+  for (const int nodes : sizes)
+    discoveries.push_back(discovery_usage(nodes));
+  const std::vector<std::string> all = {rfquery, "--remote", "all", "--json", "{port}", "7"};
+  bool failed = print_program("rfquery --remote all --json", all, runs, Flow::none, discoveries);
+  std::vector<std::string> paced = all;
+  paced.insert(paced.begin() + 1, {"--flow", "rtscts"});
+  failed = print_program("rfquery --flow rtscts --remote all --json", paced, 2, Flow::rtscts,
+                         discoveries) ||
+           failed;
+  if (rfnet != nullptr) {
+    failed = print_program("rfnet check", {rfnet, "check", "{port}", "7"}, runs, Flow::none,
+                           discoveries) ||
+             failed;
+  }
   constexpr int nodes = 100;
-  std::vector<NetworkSample> all;
+  std::vector<NetworkSample> at_once;
   std::vector<double> singles;
   int single_failures = 0;
   for (int round = 0; round < 3; ++round) {
-    all.push_back(measure_network({rfquery, "--remote", "all", "--json", "{port}", "7"}, nodes,
-                                  "\"ni\":\"NODE"));
+    at_once.push_back(measure_network(all, nodes, "\"ni\":\"NODE", Flow::none, discoveries[1]));
     singles.push_back(node_by_node_ms(rfquery, nodes, single_failures));
   }
-  const SizeSummary s = summarize(nodes, all);
+  const SizeSummary s = summarize(nodes, at_once);
   std::printf("\nThe same %d nodes node by node, as a host library reads them (its checkout is "
               "not here: %d single rfquery --remote ADDR runs one after another stand in), "
               "medians of 3:\n\n| run | wall (ms) | against one --remote all run |\n"

@@ -4,10 +4,12 @@
 
 namespace bench {
 
-/// Runs `rfquery --remote all --json` `runs` times at each size against an emulated network at
-/// 115200 bit/s, and beside the 100 nodes 100 single `--remote ADDR` runs one after another;
-/// prints the tables. With `rfnet` (may be null) also `rfnet check` at each size. True when a
-/// run failed, lost a frame or missed a target.
-bool print_many_nodes(const char* rfquery, const char* rfnet, int runs);
+/// Runs `rfquery --remote all --json` `runs` times at each size (three at 1,000) against an
+/// emulated network at 115200 bit/s without CTS, three times with --flow rtscts against one
+/// whose CTS the host obeys, and beside the 100 nodes 100 single `--remote ADDR` runs one after
+/// another; prints the tables. `rfsend` measures the discovery alone. With `rfnet` (may be
+/// null) also `rfnet check` at each size. True when a run failed, lost a frame or missed a
+/// target.
+bool print_many_nodes(const char* rfquery, const char* rfsend, const char* rfnet, int runs);
 
 } // namespace bench

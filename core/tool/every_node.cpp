@@ -1,5 +1,6 @@
 #include "tool/every_node.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -46,9 +47,14 @@ bool take_new(Found& found, const Answer& discovery) {
   return any;
 }
 
-// The nodes as groups of lines, each headed by its address and NI; a node the tool has no line
-// for is left out.
-LineGroups node_groups(LinesFor lines_for, const Found& found) {
+// The nodes as groups of lines, in the order of their addresses, each headed by its address
+// and NI; a node the tool has no line for is left out.
+LineGroups node_groups(LinesFor lines_for, Found& found) {
+  // By address: the same network gives the same transcript and JSON, whatever order the
+  // nodes answered the discovery in.
+  std::sort(found.nodes.begin(), found.nodes.end(), [](const NdRecord& a, const NdRecord& b) {
+    return node_target(a).address64 < node_target(b).address64;
+  });
   std::vector<Target> targets;
   std::vector<std::string> headings;
   for (const NdRecord& node : found.nodes) {

@@ -12,7 +12,8 @@
 ToolLine discovery_line();
 /// The follow-up of a --remote all run: up to `rediscoveries` more discoveries (--rediscover),
 /// as long as each finds a node the ones before it missed, then `lines_for` each node that any
-/// of them found, once, its first line headed by the node's 64-bit address and NI.
+/// of them found, once, in the order of their 64-bit addresses, its first line headed by the
+/// node's address and NI.
 FollowUp for_every_node(LinesFor lines_for, int rediscoveries = 0);
 /// The 64-bit address of a discovered node, as a target.
 Target node_target(const NdRecord& node);
