@@ -1,8 +1,11 @@
 #include "bench/nodes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,8 +57,27 @@ struct NetworkSample {
   std::size_t lost = 0;
 };
 
-// The module's default node discovery time, 0x19 x 100 ms.
-constexpr double nt_ms = 2500;
+constexpr const char* time_program = "/usr/bin/time";
+
+// The module's node discovery time: its default, 0x19 x 100 ms; for a thousand nodes 0x50
+// (8 s), since their records do not fit 2.5 s on one channel: the module drops those that
+// come later.
+double nt_ms_at(int nodes) { return nodes >= 1000 ? 8000 : 2500; }
+
+// What the module used from `before` to `now`.
+rfsim::Usage used_since(const rfsim::Usage& before, const rfsim::Usage& now) {
+  rfsim::Usage used = now;
+  used.host_time -= before.host_time;
+  used.module_time -= before.module_time;
+  used.air_time -= before.air_time;
+  used.losses -= before.losses;
+  return used;
+}
+
+// Sets the module's NT for `nodes` before the runs that are measured.
+void set_discovery_time(const test::ModuleThread& module, int nodes) {
+  if (nodes >= 1000) test::run_program({RFSEND, "--api", module.port(), "7", "atnt50"});
+}
 
 double ms_of(std::chrono::nanoseconds time) {
   return std::chrono::duration<double, std::milli>(time).count();
@@ -65,21 +87,24 @@ double ms_of(std::chrono::nanoseconds time) {
 // within NT. The emulator's draws are seeded, so each run's discovery is the same.
 rfsim::Usage discovery_usage(int nodes) {
   const test::ModuleThread module(network_of(nodes));
+  set_discovery_time(module, nodes);
+  module.get().settle();
+  const rfsim::Usage before = module.get().usage();
   test::run_program({RFSEND, "--api", module.port(), "7", "atnd"});
   module.get().settle();
-  return module.get().usage();
+  return used_since(before, module.get().usage());
 }
 
 // The least time the run can take, as the emulator counts it: the discovery's NT, then the
 // reads' bytes from the host, their answers' bytes to it, or their frames' time on the air,
 // whichever is longest.
-double network_floor_ms(const rfsim::Usage& run, const rfsim::Usage& discovery) {
+double network_floor_ms(const rfsim::Usage& run, const rfsim::Usage& discovery, int nodes) {
   const auto less = [](std::chrono::nanoseconds all, std::chrono::nanoseconds part) {
     return ms_of(all > part ? all - part : std::chrono::nanoseconds(0));
   };
-  return nt_ms + std::max({less(run.host_time, discovery.host_time),
-                           less(run.module_time, discovery.module_time),
-                           less(run.air_time, discovery.air_time)});
+  return nt_ms_at(nodes) + std::max({less(run.host_time, discovery.host_time),
+                                     less(run.module_time, discovery.module_time),
+                                     less(run.air_time, discovery.air_time)});
 }
 
 NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
@@ -87,16 +112,27 @@ NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
   NetworkSample sample;
   const test::ModuleThread module(network_of(nodes, flow));
   if (!module.ok()) return sample;
+  set_discovery_time(module, nodes);
+  module.get().settle();
+  const rfsim::Usage before = module.get().usage();
   test::RunOptions options;
   options.limit = std::chrono::seconds(300);
-  const test::RunResult run = test::run_program(test::with_port(argv, module.port()), options);
+  // A child forked from this process, which plays a thousand nodes, starts with its size:
+  // its peak RSS would count this process's pages. time(1), small, forks the program instead
+  // and says what the program's own peak was.
+  std::vector<std::string> timed = test::with_port(argv, module.port());
+  const bool time_there = access(time_program, X_OK) == 0;
+  if (time_there) timed.insert(timed.begin(), {time_program, "-f", "peak rss %M KiB"});
+  const test::RunResult run = test::run_program(timed, options);
   sample.wall_ms = run.seconds * 1000;
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
+  if (const std::size_t at = run.err.rfind("peak rss "); time_there && at != std::string::npos)
+    sample.rss_mib = std::strtod(run.err.c_str() + at + 9, nullptr) / 1024;
   sample.ok = run.status == 0 && count_of(run.out, expect) == static_cast<std::size_t>(nodes);
   module.get().settle();
-  const rfsim::Usage usage = module.get().usage();
-  sample.floor_ms = network_floor_ms(usage, discovery);
+  const rfsim::Usage usage = used_since(before, module.get().usage());
+  sample.floor_ms = network_floor_ms(usage, discovery, nodes);
   sample.lost = usage.losses;
   return sample;
 }
@@ -173,7 +209,8 @@ bool print_size(const std::vector<std::string>& argv, int nodes, int runs, Flow 
 
 bool print_program(const char* name, const std::vector<std::string>& argv, int runs, Flow flow,
                    const std::vector<rfsim::Usage>& discoveries) {
-  std::printf("\n%s at 115200 bit/s, %s, against its floor (the discovery's NT, then the reads' "
+  std::printf("\n%s at 115200 bit/s, %s, against its floor (the discovery's NT (8 s at 1,000 "
+              "nodes, whose records do not fit the default 2.5 s), then the reads' "
               "bytes each way or their frames' time on the air, whichever is longest, as "
               "rfsim counts them), medians at each size:\n\n"
               "| nodes | runs | wall (ms) | floor (ms) | wall / floor | target | CPU (ms) | peak "
