@@ -104,7 +104,7 @@ private:
       if (queue.unreachable) {
         ++queue.next;
         const Answer failed{AnswerStatus::transmission_failed, {}, {}};
-        record(q, i, failed, answer_lines(run_, line, failed, false));
+        record(q, i, failed, answer_lines(run_, line, failed, SettingWaits::no));
         continue;
       }
       if (!send(q, i, queue.attempt)) return false;
@@ -119,14 +119,13 @@ private:
   bool send(std::size_t q, std::size_t i, int attempt) {
     const Request& request = queues_[q].lines[i].request;
     const std::string command = command_letters(request.letters);
-    const std::vector<std::uint8_t> parameter = parameter_bytes(command, request.parameter);
+    const ApiBytes parameter = parameter_bytes(command, request.parameter);
     if (!flights_.empty() && !room_for(frame_bytes(request, parameter.size()))) return false;
     Flight flight{i,       q,    {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms),
                   attempt, false};
-    if (!send_request_frame(run_, request.target, request.apply, command, parameter, flight.sent,
-                            FrameStart::keep_answers)) {
-      return false;
-    }
+    const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+                             command, parameter};
+    if (!send_request_frame(run_, frame, flight.sent, FrameStart::keep_answers)) return false;
     in_flight_bytes_ += flight.sent.bytes;
     flights_.push_back(std::move(flight));
     return true;
@@ -207,7 +206,7 @@ private:
     queue.attempt = 0;
     if (radio_failed(answer)) queue.unreachable = true;
     record(done.queue, done.line, answer,
-           answer_lines(run_, queue.lines[done.line], answer, false));
+           answer_lines(run_, queue.lines[done.line], answer, SettingWaits::no));
     return flights_.begin() + at;
   }
 
