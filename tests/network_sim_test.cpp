@@ -12,6 +12,7 @@
 #include "base/exit_status.h"
 #include "catalog/order.h"
 #include "support/module_frames.h"
+#include "support/read_lines.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
@@ -19,17 +20,8 @@ namespace {
 
 using test::SimRun;
 
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, false);
-    read.target = target;
-    lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
-  }
-  return lines;
-}
-
-const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
+using test::nine;
+using test::reads;
 
 RunOptions api_run() {
   RunOptions options;

@@ -14,6 +14,7 @@
 #include "command_mode/command_mode.h"
 #include "line/speeds.h"
 #include "support/expected_transcripts.h"
+#include "support/read_lines.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
@@ -21,15 +22,8 @@ namespace {
 
 using test::SimRun;
 
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target = {}) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, false);
-    read.target = target;
-    lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
-  }
-  return lines;
-}
+using test::nine;
+using test::reads;
 
 // An order as rfsend sends it: the user's own text, read as the module reads it.
 ToolLine order(const std::string& text) {
@@ -47,7 +41,6 @@ std::vector<ToolLine> orders(const std::vector<std::string>& texts) {
   return lines;
 }
 
-const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 
 RunOptions fixed_delays_run() { return {.protocol = &command_mode_protocol, .target = {}}; }
 

@@ -14,6 +14,7 @@
 #include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "command_mode/command_mode.h"
+#include "support/read_lines.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
@@ -22,17 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::SimRun;
 
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target = {}) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, false);
-    read.target = target;
-    lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
-  }
-  return lines;
-}
+using test::nine;
+using test::reads;
 
-const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 const std::vector<std::string> factory_values = {"3332", "0", "3", "4086D1E5", "13A200",
                                                  "C",    " ", "0", "4"};
 
