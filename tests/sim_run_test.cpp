@@ -41,7 +41,6 @@ std::vector<ToolLine> orders(const std::vector<std::string>& texts) {
   return lines;
 }
 
-
 RunOptions fixed_delays_run() { return {.protocol = &command_mode_protocol, .target = {}}; }
 
 RunOptions answer_driven_run() {

@@ -121,13 +121,13 @@ private:
     const std::string command = command_letters(request.letters);
     const ApiBytes parameter = parameter_bytes(command, request.parameter);
     if (!flights_.empty() && !room_for(frame_bytes(request, parameter.size()))) return false;
-    Flight flight{i,       q,    {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms),
-                  attempt, false};
     const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
                              command, parameter};
-    if (!send_request_frame(run_, frame, flight.sent, FrameStart::keep_answers)) return false;
-    in_flight_bytes_ += flight.sent.bytes;
-    flights_.push_back(std::move(flight));
+    InFlight sent;
+    if (!send_request_frame(run_, frame, sent, FrameStart::keep_answers)) return false;
+    in_flight_bytes_ += sent.bytes;
+    const Time until = after_ms(run_.clock.now(), run_.options.answer_timeout_ms);
+    flights_.push_back({i, q, std::move(sent), until, attempt, false});
     return true;
   }
 
@@ -192,21 +192,23 @@ private:
   // The end of a flight: the request goes out again when the radio failed it and it has tries
   // left, else its answer is recorded and its queue goes on.
   std::vector<Flight>::iterator finish(std::vector<Flight>::iterator flight, Answer answer) {
-    const Flight done = *flight;
-    if (!done.acknowledged) in_flight_bytes_ -= done.sent.bytes;
+    const std::size_t q = flight->queue;
+    const std::size_t i = flight->line;
+    const int attempt = flight->attempt;
+    if (!flight->acknowledged) in_flight_bytes_ -= flight->sent.bytes;
     const std::ptrdiff_t at = flights_.erase(flight) - flights_.begin();
-    Queue& queue = queues_[done.queue];
-    ready_.insert(done.queue);
-    if (radio_failed(answer) && done.attempt < radio_retries) {
+    Queue& queue = queues_[q];
+    ready_.insert(q);
+    if (radio_failed(answer) && attempt < radio_retries) {
       // The same line again, as soon as the module has room for it.
       --queue.next;
-      queue.attempt = done.attempt + 1;
+      queue.attempt = attempt + 1;
       return flights_.begin() + at;
     }
     queue.attempt = 0;
     if (radio_failed(answer)) queue.unreachable = true;
-    record(done.queue, done.line, answer,
-           answer_lines(run_, queue.lines[done.line], answer, SettingWaits::no));
+    std::string shown = answer_lines(run_, queue.lines[i], answer, SettingWaits::no);
+    record(q, i, std::move(answer), std::move(shown));
     return flights_.begin() + at;
   }
 

@@ -29,8 +29,10 @@ inline constexpr AtcnEcho main = AtcnEcho::shown;
 /// What a follow-up asks next: lines, or the lines of many modules in groups (a network's
 /// nodes, their requests in flight at once).
 struct FollowUpLines {
-  FollowUpLines(std::vector<ToolLine> more = {})
-      : lines(std::move(more)) {} // NOLINT: a list of lines is one
+  // Not explicit: a follow-up that returns its lines, as most do, returns one of these.
+  // cppcheck-suppress noExplicitConstructor
+  FollowUpLines(std::vector<ToolLine> more = {}) // NOLINT(google-explicit-constructor)
+      : lines(std::move(more)) {}
   std::vector<ToolLine> lines;
   std::optional<LineGroups> groups;
 };
