@@ -68,7 +68,7 @@ Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, int min_be, 
   int noise = 0;
   for (int attempt = 1; attempt <= 1 + retries; ++attempt) {
     int be = std::clamp(min_be, 0, max_be);
-    for (int busy = 0;;) {
+    for (int failed_checks = 0;;) {
       const long long slots = (1LL << be) - 1;
       at += backoff_period * std::uniform_int_distribution<long long>(0, slots)(random_);
       // A frame of this network on the air (or one that would overlap this one) holds the
@@ -76,7 +76,7 @@ Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, int min_be, 
       // noisy channel makes a check fail for good, after the fifth in a row.
       const bool clear = free(at, clear_channel_check + turnaround + frame + acknowledgement);
       if (clear && through()) break;
-      if (clear && ++busy == max_busy_checks) {
+      if (clear && ++failed_checks == max_busy_checks) {
         return {Outcome::channel_busy, at + clear_channel_check, at + clear_channel_check,
                 attempt - 1, noise};
       }

@@ -3,9 +3,9 @@
 // at a time. Each unicast frame waits a random backoff and checks the channel (CSMA-CA); while
 // a frame of the network is on the air it backs off again. A noisy channel makes a check fail
 // at a given rate (five in a row: a channel access failure) and loses frames at that rate, each
-// try on its own; a frame not acknowledged is sent again, up to three retries (plus RR). The figures are the 802.15.4 standard's and the module
-// maker's manual's. Times in, outcomes out; the draws come from a seeded generator, so that a
-// run is repeatable.
+// try on its own; a frame not acknowledged is sent again, up to three retries (plus RR). The
+// figures are the 802.15.4 standard's and the module maker's manual's. Times in, outcomes out; the
+// draws come from a seeded generator, so that a run is repeatable.
 
 #include <chrono>
 #include <cstddef>

@@ -133,8 +133,8 @@ std::string Module::output(Time now) {
 std::vector<Note> Module::take_notes() {
   flush_dropped();
   std::vector<Note> notes = std::exchange(notes_, {});
-  for (Note& note : network_.take_notes())
-    notes.push_back(std::move(note));
+  for (Note& radio_note : network_.take_notes())
+    notes.push_back(std::move(radio_note));
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Note& a, const Note& b) { return a.at < b.at; });
   return notes;
@@ -158,8 +158,8 @@ std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
 
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
-  for (const std::optional<Time> at : {inbox_.next_end(), outbox_.next_end(),
-                                      adapter_.next_release(), network_.next_event()}) {
+  for (const std::optional<Time> at :
+       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release(), network_.next_event()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;
@@ -186,7 +186,7 @@ std::optional<Time> Module::next_timer() const {
   if (next_remote_) consider(*next_remote_);
   if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
   if (!pending_.empty()) consider(pending_.begin()->first);
-  if (const std::optional<Time> radio = network_.next_event()) consider(*radio);
+  if (const std::optional<Time> air = network_.next_event()) consider(*air);
   return next;
 }
 
@@ -306,7 +306,8 @@ void Module::note(Time at, std::string text, std::string bytes) {
 void Module::flush_dropped() {
   if (rx_dropped_.empty()) return;
   const std::string count = std::to_string(rx_dropped_.size());
-  note(rx_dropped_at_, "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
+  note(rx_dropped_at_,
+       "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
        std::exchange(rx_dropped_, {}));
 }
 
@@ -369,6 +370,8 @@ void Module::reset(Time at) {
 
 Result Module::perform(const Request& request) {
   if (request.name == upper(settings_.error_command)) return {Status::error, std::nullopt};
+  // DN without a name: nobody to look for.
+  if (request.name == "DN") return {Status::error, std::nullopt};
   if (request.name == "CN" || request.name == "AC") {
     return {request.parameter.empty() ? Status::ok : Status::invalid_parameter, std::nullopt};
   }
@@ -391,6 +394,10 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
       request = {upper(line.substr(2, 2)), line.substr(4), false};
       if (request.name == "ND" && request.name != upper(settings_.error_command)) {
         discover(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
+        return;
+      }
+      if (request.name == "DN" && !trim_leading_spaces(request.parameter).empty()) {
+        destination_node(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
         return;
       }
       result = perform(request);
@@ -434,6 +441,10 @@ void Module::execute_frame(const std::string& data, Time at, int rate, std::size
   const Request request{upper(letters), data.substr(4), true};
   if (request.name == "ND" && request.name != upper(settings_.error_command)) {
     discover(request.parameter, at, rate, FrameAnswer{id, letters});
+    return;
+  }
+  if (request.name == "DN" && !request.parameter.empty()) {
+    destination_node(request.parameter, at, rate, FrameAnswer{id, letters});
     return;
   }
   const Result result = perform(request);
@@ -498,8 +509,40 @@ void Module::discover(std::string_view wanted, Time at, int rate,
   timeout_at_ = end + milliseconds{100 * get(Parameter::ct)};
 }
 
+void Module::destination_node(std::string_view name, Time at, int rate,
+                              const std::optional<FrameAnswer>& frame) {
+  // The name goes out as a broadcast; the node of that name answers over the air, and the
+  // module points DH and DL at it: its MY, or its 64-bit address when it has no MY.
+  const std::vector<RemoteNode> found = network_.discover(name, radio());
+  Result result{Status::ok, std::nullopt};
+  Time when = at + settings_.radio_delay;
+  if (found.empty()) {
+    result.status = Status::error;
+    when = at + milliseconds{100 * get(Parameter::nt)};
+  } else {
+    const RemoteNode& node = found.front();
+    const bool narrow = node.my < narrow_unused;
+    parameters_.perform({"DH", hex(narrow ? 0 : node.sh), false});
+    parameters_.perform({"DL", hex(narrow ? node.my : node.sl), false});
+  }
+  if (!frame) {
+    send_text(shown(result) + '\r', when, rate);
+    // In command mode its OK also ends command mode.
+    leave_after_busy_ = result.status == Status::ok;
+  } else if (frame->id != 0) {
+    send_frame(response(frame->letters, frame->id, result), when, rate);
+  }
+  discovery_frame_.reset();
+  busy_until_ = when;
+  timeout_at_ = when + milliseconds{100 * get(Parameter::ct)};
+}
+
 void Module::end_discovery(Time at) {
   busy_until_.reset();
+  if (std::exchange(leave_after_busy_, false) && state_ == State::command) {
+    leave_command_mode(at);
+    apply_changes();
+  }
   // What came meanwhile, in order, as long as no new discovery starts.
   while (!busy_until_ && !deferred_.empty()) {
     const Deferred next = std::move(deferred_.front());
@@ -523,6 +566,7 @@ void Module::remote_traffic(Time at) {
   if (outbox_.size() + bytes.size() > host_buffer) {
     if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
     lost_.push_back({at, std::move(bytes), {}});
+    ++usage_.losses;
     return;
   }
   send(std::move(bytes), at, host_rate_);
@@ -555,14 +599,16 @@ void Module::to_host_buffer(Time at) {
     const Time ready = pending_.begin()->first;
     Outgoing outgoing = std::move(pending_.begin()->second);
     pending_.erase(pending_.begin());
-    if (outgoing.from_radio && outbox_.size() + outgoing.bytes.size() > host_buffer) {
-      // An answer over the air that comes faster than the line takes them: lost whole.
+    // An answer over the air that comes faster than the line takes them is lost whole; the
+    // module's own answers and a discovery's records wait, up to a limit a real module's
+    // buffer never reaches.
+    const std::size_t room = outgoing.from_radio ? host_buffer : outbox_limit;
+    if (outbox_.size() + outgoing.bytes.size() > room) {
       if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
       lost_.push_back({ready, std::move(outgoing.bytes), {}});
+      ++usage_.losses;
       continue;
     }
-    // A real module's buffer is full long before this: what does not fit is lost.
-    if (outbox_.size() + outgoing.bytes.size() > outbox_limit) continue;
     outbox_.queue(ready, std::move(outgoing.bytes), outgoing.byte_time);
   }
 }

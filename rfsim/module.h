@@ -40,7 +40,7 @@ struct Settings {
   /// no radio traffic.
   std::string remote_data;
   std::chrono::milliseconds remote_every{1000};
-  int nodes = 0; ///< remote modules in range that answer ATND, 0..20
+  int nodes = 0; ///< remote modules in range that answer ATND, 0..1000
   /// Time from a frame's arrival to a remote module's answer or acknowledgement.
   std::chrono::milliseconds radio_delay{30};
   /// For tests: node K's own radio delay at [K - 1], so that the nodes answer in any order;
@@ -172,6 +172,8 @@ private:
   void note(Time at, std::string text, std::string bytes = {});
   void discover(std::string_view wanted, Time at, int rate,
                 const std::optional<FrameAnswer>& frame);
+  void destination_node(std::string_view name, Time at, int rate,
+                        const std::optional<FrameAnswer>& frame);
   void end_discovery(Time at);
   void remote_traffic(Time at);
   void flush_air(Time at);
@@ -217,11 +219,12 @@ private:
   int lines_answered_ = 0;
   api::FrameReader reader_;
 
-  std::optional<Time> busy_until_; // a discovery runs until then
+  std::optional<Time> busy_until_;             // a discovery runs until then
   std::optional<FrameAnswer> discovery_frame_; // where its records go: frames, or lines
   int discovery_rate_ = 0;
-  std::size_t rx_partial_ = 0; // bytes of a frame or packet still coming in
-  std::string rx_dropped_;     // bytes the full receive buffer dropped, not yet noted
+  bool leave_after_busy_ = false; // a DN found its node: its OK ends command mode
+  std::size_t rx_partial_ = 0;    // bytes of a frame or packet still coming in
+  std::string rx_dropped_;        // bytes the full receive buffer dropped, not yet noted
   Time rx_dropped_at_{};
   bool cts_off_ = false;
   std::vector<Note> notes_;

@@ -78,14 +78,36 @@ Identity factory_identity(int index) {
   return {node.sh, node.sl, node.my};
 }
 
-// A TX request's destination, options and data; nullopt for one cut short.
+// A TX request's destination, options and data.
 struct TxRequest {
-  Address to;
-  bool no_ack;
+  Address to{};
+  bool no_ack = false;
   std::string_view payload;
 };
 
-std::optional<TxRequest> tx_request(std::string_view data) {
+// A remote AT command request: frame id, destination, whether it applies, the command.
+struct RemoteRequest {
+  char id = 0;
+  Address address{};
+  bool apply = false;
+  std::string letters;
+  Request request;
+};
+
+// Reads a remote AT command request into `remote`; false for one cut short.
+bool read_remote_command(std::string_view data, RemoteRequest& remote) {
+  if (data.size() < remote_header || data[0] != remote_command_request) return false;
+  remote.id = data[1];
+  remote.address = {number_in(data.substr(2, 8)),
+                    static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
+  remote.apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
+  remote.letters = std::string(data.substr(13, 2));
+  remote.request = {upper(remote.letters), std::string(data.substr(remote_header)), true};
+  return true;
+}
+
+// Reads a TX request into `request`; false for one cut short.
+bool read_tx_request(std::string_view data, TxRequest& request) {
   Address address{};
   std::size_t header = 0;
   if (data.size() >= 11 && data[0] == tx_request_64) {
@@ -95,10 +117,12 @@ std::optional<TxRequest> tx_request(std::string_view data) {
     address = {wide_unused, static_cast<std::uint16_t>(number_in(data.substr(2, 2)))};
     header = 5;
   } else {
-    return std::nullopt;
+    return false;
   }
-  return TxRequest{address, (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0,
-                   data.substr(header)};
+  request.to = address;
+  request.no_ack = (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0;
+  request.payload = data.substr(header);
+  return true;
 }
 
 } // namespace
@@ -149,7 +173,8 @@ Result Node::perform(const Request& request, bool apply_now) {
   Result result;
   if (request.name == "AC" || request.name == "CN") {
     result.status = request.parameter.empty() ? Status::ok : Status::invalid_parameter;
-    apply_now = apply_now || (request.name == "AC" && result.status == Status::ok);
+    // CN leaves command mode, which applies what is queued, as AC does.
+    apply_now = apply_now || result.status == Status::ok;
   } else {
     result = parameters_.perform(request);
     // A reset comes back running with the saved values.
@@ -198,13 +223,9 @@ std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& 
 }
 
 std::vector<Reply> Network::remote_command(std::string_view data, Time at, const Radio& radio) {
-  if (data.size() < remote_header || data[0] != remote_command_request) return {};
-  const char id = data[1];
-  const Address address{number_in(data.substr(2, 8)),
-                        static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
-  const bool apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
-  const std::string letters(data.substr(13, 2));
-  const Request request{upper(letters), std::string(data.substr(remote_header)), true};
+  RemoteRequest remote;
+  if (!read_remote_command(data, remote)) return {};
+  const auto& [id, address, apply, letters, request] = remote;
   std::vector<Reply> replies;
   bool answered = false;
   for (Node& each : nodes_) {
@@ -236,13 +257,13 @@ std::string Network::receiver(const Address& address, const Radio& radio) const 
 
 std::optional<Transmission> Network::transmit(std::string_view data, Time at,
                                               const Radio& radio) const {
-  const std::optional<TxRequest> request = tx_request(data);
-  if (!request) return std::nullopt;
-  Transmission sent{std::string(request->payload), receiver(request->to, radio), std::nullopt};
+  TxRequest request;
+  if (!read_tx_request(data, request)) return std::nullopt;
+  Transmission sent{std::string(request.payload), receiver(request.to, radio), std::nullopt};
   const char id = data[1];
   if (id == 0) return sent;
   // Without an acknowledgement asked for, the radio reports success whoever heard it.
-  const bool acked = !sent.to.empty() || request->no_ack;
+  const bool acked = !sent.to.empty() || request.no_ack;
   sent.status = acked ? Reply{at + radio_delay_, std::string{tx_status, id, delivered}}
                       : Reply{at + retries_time, std::string{tx_status, id, not_acknowledged}};
   return sent;
@@ -343,7 +364,7 @@ void Network::radio_done(Time done, std::size_t size) {
   in_flight_.emplace(done, size);
 }
 
-void Network::failed(const Air::Sent& sent, const std::string& to) {
+void Network::note_failure(const Air::Sent& sent, const std::string& to) {
   ++losses_;
   if (sent.outcome == Air::Outcome::channel_busy) {
     note(sent.done, "lost on the air: the channel stayed busy, the frame to " + to +
@@ -357,38 +378,44 @@ void Network::failed(const Air::Sent& sent, const std::string& to) {
   }
 }
 
-void Network::retried(const Air::Sent& sent, const std::string& to) {
+void Network::note_retries(const Air::Sent& sent, const std::string& to) {
   if (sent.outcome != Air::Outcome::delivered || sent.noise == 0) return;
   note(sent.done, "retried: noise took " + std::to_string(sent.noise) + " of " +
                       std::to_string(sent.tries) + " tries of the frame to " + to);
 }
 
+Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Time start,
+                                  std::size_t payload) {
+  Node* target = addressee(address, frame.radio);
+  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
+  const Unicast sent{
+      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr), target};
+  radio_done(sent.done, frame.size);
+  if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
+  return sent;
+}
+
 void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) {
-  const std::string_view data = frame.data;
-  if (data.size() < remote_header) {
+  RemoteRequest remote;
+  if (!read_remote_command(frame.data, remote)) {
     radio_done(start, frame.size);
     return;
   }
-  const char id = data[1];
-  const Address address{number_in(data.substr(2, 8)),
-                        static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
-  const bool apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
-  const std::string letters(data.substr(13, 2));
-  const Request request{upper(letters), std::string(data.substr(remote_header)), true};
+  const auto& [id, address, apply, letters, request] = remote;
   const std::size_t payload = command_overhead + 2 + request.parameter.size();
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
-  const auto perform = [&](Node& node, Time received) {
-    const Address source = node.address();
-    const Result result = node.perform(request, apply);
+  const auto perform = [&](Node& answering, Time received) {
+    const Address source = answering.address();
+    const Result result = answering.perform(request, apply);
     if (id == 0) return;
     std::string reply = remote_response(id, source, letters, result);
     // Its letters, status and value, after the type, frame id and both addresses.
     constexpr std::size_t response_header = 12;
     const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
-    const Time ready =
-        std::max(received, frame.at + radio_delay_of(node) - air_lead(answer_payload));
-    answers_.emplace(ready, Answer{node.index(), frame.at, std::move(reply), answer_payload, {}});
+    const Time due = frame.at + radio_delay_of(answering);
+    const Time ready = std::max(received, due - air_lead(answer_payload));
+    answers_.emplace(ready, Answer{answering.index(), due, std::move(reply), answer_payload, {}});
   };
   if (broadcast(address)) {
     const Time end = air_.broadcast(start, payload);
@@ -411,18 +438,12 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     }
     return;
   }
-  Node* target = addressee(address, frame.radio);
-  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
-  const Air::Sent sent =
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr);
-  radio_done(sent.done, frame.size);
-  const std::string to = name_of(address);
+  const Unicast sent = unicast(frame, address, start, payload);
   if (sent.outcome == Air::Outcome::delivered) {
-    retried(sent, to);
-    perform(*target, sent.received);
+    perform(*sent.target, sent.received);
     return;
   }
-  failed(sent, to);
+  note_failure(sent, name_of(address));
   if (id != 0) {
     out.frames.push_back({std::max(frame.at + retries_time, sent.done),
                           remote_response(id, address, letters, failure)});
@@ -435,15 +456,15 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
   char id = 0;
   bool acknowledged = true;
   if (frame.kind == Kind::transmit) {
-    const std::optional<TxRequest> request = tx_request(frame.data);
-    if (!request) {
+    TxRequest request;
+    if (!read_tx_request(frame.data, request)) {
       radio_done(start, frame.size);
       return;
     }
-    address = request->to;
-    payload = request->payload.size();
+    address = request.to;
+    payload = request.payload.size();
     id = frame.data[1];
-    acknowledged = !request->no_ack;
+    acknowledged = !request.no_ack;
   }
   const auto status = [&](Time at, char value) {
     if (id != 0) out.frames.push_back({at, std::string{tx_status, id, value}});
@@ -462,19 +483,15 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
     status(std::max(frame.at + radio_delay_, end), delivered);
     return;
   }
-  const Node* target = addressee(address, frame.radio);
-  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
-  const Air::Sent sent =
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr);
-  radio_done(sent.done, frame.size);
-  const std::string to = name_of(address);
+  const Unicast sent = unicast(frame, address, start, payload);
   if (sent.outcome == Air::Outcome::delivered) {
-    retried(sent, to);
     status(std::max(frame.at + radio_delay_, sent.done), delivered);
     return;
   }
   // Transparent data for nobody is the host's affair: the log shows it went to no node.
-  if (frame.kind == Kind::transmit || target != nullptr) failed(sent, to);
+  if (frame.kind == Kind::transmit || sent.target != nullptr) {
+    note_failure(sent, name_of(address));
+  }
   if (sent.outcome == Air::Outcome::channel_busy) {
     status(sent.done, channel_busy);
   } else {
@@ -510,8 +527,9 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
 }
 
 void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
-  const Node& node = nodes_[static_cast<std::size_t>(waiting.index - 1)];
-  const Air::Sent sent = air_.unicast(ready, waiting.payload, true, node.min_be(), node.retries());
+  const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
+  const Air::Sent sent =
+      air_.unicast(ready, waiting.payload, true, sender.min_be(), sender.retries());
   const std::string what =
       (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {
@@ -529,9 +547,7 @@ void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
   if (waiting.record) {
     out.records.emplace_back(sent.received, *waiting.record);
   } else {
-    const Node& from = nodes_[static_cast<std::size_t>(waiting.index - 1)];
-    out.frames.push_back(
-        {std::max(sent.received, waiting.at + radio_delay_of(from)), waiting.data});
+    out.frames.push_back({std::max(sent.received, waiting.due), waiting.data});
   }
 }
 

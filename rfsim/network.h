@@ -168,24 +168,29 @@ private:
   // A node's answer or discovery record, waiting for the channel.
   struct Answer {
     int index;
-    Time at;          // when the host's frame was in
+    Time due;         // not before then at the host: the frame's arrival and the radio delay
     std::string data; // the answer's frame for the host
     std::size_t payload;
     std::optional<RemoteNode> record; // or a discovery record
   };
 
   bool reachable(const Node& node, const Radio& radio) const;
-  std::chrono::milliseconds radio_delay_of(const Node& node) const;
   Node* addressee(const Address& address, const Radio& radio);
   std::string name_of(const Address& address) const;
   void note(Time at, std::string text);
   bool room(Time at);
   void radio_done(Time done, std::size_t size);
-  void failed(const Air::Sent& sent, const std::string& to);
-  void retried(const Air::Sent& sent, const std::string& to);
+  void note_failure(const Air::Sent& sent, const std::string& to);
+  void note_retries(const Air::Sent& sent, const std::string& to);
   void answer(const Answer& waiting, Time ready, Arrivals& out);
+  // A frame of the local radio for one node: its tries, and the node that took it, if any.
+  struct Unicast : Air::Sent {
+    Node* target;
+  };
+  Unicast unicast(const Outgoing& frame, const Address& address, Time start, std::size_t payload);
   void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
   void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
+  std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
   std::vector<bool> unreachable_; // by index, 0 unused

@@ -134,13 +134,15 @@ TEST(Radio, ANodeOutOfRangeCostsFourTriesThenNoAcknowledgement) {
   std::string stream;
   for (const test::Arrival& arrival : arrivals)
     stream += arrival.bytes;
-  EXPECT_EQ(frames_in(stream, false), std::vector<std::string>{remote_response(node(2), "SL", 1, 4)});
+  EXPECT_EQ(frames_in(stream, false),
+            std::vector<std::string>{remote_response(node(2), "SL", 1, 4)});
   ASSERT_FALSE(arrivals.empty());
   EXPECT_GE(arrivals.back().at - sent, 100ms);
   EXPECT_EQ(host.module.usage().air_frames - frames, 4U);
-  EXPECT_EQ(texts(host.module.take_notes()),
-            std::vector<std::string>{
-                "lost on the air: no acknowledgement from node 2 after 4 tries (transmit status 1)"});
+  EXPECT_EQ(
+      texts(host.module.take_notes()),
+      std::vector<std::string>{
+          "lost on the air: no acknowledgement from node 2 after 4 tries (transmit status 1)"});
 }
 
 TEST(Radio, MoreRetriesWithRr) {
@@ -189,7 +191,8 @@ TEST(Radio, ANoisyChannelIsRetriedAndEachLossSaidAndTheSeedRepeatsIt) {
   const std::vector<std::string> statuses = noisy_reads(7, notes);
   // A request lost four times is answered with status 4; an answer lost four times never
   // comes. The log says each.
-  const auto failed = static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), "\x04"));
+  const auto failed =
+      static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), "\x04"));
   const std::size_t unanswered = 100 - statuses.size();
   EXPECT_GT(failed, 0U);
   EXPECT_GT(unanswered, 0U);
@@ -212,8 +215,10 @@ TEST(Radio, ANoisyChannelIsRetriedAndEachLossSaidAndTheSeedRepeatsIt) {
 TEST(Radio, APayloadOverAHundredBytesIsNotSent) {
   Host host = on_the_air(1);
   const std::string head = bytes({0x01, 6, 0x00, 0x01, 0x00});
-  EXPECT_EQ(burst(host, {head + std::string(100, 'x')}), std::vector<std::string>{bytes({0x89, 6, 0})});
-  EXPECT_EQ(burst(host, {head + std::string(101, 'x')}), std::vector<std::string>{bytes({0x89, 6, 3})});
+  EXPECT_EQ(burst(host, {head + std::string(100, 'x')}),
+            std::vector<std::string>{bytes({0x89, 6, 0})});
+  EXPECT_EQ(burst(host, {head + std::string(101, 'x')}),
+            std::vector<std::string>{bytes({0x89, 6, 3})});
   EXPECT_EQ(texts(host.module.take_notes()),
             std::vector<std::string>{"lost: not sent, a payload of 101 bytes (at most 100)"});
 }

@@ -13,8 +13,8 @@
 #include "rfsim/nodes.h"
 #include "support/module_frames.h"
 #include "support/module_host.h"
-#include "support/remote_frames.h"
 #include "support/param_name.h"
+#include "support/remote_frames.h"
 
 namespace {
 
@@ -190,6 +190,63 @@ TEST(Network, ANodeIsLostWhenItsIdOrChChangesAndFoundWhenTheLocalModuleFollows) 
         ask(host, remote(node(2), "SL", 3)).frames,
         std::vector<std::string>{remote_response(from(2), "SL", 3, 0, bytes({0x40, 0xB0, 0, 2}))});
     EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE2"}) << move.letters;
+  }
+}
+
+// Besides ID and CH, the MAC mode and, with encryption on, the key decide who hears whom.
+TEST(Network, ANodeOnAnotherMacModeOrKeyIsLostUntilTheLocalModuleFollows) {
+  struct Move {
+    const char* name;
+    std::vector<std::string> remote; // applied on node 2, the last with the apply bit
+    std::vector<std::string> lines;  // the local module's, to follow
+  };
+  const std::string key(16, '\x5A');
+  for (const Move& move :
+       {Move{"MM", {remote(node(2), "MM", 1, apply, bytes({2}))}, {"atmm2\r"}},
+        Move{"EE and KY",
+             {remote(node(2), "KY", 1, 0, key), remote(node(2), "EE", 2, apply, bytes({1}))},
+             {"atky5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A\r", "atee1\r"}}}) {
+    Host host = among(2);
+    for (const std::string& request : move.remote)
+      EXPECT_EQ(ask(host, request).frames.size(), 1U) << move.name;
+    EXPECT_EQ(ask(host, remote(node(2), "SL", 3)).frames,
+              std::vector<std::string>{remote_response(node(2), "SL", 3, 4)})
+        << move.name;
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"}) << move.name;
+    ASSERT_EQ(host.enter(), "OK\r");
+    for (const std::string& line : move.lines)
+      EXPECT_EQ(host.send(line), "OK\r") << line;
+    EXPECT_EQ(host.send("atcn\r"), "OK\r");
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE2"}) << move.name;
+    EXPECT_EQ(ask(host, remote(node(2), "SL", 4)).frames.at(0).at(14), 0) << move.name;
+  }
+}
+
+TEST(Network, AKeyDecidesNothingWithEncryptionOff) {
+  Host host = among(1);
+  ask(host, remote(node(1), "KY", 1, apply, std::string(16, '\x11')));
+  EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"});
+}
+
+// A node keeps what is queued until something applies it; a reset brings back what WR saved,
+// queued values included, and loses the rest.
+TEST(Network, QueuedValuesWaitForAcAndAResetKeepsOnlyWhatWasSaved) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> after; // after an ID queued on node 1
+    bool moved;                     // whether node 1 is then on 1234
+  };
+  for (const Case& each :
+       {Case{"Queued", {}, false}, Case{"QueuedThenReset", {remote(node(1), "FR", 5)}, false},
+        Case{"SavedThenReset", {remote(node(1), "WR", 5), remote(node(1), "FR", 6)}, true},
+        Case{"SavedThenAc", {remote(node(1), "WR", 5), remote(node(1), "AC", 6)}, true},
+        Case{"Cn", {remote(node(1), "CN", 5)}, true}}) {
+    Host host = among(1);
+    ask(host, remote(node(1), "ID", 1, 0, bytes({0x12, 0x34})));
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"}) << each.name;
+    for (const std::string& request : each.after)
+      EXPECT_EQ(ask(host, request).frames.size(), 1U) << each.name;
+    EXPECT_EQ(discovered(host).size(), each.moved ? 0U : 1U) << each.name;
   }
 }
 
@@ -374,6 +431,57 @@ TEST(Network, AThousandNodesAreFoundAndAnswer) {
             std::vector<std::string>{remote_response(from(1000), "MY", 1, 0, bytes({0x03, 0xE8}))});
   EXPECT_EQ(exchange(remote(my(777), "NI", 2), 200ms),
             std::vector<std::string>{remote_response(from(777), "NI", 2, 0, "NODE777")});
+}
+
+// DN: the node of that name answers, and the local module points DH and DL at it.
+TEST(DestinationNode, InCommandModeSetsDhDlAndLeavesCommandModeWithItsOk) {
+  Host host = among(3);
+  ask(host, remote(my(3), "MY", 1, apply, bytes({0xFF, 0xFE})));
+  for (const char* name : {"NODE2", "NODE3"}) {
+    ASSERT_EQ(host.enter(), "OK\r");
+    const Time asked = host.now;
+    host.send(std::string("atdn") + name + "\r");
+    const std::vector<test::Arrival> arrivals = host.follow(3s);
+    ASSERT_EQ(arrivals.size(), 1U);
+    EXPECT_EQ(arrivals[0].bytes, "OK\r");
+    EXPECT_EQ(arrivals[0].at - asked, 30ms) << "the node's answer over the air";
+    EXPECT_FALSE(host.module.in_command_mode()) << name;
+  }
+  // Node 3 has no 16-bit address: DH and DL take its 64-bit one.
+  EXPECT_EQ(host.module.value("DH"), "13A200");
+  EXPECT_EQ(host.module.value("DL"), "40B00003");
+  ASSERT_EQ(host.enter(), "OK\r");
+  host.send("atdnNODE2\r");
+  host.collect(3s);
+  EXPECT_EQ(host.module.value("DH"), "0");
+  EXPECT_EQ(host.module.value("DL"), "2");
+}
+
+TEST(DestinationNode, WithoutANameIsAnErrorAtOnceAndWithAnUnknownOneOnceNtHasPassed) {
+  Host host(network(2, test::instant()));
+  ASSERT_EQ(host.enter(), "OK\r");
+  EXPECT_EQ(host.send("atdn\r"), "ERROR\r");
+  const Time asked = host.now;
+  host.send("atdnKITCHEN\r");
+  const std::vector<test::Arrival> arrivals = host.follow(3s);
+  ASSERT_EQ(arrivals.size(), 1U);
+  EXPECT_EQ(arrivals[0].bytes, "ERROR\r");
+  EXPECT_EQ(arrivals[0].at - asked, 2500ms);
+  EXPECT_TRUE(host.module.in_command_mode());
+  EXPECT_EQ(host.module.value("DL"), "0");
+}
+
+TEST(DestinationNode, InApiModeAnswersABareOkAndDhDlTellTheAddress) {
+  Host host = among(2);
+  const Answer found = ask(host, at("DN", 1, "NODE2"));
+  EXPECT_EQ(found.frames, std::vector<std::string>{response("DN", 1, 0)});
+  EXPECT_EQ(found.after, 30ms);
+  EXPECT_EQ(test::exchange(host, {at("DL", 2)}, 1),
+            std::vector<std::string>{response("DL", 2, 0, bytes({0, 0, 0, 2}))});
+  const Answer missing = ask(host, at("DN", 3, "NODE9"), 3s);
+  EXPECT_EQ(missing.frames, std::vector<std::string>{response("DN", 3, 1)});
+  EXPECT_EQ(missing.after, 2500ms);
+  EXPECT_EQ(test::exchange(host, {at("DN", 4)}, 1), std::vector<std::string>{response("DN", 4, 1)});
 }
 
 TEST(Network, DiscoveryInCommandModeKeepsItsRecordsAndTakesTheNodesOwnNames) {

@@ -19,6 +19,7 @@
 #include "rfsim/frame.h"
 #include "support/host_line.h"
 #include "support/param_name.h"
+#include "support/read_file.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -29,12 +30,7 @@ bool is_number(const std::string& text) {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // Waits, up to a generous deadline, for the link that a starting rfsim makes.
 bool link_made(const std::string& link) {
@@ -193,14 +189,15 @@ TEST_P(RfsimLinkRefused, ALinkToAnythingButADeadPseudoTerminalIsKept) {
   unlink(link.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RfsimLinkRefused,
-    testing::Values(
-        Occupied{"LivePseudoTerminal", "", "it points to TARGET, a pseudo-terminal in use"},
-        Occupied{"AFile", "/etc/hostname", "it points to TARGET, not a pseudo-terminal"},
-        Occupied{"NothingThatIsNoPseudoTerminal", "/nonexistent/module0",
-                 "it points to TARGET, not a pseudo-terminal"}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Table, RfsimLinkRefused,
+                         testing::Values(Occupied{"LivePseudoTerminal", "",
+                                                  "it points to TARGET, a pseudo-terminal in use"},
+                                         Occupied{"AFile", "/etc/hostname",
+                                                  "it points to TARGET, not a pseudo-terminal"},
+                                         Occupied{"NothingThatIsNoPseudoTerminal",
+                                                  "/nonexistent/module0",
+                                                  "it points to TARGET, not a pseudo-terminal"}),
+                         test::ByName());
 
 // A process of user `uid` that takes every inotify instance the user may have, for as long as
 // it lives.

@@ -27,11 +27,13 @@ struct To {
 };
 
 // Node k by its 64-bit address, and anyone by a 16-bit one.
-inline To node(int index) { return {0x0013A20040B00000ULL + static_cast<unsigned>(index), unused_narrow}; }
+inline To node(int index) {
+  return {0x0013A20040B00000ULL + static_cast<unsigned>(index), unused_narrow};
+}
 inline To my(int address) { return {unused_wide, address}; }
 
 inline std::string remote(const To& to, std::string_view letters, int id = 1, int options = 0,
-                   std::string_view parameter = "") {
+                          std::string_view parameter = "") {
   return bytes({0x17, id}) + big_endian(to.wide, 8) +
          big_endian(static_cast<unsigned>(to.narrow), 2) + bytes({options}) + std::string(letters) +
          std::string(parameter);
@@ -39,7 +41,7 @@ inline std::string remote(const To& to, std::string_view letters, int id = 1, in
 
 // The answer from `from`, node k's answers giving both its addresses.
 inline std::string remote_response(const To& from, std::string_view letters, int id, int status,
-                            std::string_view value = "") {
+                                   std::string_view value = "") {
   return bytes({0x97, id}) + big_endian(from.wide, 8) +
          big_endian(static_cast<unsigned>(from.narrow), 2) + std::string(letters) +
          bytes({status}) + std::string(value);
