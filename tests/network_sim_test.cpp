@@ -20,8 +20,9 @@ namespace {
 
 using test::SimRun;
 
-using test::nine;
 using test::reads;
+
+const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 
 RunOptions api_run() {
   RunOptions options;

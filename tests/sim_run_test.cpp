@@ -20,10 +20,8 @@
 
 namespace {
 
-using test::SimRun;
-
-using test::nine;
 using test::reads;
+using test::SimRun;
 
 // An order as rfsend sends it: the user's own text, read as the module reads it.
 ToolLine order(const std::string& text) {
@@ -40,6 +38,8 @@ std::vector<ToolLine> orders(const std::vector<std::string>& texts) {
     lines.push_back(order(text));
   return lines;
 }
+
+const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 
 RunOptions fixed_delays_run() { return {.protocol = &command_mode_protocol, .target = {}}; }
 

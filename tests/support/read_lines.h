@@ -1,16 +1,14 @@
 #pragma once
-// The lines of rfquery's reads, as a tool hands them to a run: for the tests that run the core
-// in-process.
+// The lines of a query as rfquery makes them, for the tests that run the core in-process.
 
 #include <string>
 #include <vector>
 
-#include "catalog/request.h"
 #include "catalog/tool_line.h"
 
 namespace test {
 
-/// A read of each of `parameters`, of `target`, each echoed "atxx:" as rfquery shows it.
+/// A read of each of `parameters` from `target`, labelled "atPARAMETER:" as rfquery shows it.
 inline std::vector<ToolLine> reads(const std::vector<std::string>& parameters,
                                    const Target& target = {}) {
   std::vector<ToolLine> lines;
@@ -21,8 +19,5 @@ inline std::vector<ToolLine> reads(const std::vector<std::string>& parameters,
   }
   return lines;
 }
-
-/// The nine that rfquery reads by default.
-inline const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 
 } // namespace test
