@@ -173,6 +173,9 @@ TEST(TimeSweep, AStopAtEveryMomentOfRemoteAllEndsTheRunThere) {
     bool stopped = false;
     for (const Answer& answer : result.answers)
       stopped = stopped || answer.status == AnswerStatus::stopped;
+    // The nodes' answers, apart from the discovery's.
+    for (const Answer& answer : result.groups ? result.groups->answers : std::vector<Answer>{})
+      stopped = stopped || answer.status == AnswerStatus::stopped;
     if (!stopped) continue; // the run was over by then
     ++stopped_runs;
     for (const rfsim::Chunk& chunk : sim.line->chunks())
