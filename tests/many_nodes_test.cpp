@@ -209,7 +209,7 @@ TEST(ManyNodes, AStatusLineOnATerminalOnlyClearedAtTheEnd) {
   const test::RunResult pipe_run = run_program(test::with_port(argv, piped.port()));
   ASSERT_EQ(pipe_run.status, 0) << pipe_run.err;
   EXPECT_EQ(without_status_lines(pipe_run.err), pipe_run.err);
-  EXPECT_EQ(pipe_run.err.find("nodes "), std::string::npos) << pipe_run.err;
+  EXPECT_EQ(pipe_run.err.find(" answered, "), std::string::npos) << pipe_run.err;
   Emulator module(network(20));
   Terminal terminal;
   ASSERT_GE(terminal.fd(), 0);
