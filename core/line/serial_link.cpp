@@ -50,10 +50,11 @@ constexpr FlagRule binary_input_rule = {&termios::c_iflag, 0,
                                         IXON | IXOFF | IXANY | IGNBRK | IGNCR | INLCR | IUCLC |
                                             ICRNL | ISTRIP | PARMRK | INPCK | BRKINT};
 
-// The rule for each flag word of `link`'s line. With --flow rtscts the driver holds each write
-// while the module's CTS is off, and drops RTS while its own input queue is full.
+// The rule for each flag word of `link`'s line.
+// With --flow rtscts the driver holds each write while the module's CTS is off, and drops RTS
+// while its own input queue is full.
 FlagRule rule_for(const FlagRule& rule, const SerialLink& link) {
-  if (link.binary && rule.word == &termios::c_iflag) return binary_input_rule;
+  if (link.kind == LineKind::binary && rule.word == &termios::c_iflag) return binary_input_rule;
   if (link.flow == LineFlow::rtscts && rule.word == &termios::c_cflag) {
     return {rule.word, rule.set | CRTSCTS, rule.cleared & ~tcflag_t{CRTSCTS}};
   }
@@ -202,7 +203,8 @@ void set_line_options(termios& settings, const SerialLink& link) {
     const FlagRule rule = rule_for(line_rule, link);
     settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
   }
-  // No timer: the run's poll() wakes for the first byte, whatever VMIN the last program left.
+  // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
+  // last program left.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
@@ -217,14 +219,16 @@ bool open_serial_link(SerialLink& link, std::string& error) {
   // Standard input, output and error first, so that the port cannot take their numbers.
   if (!open_std_descriptors()) return give_up(link, error, open_failure(path, errno));
   // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
-  // past any deadline. The run waits in poll().
+  // past any deadline. The reader waits in poll().
   link.port_fd = open_port(link.path);
   if (link.port_fd < 0) return give_up(link, error, open_failure(path, errno));
   if (tcgetattr(link.port_fd, &link.found_settings) != 0) {
     return give_up(link, error,
                    "The device " + path + " is not a serial port - " + error_text(errno) + "\n");
   }
-  if (std::string holder; port_in_use(link.port_fd, link.path, holder)) {
+  if (std::string holder; port_in_use(link.port_fd, link.path, holder) &&
+                          (link.lock_wait_s == 0 ||
+                           !wait_for_port(link.port_fd, link.path, link.lock_wait_s, holder))) {
     return give_up(link, error,
                    "The serial port " + path + " is in use by another program" +
                        (holder.empty() ? "" : " (" + holder + ")") + "\n");

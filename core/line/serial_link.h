@@ -9,11 +9,17 @@
 #include <cstddef>
 #include <string>
 
+/// The line of a run. main fills `path` and `speed`; open_serial_link() the rest. When it goes,
+/// the settings found go back and the device is closed.
+/// What the line carries toward the tool.
 /// Whether the line's driver holds the bytes while the module's CTS is off (--flow rtscts).
 enum class LineFlow { none, rtscts };
 
-/// The line of a run. main fills `path` and `speed`; open_serial_link() the rest. When it goes,
-/// the settings found go back and the device is closed.
+enum class LineKind {
+  text,   ///< command mode: a CR comes in as a LF
+  binary, ///< API mode: frames, so the input path changes no byte
+};
+
 struct SerialLink {
   SerialLink() = default;
   ~SerialLink();
@@ -25,18 +31,19 @@ struct SerialLink {
   int port_fd = -1;         ///< the open device, non-blocking
   termios line_settings{};  ///< the run's: as found, changed by set_line_options()
   termios found_settings{}; ///< as the device had them at open; put back at the end
-  /// API mode: binary frames, so the input path changes no byte (no CR in as LF).
-  bool binary = false;
+  LineKind kind = LineKind::text;
   LineFlow flow = LineFlow::none; ///< --flow: hardware flow control where the adapter wires it
   /// The settings found have yet to go back.
   std::atomic<bool> restore_pending{false};
   /// The run set the driver's ASYNC_LOW_LATENCY, which it clears again with the settings.
   bool low_latency_set = false;
+  /// --lock-wait: how long, in seconds, to wait for another program to free the port.
+  long lock_wait_s = 0;
 };
 
 /// Changes `settings` to the line `link` asks for: 8-N-1 at its speed, raw, one byte at a time,
-/// CR in as LF; with `binary` (API mode) no input translation at all; hardware flow control
-/// only with LineFlow::rtscts.
+/// CR in as LF; for LineKind::binary (API mode) no input translation at all; hardware flow
+/// control only with LineFlow::rtscts.
 void set_line_options(termios& settings, const SerialLink& link);
 /// Opens `link.path` and sets up the line, and asks the driver for low latency (a USB
 /// adapter then hands each byte over at once, not after its latency timer); a driver that does

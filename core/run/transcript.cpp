@@ -106,9 +106,7 @@ void queue_bytes(Transcript& transcript, std::string_view bytes) {
   }
 }
 
-} // namespace
-
-void show(Transcript& transcript, std::string_view text) {
+void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
   if (transcript.broken) return;
@@ -118,6 +116,8 @@ void show(Transcript& transcript, std::string_view text) {
   transcript_shown(transcript.progress, text);
   write_transcript(transcript);
 }
+
+} // namespace
 
 void show_progress(Transcript& transcript, std::string_view text, Time now) {
   ProgressLine& progress = transcript.progress;
@@ -136,9 +136,13 @@ void end_progress(Transcript& transcript) {
   write_transcript(transcript);
 }
 
+void show(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_text(transcript, text);
+}
+
 void show_message(Transcript& transcript, std::string_view text) {
-  if (transcript.line_open) show(transcript, "\n");
-  show(transcript, text);
+  if (transcript.line_open) show_text(transcript, "\n");
+  show_text(transcript, text);
 }
 
 int transcript_waiting_fd(const Transcript& transcript) {
