@@ -34,6 +34,6 @@ std::string node_summary(const RunResult& run) {
     silent += (silent.empty() ? " - no answer from " : ", ") + address_text(target) + " \"" +
               names[target.address64] + "\"";
   }
-  return std::to_string(count) + " of " + std::to_string(nodes.targets.size()) +
-         " nodes answered" + silent + "\n";
+  return std::to_string(count) + " of " + std::to_string(nodes.targets.size()) + " nodes answered" +
+         silent + "\n";
 }
