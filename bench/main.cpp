@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/measure.h"
+#include "bench/nodes.h"
 #include "testkit/module_thread.h"
 #include "testkit/run_program.h"
 
@@ -423,6 +424,8 @@ int main(int argc, char** argv) {
   floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
   floors_failed = print_unchanged_load(argv[1], argv[6]) || floors_failed;
   floors_failed = print_against_bare_client(argv[1], argv[7]) || floors_failed;
+  // Twenty runs at each size: a lost frame is what it looks for.
+  floors_failed = bench::print_many_nodes(argv[1], argv[4], nullptr, 20) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;

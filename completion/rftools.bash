@@ -18,11 +18,12 @@ _rftools_options() {
             --adapter-latency= --daemon -h --help -V --version"
         return
         ;;
-    rfquery) echo "-p= --param= --save=" ;;
+    rfquery) echo "-p= --param= --save= --rediscover=" ;;
+    rfsend) echo "--rediscover=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
     echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --lock-wait= --json -L
-        --list-ports --api --remote="
+        --list-ports --api --remote= --flow="
 }
 
 # COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.
@@ -84,6 +85,7 @@ _rftools_value() {
     --api) _rftools_offer "$word" "escaped" ;;
     # A 64-bit address or a MY is the user's to type; "all" is the one word to offer.
     --remote) _rftools_offer "$word" "all" ;;
+    --flow) _rftools_offer "$word" "rtscts none" ;;
     --bd) _rftools_speeds "$word" "0 1 2 3 4 5 6 7" ;;
     --ap) _rftools_offer "$word" "1 2" ;;
     --error-on) _rftools_offer "$word" "$_rftools_commands" ;;

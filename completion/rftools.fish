@@ -14,11 +14,13 @@ function __rftools_long_options --argument-names tool
                 --version | string split ' '
             return
         case rfquery
-            echo --param= --save= | string split " "
+            echo --param= --save= --rediscover= | string split " "
+        case rfsend
+            echo --rediscover=
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
-    string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --lock-wait= --json --list-ports --api --remote='
+    string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --lock-wait= --json --list-ports --api --remote= --flow='
 end
 
 # Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
@@ -142,12 +144,17 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -s L -l list-ports -d 'list the serial devices present'
     complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
     complete -c $tool -l remote -x -a all -d 'over the air to this module: 16 hex digits, its MY, or all'
+    complete -c $tool -l flow -x -a 'rtscts none' -d 'flow control on the line (default none)'
     complete -c $tool -n 'string match -q -- "--api=*" "$(commandline -ct)"' -a --api=escaped \
         -d 'API mode with escapes, AP=2'
     complete -c $tool -n '__rftools_place_is 1; and not __rftools_port_path' -a '(__rftools_ports)'
     complete -c $tool -n __rftools_port_path -F
 end
 
+for tool in rfquery rfsend
+    complete -c $tool -l rediscover -x -a '0 1 2 3 4 5 6 7 8 9' \
+        -d 'with --remote all: up to N more discoveries'
+end
 complete -c rfquery -s p -l param -x -a '(__rftools_parameters)' \
     -d 'read these parameters instead of the nine'
 # The list glued to -p, as in "-pid,dl".

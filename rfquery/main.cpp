@@ -52,7 +52,8 @@ int save_every_node(const CommandLine& line, const std::string& folder, SerialLi
   options.wait_for_answers = true;
   const RunResult run =
       run_tool(link, options, {discovery_line()}, AtcnEcho::hidden,
-               for_every_node([](const Target& node) { return profile_lines(node); }));
+               for_every_node([](const Target& node) { return profile_lines(node); },
+                              std::max(0, line.rediscover)));
   int status = every_node_status(run);
   // A run that a signal stopped or that lost the line leaves every old profile as it was.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
@@ -104,7 +105,8 @@ int query(int argc, char** argv) {
     // The nodes that a discovery finds, each read as one --remote run reads it.
     const RunResult run = run_tool(
         link, line.options, {discovery_line()}, AtcnEcho::hidden,
-        for_every_node([&](const Target& node) { return query_lines(own.parameters, node); }));
+        for_every_node([&](const Target& node) { return query_lines(own.parameters, node); },
+                       std::max(0, line.rediscover)));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, json_object), status);

@@ -36,7 +36,8 @@ int send(int argc, char** argv) {
     // The nodes that a discovery finds, each sent the orders as one --remote run sends them.
     const RunResult run =
         run_tool(link, line.options, {discovery_line()}, AtcnEcho::shown,
-                 for_every_node([&](const Target& node) { return order_lines(orders, node); }));
+                 for_every_node([&](const Target& node) { return order_lines(orders, node); },
+                                std::max(0, line.rediscover)));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, orders_as_json), status);

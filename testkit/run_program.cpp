@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace test {
@@ -129,6 +131,15 @@ RunResult Running::finish() {
   result.out = read_back(out_);
   result.err = read_back(err_);
   return result;
+}
+
+bool Running::ended() const {
+  // A program that ended and was not waited for yet is a zombie: state Z in its stat line.
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || line.compare(name_end + 1, 2, " Z") == 0;
 }
 
 } // namespace test

@@ -45,6 +45,8 @@ public:
   void signal_group(int signal);
   /// Waits for the end (killing it past the limit) and collects its output.
   RunResult finish();
+  /// Whether the program has ended (it may not have been waited for yet).
+  bool ended() const;
 
 private:
   pid_t pid_ = -1;

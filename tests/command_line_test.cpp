@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, HelpPage,
                          testing::Values(HelpCase{"Rfquery",
                                                   RFQUERY_PATH,
                                                   MAN_SOURCE_DIR "/rfquery.1.in",
-                                                  {"  -p, --param LIST "},
+                                                  {"  -p, --param LIST ", "      --rediscover N "},
                                                   {"--write", "ORDER"},
                                                   false},
                                          HelpCase{"Rfconfig",
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, HelpPage,
                                          HelpCase{"Rfsend",
                                                   RFSEND_PATH,
                                                   MAN_SOURCE_DIR "/rfsend.1.in",
-                                                  {"  ORDER "},
+                                                  {"  ORDER ", "      --rediscover N "},
                                                   {"--param", "--write"},
                                                   true}),
                          test::ByName());
@@ -278,12 +278,12 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
 
 const std::string rfquery_options =
     " - allowed options: --help, --version, --wait, --quiet, --timeout MS, --guard-time MS, "
-    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --param LIST, "
-    "--save FILE\n";
+    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --flow KIND, "
+    "--rediscover N, --param LIST, --save FILE\n";
 const std::string rfconfig_options =
     " - allowed options: --help, --version, --wait, --quiet, --timeout MS, --guard-time MS, "
-    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --write, "
-    "--load FILE, --check, --no-write, --force\n";
+    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --flow KIND, "
+    "--write, --load FILE, --check, --no-write, --force\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";
@@ -389,6 +389,31 @@ INSTANTIATE_TEST_SUITE_P(
                       {RFQUERY_PATH, "--lock-wait=2m", "{port}"},
                       2,
                       "Invalid lock wait 2m - give seconds from 0 to 3600\n",
+                      ""},
+        test::Refusal{"FlowControlUnknown",
+                      {RFSEND_PATH, "--flow=xonxoff", "{port}", "3", "atid"},
+                      2,
+                      "Invalid flow control 'xonxoff' - give rtscts or none after --flow\n",
+                      ""},
+        test::Refusal{"FlowControlMissing",
+                      {RFQUERY_PATH, "{port}", "--flow"},
+                      2,
+                      "Invalid flow control - give rtscts or none after --flow\n",
+                      ""},
+        test::Refusal{"RediscoverPastNine",
+                      {RFQUERY_PATH, "--remote", "all", "--rediscover=10", "{port}", "7"},
+                      2,
+                      "Invalid count of discoveries 10 - give 0 to 9 after --rediscover\n",
+                      ""},
+        test::Refusal{"RediscoverNotANumber",
+                      {RFSEND_PATH, "--remote", "all", "--rediscover", "x", "{port}", "7", "atid"},
+                      2,
+                      "Invalid count of discoveries x - give 0 to 9 after --rediscover\n",
+                      ""},
+        test::Refusal{"RediscoverWithOneNode",
+                      {RFQUERY_PATH, "--rediscover", "2", "--remote", "1", "{port}", "7"},
+                      2,
+                      "The option --rediscover goes with --remote all only\n",
                       ""},
         test::Refusal{"TimeoutAfterDoubleDashIsAnArgument",
                       {RFQUERY_PATH, "{port}", "--", "--timeout=5"},

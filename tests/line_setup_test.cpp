@@ -88,4 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
                           ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN, 1, 0}),
     test::ByName());
 
+// --flow rtscts: CRTSCTS on for the run, whatever the last program left, and off again after.
+TEST(LineFlow, HardwareFlowControlIsOnForTheRunOnlyWhenAskedFor) {
+  for (const LineFlow flow : {LineFlow::none, LineFlow::rtscts}) {
+    test::Emulator module;
+    SerialLink link;
+    link.path = module.port().c_str();
+    link.flow = flow;
+    std::string error;
+    ASSERT_TRUE(open_serial_link(link, error)) << error;
+    termios during{};
+    ASSERT_EQ(tcgetattr(link.port_fd, &during), 0);
+    EXPECT_EQ((during.c_cflag & CRTSCTS) != 0, flow == LineFlow::rtscts);
+    EXPECT_EQ(during.c_cflag & (CLOCAL | CREAD | CSIZE), CLOCAL | CREAD | CS8);
+    restore_serial_link(link);
+    termios after{};
+    ASSERT_EQ(tcgetattr(link.port_fd, &after), 0);
+    EXPECT_EQ(after.c_cflag & CRTSCTS, link.found_settings.c_cflag & CRTSCTS);
+  }
+}
+
 } // namespace

@@ -145,6 +145,13 @@ TEST(RfsimLink, ALinkLeftByAKilledRfsimIsReplacedAndSaidSo) {
   test::Running next({RFSIM_PATH, "--gt", "50", "--link", link});
   // With the old number taken again the link reads the same: a working port tells them apart.
   std::this_thread::sleep_for(300ms);
+  if (next.ended() && link_target(link) == old_port) {
+    // Another test's pseudo-terminal took the old number meanwhile: rfsim rightly kept the
+    // link, and its port is not ours to write to.
+    const test::RunResult refused = next.finish();
+    EXPECT_NE(refused.err.find("a pseudo-terminal in use"), std::string::npos) << refused.err;
+    GTEST_SKIP() << "the old pseudo-terminal's number was taken by another program";
+  }
   {
     test::HostLine line(link, B9600);
     std::this_thread::sleep_for(100ms);

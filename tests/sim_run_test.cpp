@@ -100,9 +100,11 @@ TEST(SimRun, RemoteAllReadsEveryNode) {
                   return reads({"id", "my"}, target);
                 }));
   EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
-  ASSERT_EQ(result.answers.size(), 7U) << sim.transcript.text();
-  EXPECT_EQ(answer_text(result.answers[2]), "1");
-  EXPECT_EQ(answer_text(result.answers[6]), "3");
+  ASSERT_TRUE(result.groups) << sim.transcript.text();
+  const std::vector<Answer>& nodes = result.groups->answers; // the discovery's is apart
+  ASSERT_EQ(nodes.size(), 6U) << sim.transcript.text();
+  EXPECT_EQ(answer_text(nodes[1]), "1");
+  EXPECT_EQ(answer_text(nodes[5]), "3");
 }
 
 RunOptions auto_speed_run() {

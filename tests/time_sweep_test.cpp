@@ -173,6 +173,9 @@ TEST(TimeSweep, AStopAtEveryMomentOfRemoteAllEndsTheRunThere) {
     bool stopped = false;
     for (const Answer& answer : result.answers)
       stopped = stopped || answer.status == AnswerStatus::stopped;
+    // The nodes' answers, apart from the discovery's.
+    for (const Answer& answer : result.groups ? result.groups->answers : std::vector<Answer>{})
+      stopped = stopped || answer.status == AnswerStatus::stopped;
     if (!stopped) continue; // the run was over by then
     ++stopped_runs;
     for (const rfsim::Chunk& chunk : sim.line->chunks())
@@ -228,17 +231,19 @@ TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
       order += std::to_string(delay.count()) + " ";
     const std::string where = "radio delays " + order + ":\n" + sim.transcript.text();
     EXPECT_EQ(result.status, exit_completed) << where;
-    ASSERT_EQ(result.answers.size(), 9U) << where;
+    ASSERT_TRUE(result.groups) << where;
+    const std::vector<Answer>& answers = result.groups->answers; // the discovery's is apart
+    ASSERT_EQ(answers.size(), 8U) << where;
     std::string expected = "Node 0013A20040B00001 \"NODE1\"\natmy:1\natni:NODE1\n";
     for (int node = 2; node <= 4; ++node) {
       const std::string k = std::to_string(node);
       expected +=
           "Node 0013A20040B0000" + k + " \"NODE" + k + "\"\natmy:" + k + "\natni:NODE" + k + "\n";
     }
-    for (std::size_t line = 1; line < result.answers.size(); line += 2) {
-      const std::string node = std::to_string((line + 1) / 2);
-      EXPECT_EQ(answer_text(result.answers[line]), node) << where;
-      EXPECT_EQ(answer_text(result.answers[line + 1]), "NODE" + node) << where;
+    for (std::size_t line = 0; line < answers.size(); line += 2) {
+      const std::string node = std::to_string(line / 2 + 1);
+      EXPECT_EQ(answer_text(answers[line]), node) << where;
+      EXPECT_EQ(answer_text(answers[line + 1]), "NODE" + node) << where;
     }
     EXPECT_TRUE(sim.transcript.text().ends_with(expected)) << where;
   } while (std::next_permutation(delays.begin(), delays.end()));

@@ -8,6 +8,7 @@
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
+#include "run/progress_line.h"
 #include "run/run_state.h"
 
 namespace {
@@ -47,6 +48,7 @@ bool send_request_frame(Run& run, const FrameRequest& request, InFlight& sent, F
   api_of(run).last_frame_id = next_frame_id(api_of(run).last_frame_id);
   sent = {api_of(run).last_frame_id, request.command, request.target};
   const ApiBytes frame = request_frame(run, request, sent.frame_id);
+  sent.bytes = frame.size();
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
   return write_frame(run, wire, start);
 }
@@ -65,6 +67,24 @@ Answer answer_of(const AtResponse& got) {
   return {status_of(got.status), api_value_text(got.command, got.value), {}};
 }
 
+namespace {
+
+// A discovery's status line on a terminal: the nodes found so far. Returns how long the wait
+// for the next frame may last before the line's time is drawn again.
+long show_discovery(Run& run, const Answer& answer, long left) {
+  Transcript& transcript = run.transcript;
+  const Time now = run.clock.now();
+  const Time since = transcript.progress.started ? transcript.progress.since : now;
+  show_progress(transcript,
+                progress_text({true, answer.nodes.size(), 0, 0},
+                              std::chrono::duration_cast<std::chrono::milliseconds>(now - since)),
+                now);
+  return transcript.progress.on ? std::min(left, static_cast<long>(progress_interval.count()))
+                                : left;
+}
+
+} // namespace
+
 bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer) {
   Time until = after_ms(run.clock.now(), timeout_ms);
   const bool discovery = sent.command == "ND";
@@ -72,7 +92,14 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
   for (;;) {
     const long left = ms_between(run.clock.now(), until);
     std::string data;
-    if (left <= 0 || !await_answer(run, data, left)) {
+    bool came = false;
+    if (left > 0) {
+      const long wait = discovery ? show_discovery(run, answer, left) : left;
+      came = await_answer(run, data, wait);
+      // Only the status line's time ran out: the wait goes on.
+      if (!came && wait < left && !stop_requested(run.stop)) continue;
+    }
+    if (!came) {
       if (answer.nodes.empty() || stop_requested(run.stop)) return false;
       show(run.transcript, "(the module did not end the discovery: " +
                                std::to_string(answer.nodes.size()) + " records came)\n");

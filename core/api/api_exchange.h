@@ -35,6 +35,7 @@ struct InFlight {
   std::uint8_t frame_id = 0;
   std::string command; ///< upper case
   Target target;
+  std::size_t bytes = 0; ///< the frame's length on the wire
 };
 
 /// Writes the frame of `request`, after what `start` says of what came before, and notes it in

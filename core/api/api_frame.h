@@ -24,6 +24,7 @@ inline constexpr std::uint8_t frame_at_response = 0x88;     ///< the answer to e
 inline constexpr std::uint8_t frame_remote_command = 0x17;  ///< to a remote module
 inline constexpr std::uint8_t frame_remote_response = 0x97; ///< its answer
 inline constexpr std::uint8_t frame_modem_status = 0x8A;
+inline constexpr std::uint8_t frame_tx_status = 0x89;   ///< frame id, then 0 delivered, 1 no ack...
 inline constexpr std::uint8_t frame_received_64 = 0x80; ///< data from a 64-bit source address
 inline constexpr std::uint8_t frame_received_16 = 0x81; ///< data from a 16-bit source address
 

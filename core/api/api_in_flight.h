@@ -1,16 +1,35 @@
 #pragma once
 // API mode with many modules: the requests to different modules in flight at once, so that a
-// network of twenty takes about one module's time, not twenty times that.
+// network of hundreds takes about the line's (or the radio's) time for their frames, not each
+// module's time one after another, and never more in flight than the module can hold.
 
+#include <cstddef>
 #include <span>
 
-#include "catalog/request.h"
+#include "catalog/line_groups.h"
 
 struct Run;
-struct ToolLine;
 
-/// Sends the requests of `lines`: one in flight per target at any time, in the order of the
-/// lines; each answer goes to `answers` (one per line). A module that does not answer within
-/// the timeout, or that the transmission cannot reach, holds up no other. Each line shows on
-/// the transcript, in order, with its heading, once its answer and those before it are in.
-void exchange_in_flight(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers);
+/// The module's serial receive buffer: 202 bytes on the 802.15.4 modules, which de-assert CTS
+/// 17 bytes before it is full. Without CTS (a pseudo-terminal, an adapter that wires none)
+/// what the host writes past its end is lost, so the host keeps what it has written and not
+/// yet seen answered under that threshold.
+inline constexpr std::size_t module_receive_window = 202 - 17;
+/// With --flow rtscts the module's CTS holds the line when its buffer fills: the frames in
+/// flight are bounded only by their count, half the frame ids, so that an id comes back
+/// round only long after its answer was due.
+inline constexpr std::size_t most_frames_in_flight = 128;
+/// A request that the radio failed (a remote command's "transmission failed", a transmit
+/// status of no acknowledgement or a busy channel) goes out this many times more before its
+/// module counts as unreachable.
+inline constexpr int radio_retries = 2;
+
+/// Sends the lines of every group: one in flight per group at any time, in the order of its
+/// lines, the earlier groups first, and no more frames in flight than module_receive_window
+/// bytes (one at least; with --flow rtscts, most_frames_in_flight frames); each answer goes to
+/// `groups.answers`. A group's lines are made when its first goes out. A module that does not
+/// answer within the timeout holds up no other; one whose request the radio failed radio_retries +
+/// 1 times counts as unreachable, and its other requests fail without going out. Each line shows on
+/// the transcript, in order, with its heading, once its answer and those before it are in; on a
+/// terminal a status line says how many modules have answered.
+void exchange_in_flight(Run& run, LineGroups& groups);

@@ -142,9 +142,7 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   return answer;
 }
 
-void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers) {
-  exchange_in_flight(run, lines, answers);
-}
+void send_api_commands(Run& run, LineGroups& groups) { exchange_in_flight(run, groups); }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
   if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop)) return false;

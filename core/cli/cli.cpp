@@ -163,6 +163,8 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
     return exit_completed;
   }
   if (requests.error.empty() && syntax.check_options) requests.error = syntax.check_options();
+  if (requests.error.empty() && line.rediscover >= 0 && !line.remote_all)
+    requests.error = "The option --rediscover goes with --remote all only\n";
   if (!requests.error.empty()) {
     std::fputs(requests.error.c_str(), stderr);
     return exit_usage;
@@ -199,6 +201,7 @@ bool choose_line(LineArguments given, SerialLink& link, RunOptions& options) {
   link.path = path;
   link.kind = options.protocol->binary_input ? LineKind::binary : LineKind::text;
   link.lock_wait_s = options.lock_wait_s;
+  link.flow = options.flow;
   // The last look at the command line before the run: only a session opened by "+++" waits
   // for the guard time.
   if (options.protocol->guard_time && options.answer_timeout_ms < options.module_guard_time_ms) {

@@ -10,4 +10,5 @@ struct CommandLine {
   RunOptions options{.protocol = &command_mode_protocol, .target = {}};
   std::vector<char*> arguments; ///< the words that are not options, in order
   bool remote_all = false;      ///< --remote all: every node that ND finds
+  int rediscover = -1;          ///< --rediscover N: more discoveries; -1: not given
 };

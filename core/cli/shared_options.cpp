@@ -51,6 +51,28 @@ void set_lock_wait(std::string_view text, RunOptions& options, std::string& erro
   }
 }
 
+// The most discoveries after the first: each takes the discovery time NT, 2.5 s by default.
+constexpr long most_rediscoveries = 9;
+
+void set_rediscover(std::string_view text, CommandLine& line, std::string& error) {
+  long count = 0;
+  if (!read_ms(text, {0, most_rediscoveries}, count)) {
+    error = "Invalid count of discoveries " + shown(text) + " - give 0 to 9 after --rediscover\n";
+    return;
+  }
+  line.rediscover = static_cast<int>(count);
+}
+
+void set_flow(std::string_view text, RunOptions& options, std::string& error) {
+  if (text == "rtscts") {
+    options.flow = LineFlow::rtscts;
+  } else if (text == "none") {
+    options.flow = LineFlow::none;
+  } else {
+    error = "Invalid flow control '" + shown(text) + "' - give rtscts or none after --flow\n";
+  }
+}
+
 // --api alone is AP=1; --api=escaped is AP=2. Both follow the answers: frames have no fixed
 // pacing to keep.
 void set_api_mode(const char* value, RunOptions& options, std::string& error) {
@@ -91,7 +113,7 @@ void set_remote(const char* value, RemoteRule rule, CommandLine& line, std::stri
 std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, CommandLine& line,
                                    EndingRequests& ending) {
   RunOptions& options = line.options;
-  return {
+  std::vector<Option> rows = {
       {{"help", 'h', OptionValue::none, nullptr, "print this help and exit", nullptr},
        [&ending](const char*, std::string&) { ending.help = true; }},
       {{"version", 'V', OptionValue::none, nullptr, "print the version and exit", nullptr},
@@ -138,5 +160,19 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Comma
       {{"list-ports", 'L', OptionValue::none, nullptr,
         "list the serial devices present and exit; opens none", nullptr},
        [&ending](const char*, std::string&) { ending.list_ports = true; }},
+      {{"flow", 0, OptionValue::required, "KIND",
+        "flow control on the line: rtscts (hardware, where the adapter wires CTS) or none "
+        "(default)",
+        "Invalid flow control - give rtscts or none after --flow\n"},
+       [&options](const char* value, std::string& error) { set_flow(value, options, error); }},
   };
+  if (remote_all == RemoteAll::taken) {
+    rows.push_back(
+        {{"rediscover", 0, OptionValue::required, "N",
+          "with --remote all: up to N more discoveries, 0-9 (default 0), for a noisy "
+          "channel; the nodes any of them found are asked",
+          "Invalid count of discoveries - give 0 to 9 after --rediscover\n"},
+         [&line](const char* value, std::string& error) { set_rediscover(value, line, error); }});
+  }
+  return rows;
 }

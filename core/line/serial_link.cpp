@@ -35,8 +35,8 @@ constexpr FlagRule line_rules[] = {
     {&termios::c_lflag, 0, ICANON | ECHO | ECHOE | ISIG | EXTPROC},
     // Bytes go out exactly as written.
     {&termios::c_oflag, 0, OPOST},
-    // 8-N-1, modem control lines ignored, receiver on. No hardware flow control: behind an
-    // adapter whose CTS is not driven the first write would wait for ever.
+    // 8-N-1, modem control lines ignored, receiver on. No hardware flow control unless asked
+    // for: behind an adapter whose CTS is not driven the first write would wait for ever.
     {&termios::c_cflag, CLOCAL | CREAD | CS8, PARENB | CSTOPB | CSIZE | CRTSCTS},
     // No software flow control; breaks and carriage returns are received. The module ends each
     // reply with CR, and ICRNL makes it the newline that the transcript shows. INLCR would turn
@@ -51,8 +51,14 @@ constexpr FlagRule binary_input_rule = {&termios::c_iflag, 0,
                                             ICRNL | ISTRIP | PARMRK | INPCK | BRKINT};
 
 // The rule for each flag word of `link`'s line.
-const FlagRule& rule_for(const FlagRule& rule, LineKind kind) {
-  return kind == LineKind::binary && rule.word == &termios::c_iflag ? binary_input_rule : rule;
+// With --flow rtscts the driver holds each write while the module's CTS is off, and drops RTS
+// while its own input queue is full.
+FlagRule rule_for(const FlagRule& rule, const SerialLink& link) {
+  if (link.kind == LineKind::binary && rule.word == &termios::c_iflag) return binary_input_rule;
+  if (link.flow == LineFlow::rtscts && rule.word == &termios::c_cflag) {
+    return {rule.word, rule.set | CRTSCTS, rule.cleared & ~tcflag_t{CRTSCTS}};
+  }
+  return rule;
 }
 
 // How long the device may take beyond its queue's time on the line before the rest is dropped.
@@ -107,13 +113,17 @@ void clear_low_latency(SerialLink& link) {
 }
 
 // Why `actual`, read back from the device, is not the line asked for; empty when it is.
-std::string mismatch(const termios& actual, speed_t speed, LineKind kind) {
-  if (cfgetospeed(&actual) != speed || cfgetispeed(&actual) != speed) {
-    return "the device does not take " + std::to_string(rate_of(speed)) + " bit/s";
+std::string mismatch(const termios& actual, const SerialLink& link) {
+  if (cfgetospeed(&actual) != link.speed || cfgetispeed(&actual) != link.speed) {
+    return "the device does not take " + std::to_string(rate_of(link.speed)) + " bit/s";
+  }
+  // Many USB adapters wire no CTS, and their drivers quietly keep the flag off.
+  if (link.flow == LineFlow::rtscts && (actual.c_cflag & CRTSCTS) == 0) {
+    return "the device does not take hardware flow control (RTS/CTS)";
   }
   bool kept = actual.c_cc[VMIN] == 1 && actual.c_cc[VTIME] == 0;
   for (const FlagRule& line_rule : line_rules) {
-    const FlagRule& rule = rule_for(line_rule, kind);
+    const FlagRule rule = rule_for(line_rule, link);
     kept = kept && (actual.*rule.word & (rule.set | rule.cleared)) == rule.set;
   }
   return kept ? std::string() : "the device does not take the line settings";
@@ -125,7 +135,7 @@ std::string apply_line_settings(const SerialLink& link) {
   if (tcsetattr(link.port_fd, TCSANOW, &link.line_settings) != 0) return error_text(errno);
   termios actual{};
   if (tcgetattr(link.port_fd, &actual) != 0) return error_text(errno);
-  return mismatch(actual, link.speed, link.kind);
+  return mismatch(actual, link);
 }
 
 int open_port(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK); }
@@ -186,14 +196,15 @@ std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed) {
   return std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 / bits_per_second);
 }
 
-void set_line_options(termios& settings, speed_t line_speed, LineKind kind) {
-  cfsetispeed(&settings, line_speed);
-  cfsetospeed(&settings, line_speed);
+void set_line_options(termios& settings, const SerialLink& link) {
+  cfsetispeed(&settings, link.speed);
+  cfsetospeed(&settings, link.speed);
   for (const FlagRule& line_rule : line_rules) {
-    const FlagRule& rule = rule_for(line_rule, kind);
+    const FlagRule rule = rule_for(line_rule, link);
     settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
   }
-  // No timer: the run's poll() wakes for the first byte, whatever VMIN the last program left.
+  // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
+  // last program left.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
@@ -208,7 +219,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
   // Standard input, output and error first, so that the port cannot take their numbers.
   if (!open_std_descriptors()) return give_up(link, error, open_failure(path, errno));
   // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
-  // past any deadline. The run waits in poll().
+  // past any deadline. The reader waits in poll().
   link.port_fd = open_port(link.path);
   if (link.port_fd < 0) return give_up(link, error, open_failure(path, errno));
   if (tcgetattr(link.port_fd, &link.found_settings) != 0) {
@@ -225,7 +236,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
   // From here the device is changed: whatever happens, the settings found go back.
   link.restore_pending.store(true);
   link.line_settings = link.found_settings;
-  set_line_options(link.line_settings, link.speed, link.kind);
+  set_line_options(link.line_settings, link);
   if (const std::string reason = apply_line_settings(link); !reason.empty()) {
     restore_serial_link(link);
     return give_up(link, error, "Unable to set up the serial port " + path + " - " + reason + "\n");
@@ -236,7 +247,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
 
 bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason) {
   link.speed = speed;
-  set_line_options(link.line_settings, speed, link.kind);
+  set_line_options(link.line_settings, link);
   reason = apply_line_settings(link);
   return reason.empty();
 }

@@ -12,6 +12,9 @@
 /// The line of a run. main fills `path` and `speed`; open_serial_link() the rest. When it goes,
 /// the settings found go back and the device is closed.
 /// What the line carries toward the tool.
+/// Whether the line's driver holds the bytes while the module's CTS is off (--flow rtscts).
+enum class LineFlow { none, rtscts };
+
 enum class LineKind {
   text,   ///< command mode: a CR comes in as a LF
   binary, ///< API mode: frames, so the input path changes no byte
@@ -29,6 +32,7 @@ struct SerialLink {
   termios line_settings{};  ///< the run's: as found, changed by set_line_options()
   termios found_settings{}; ///< as the device had them at open; put back at the end
   LineKind kind = LineKind::text;
+  LineFlow flow = LineFlow::none; ///< --flow: hardware flow control where the adapter wires it
   /// The settings found have yet to go back.
   std::atomic<bool> restore_pending{false};
   /// The run set the driver's ASYNC_LOW_LATENCY, which it clears again with the settings.
@@ -37,10 +41,10 @@ struct SerialLink {
   long lock_wait_s = 0;
 };
 
-/// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
-/// a time, no flow control, CR in as LF; for LineKind::binary (API mode), no input
-/// translation at all.
-void set_line_options(termios& settings, speed_t line_speed, LineKind kind);
+/// Changes `settings` to the line `link` asks for: 8-N-1 at its speed, raw, one byte at a time,
+/// CR in as LF; for LineKind::binary (API mode) no input translation at all; hardware flow
+/// control only with LineFlow::rtscts.
+void set_line_options(termios& settings, const SerialLink& link);
 /// Opens `link.path` and sets up the line, and asks the driver for low latency (a USB
 /// adapter then hands each byte over at once, not after its latency timer); a driver that does
 /// not take it, such as a pseudo-terminal's, is left as it is. False, with `error` set to the lines

@@ -34,17 +34,19 @@ std::string silence_line(const Run& run) {
          std::to_string(rate_of(run.link.speed)) + " bit/s\n";
 }
 
-int run_status(const Run& run, const std::vector<Answer>& answers) {
+int run_status(const Run& run, const std::vector<Answer>& answers, std::span<const Answer> more) {
   if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
   if (run.outcome.lost) return exit_port_failure;
   bool silent = run.outcome.silent || run.outcome.no_module || run.outcome.remote_silent;
   bool error = run.outcome.error_answer;
   bool refused = false;
-  for (const Answer& answer : answers) {
-    silent = silent || answer.status == AnswerStatus::no_answer ||
-             answer.status == AnswerStatus::transmission_failed;
-    error = error || refused_by_module(answer);
-    refused = refused || answer.status == AnswerStatus::refused;
+  for (const std::span<const Answer> some : {std::span<const Answer>(answers), more}) {
+    for (const Answer& answer : some) {
+      silent = silent || answer.status == AnswerStatus::no_answer ||
+               answer.status == AnswerStatus::transmission_failed;
+      error = error || refused_by_module(answer);
+      refused = refused || answer.status == AnswerStatus::refused;
+    }
   }
   if (silent) return exit_no_answer;
   if (error) return exit_error_answer;

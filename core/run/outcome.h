@@ -2,6 +2,7 @@
 // How the session with the module went, beside the answers to the tool's requests: each step
 // notes what happened, and the exit status is computed from this and the answers.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,4 +33,5 @@ std::string silence_line(const Run& run);
 
 /// The run's exit status: a signal that stopped it over a lost line over no answer over an
 /// ERROR over a request refused over completion.
-int run_status(const Run& run, const std::vector<Answer>& answers);
+int run_status(const Run& run, const std::vector<Answer>& answers,
+               std::span<const Answer> more = {});

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "catalog/line_groups.h"
 #include "catalog/request.h"
 
 struct Run;
@@ -46,10 +47,11 @@ struct Protocol {
   bool (*open)(Run& run);
   /// Sends `line`'s request, shows its echo, and gives back its answer.
   Answer (*exchange)(Run& run, const ToolLine& line);
-  /// Sends the requests of `lines`, those of different targets in flight at once and those of
-  /// one target in order, and puts each answer in `answers`; each line shows on the transcript
-  /// in order, after its heading. Null where the protocol has one request in flight at a time.
-  void (*exchange_many)(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers);
+  /// Sends the lines of every group, those of different groups in flight at once and those of
+  /// one group in order, and puts each answer in `groups.answers`; each line shows on the
+  /// transcript in order, after its heading. Null where the protocol has one request in flight
+  /// at a time.
+  void (*exchange_many)(Run& run, LineGroups& groups);
   /// Closes the session, applying what waits; `echo` is what shows for "atcn" where the tool
   /// shows it. False when it did not close cleanly.
   bool (*close)(Run& run, std::string_view echo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/request.h"
+#include "line/serial_link.h"
 #include "run/protocol.h"
 
 /// What the run shows on standard error.
@@ -15,9 +16,10 @@ struct RunOptions {
   long answer_timeout_ms = 2000; ///< --timeout: the longest wait for one answer
   /// --guard-time: the module's GT; its "OK" to "+++" comes no sooner.
   long module_guard_time_ms = 1000;
-  bool json_output = false; ///< --json: the answers as JSON on stdout
-  long lock_wait_s = 0;     ///< --lock-wait: seconds to wait for another program's lock
-  bool auto_speed = false;  ///< speed mode auto: find the module's speed first
+  bool json_output = false;       ///< --json: the answers as JSON on stdout
+  long lock_wait_s = 0;           ///< --lock-wait: seconds to wait for another program's lock
+  LineFlow flow = LineFlow::none; ///< --flow: hardware flow control on the line
+  bool auto_speed = false;        ///< speed mode auto: find the module's speed first
   /// How the run speaks to the module: command mode, or --api's frames. The command line
   /// sets it (command mode unless --api says otherwise); a run needs one.
   const Protocol* protocol = nullptr;

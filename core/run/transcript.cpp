@@ -95,21 +95,46 @@ void write_transcript(Transcript& transcript) {
 
 namespace {
 
+void queue_bytes(Transcript& transcript, std::string_view bytes) {
+  // Once something is left out, so is all that follows until the terminal has caught up:
+  // one gap, and the line that says so in its place.
+  if (transcript.left_out > 0 ||
+      transcript.waiting.size() + bytes.size() > transcript_queue_limit) {
+    transcript.left_out += bytes.size();
+  } else {
+    transcript.waiting.append(bytes);
+  }
+}
+
 void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
   if (transcript.broken) return;
-  // Once something is left out, so is all that follows until the terminal has caught up:
-  // one gap, and the line that says so in its place.
-  if (transcript.left_out > 0 || transcript.waiting.size() + text.size() > transcript_queue_limit) {
-    transcript.left_out += text.size();
-  } else {
-    transcript.waiting.append(text);
-  }
+  // The status line steps aside: the transcript's lines stay whole.
+  queue_bytes(transcript, clear_progress(transcript.progress));
+  queue_bytes(transcript, text);
+  transcript_shown(transcript.progress, text);
   write_transcript(transcript);
 }
 
 } // namespace
+
+void show_progress(Transcript& transcript, std::string_view text, Time now) {
+  ProgressLine& progress = transcript.progress;
+  if (!progress.started) {
+    ready(transcript);
+    progress = start_progress(progress_wanted(transcript.fd), now);
+  }
+  if (transcript.broken || pending(transcript)) return;
+  queue_bytes(transcript, redraw_progress(progress, text, now));
+  write_transcript(transcript);
+}
+
+void end_progress(Transcript& transcript) {
+  if (!transcript.broken) queue_bytes(transcript, clear_progress(transcript.progress));
+  transcript.progress = {};
+  write_transcript(transcript);
+}
 
 void show(Transcript& transcript, std::string_view text) {
   if (!transcript.quiet) show_text(transcript, text);

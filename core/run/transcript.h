@@ -16,6 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "run/clock.h"
+#include "run/progress_line.h"
+
 /// What waits for the terminal at most: some 68 s of line time at 9600 bit/s.
 inline constexpr std::size_t transcript_queue_limit = std::size_t{64} << 10;
 /// How long the end of a run lets the terminal take what waits.
@@ -37,6 +40,7 @@ struct Transcript {
   std::string waiting;        ///< shown, not yet taken by the terminal
   std::uint64_t left_out = 0; ///< bytes left out since the queue was last empty
   bool written_line_open = false; ///< the last byte written was not a line end
+  ProgressLine progress;          ///< a run over many nodes: its status line on a terminal
 };
 
 /// Shows `text` in one piece, so that no reply byte falls inside it.
@@ -44,6 +48,12 @@ void show(Transcript& transcript, std::string_view text);
 /// Shows one of the tool's own messages, such as "No answer from the module ...\n", on a line
 /// of its own: after a line end when the transcript's last line is still open.
 void show_message(Transcript& transcript, std::string_view text);
+
+/// Draws the status line with `text` (on a terminal, when due, and only while the terminal
+/// keeps up: a status line never waits in the queue), or starts it, the first time, at `now`.
+void show_progress(Transcript& transcript, std::string_view text, Time now);
+/// Takes the status line off the terminal for good: the end of the run over many nodes.
+void end_progress(Transcript& transcript);
 
 /// The descriptor the loop watches for room while bytes wait for the terminal; -1 when none
 /// wait.

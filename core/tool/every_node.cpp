@@ -1,7 +1,9 @@
 #include "tool/every_node.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include "base/exit_status.h"
 #include "output/json.h"
@@ -27,27 +29,68 @@ Target node_target(const NdRecord& node) {
   return target;
 }
 
-FollowUp for_every_node(LinesFor lines_for) {
-  return [lines_for = std::move(lines_for),
-          asked = false](const std::vector<Answer>& answers) mutable -> std::vector<ToolLine> {
+namespace {
+
+// The nodes that the discoveries of one run found, each once, in the order they came.
+struct Found {
+  std::vector<NdRecord> nodes;
+  std::set<std::uint64_t> addresses;
+};
+
+// Adds the nodes of `discovery` that `found` lacks; true when there was one.
+bool take_new(Found& found, const Answer& discovery) {
+  bool any = false;
+  for (const NdRecord& node : discovery.nodes) {
+    if (!found.addresses.insert(node_target(node).address64).second) continue;
+    found.nodes.push_back(node);
+    any = true;
+  }
+  return any;
+}
+
+// The nodes as groups of lines, in the order of their addresses, each headed by its address
+// and NI; a node the tool has no line for is left out.
+LineGroups node_groups(LinesFor lines_for, Found& found) {
+  // By address: the same network gives the same transcript and JSON, whatever order the
+  // nodes answered the discovery in.
+  std::sort(found.nodes.begin(), found.nodes.end(), [](const NdRecord& a, const NdRecord& b) {
+    return node_target(a).address64 < node_target(b).address64;
+  });
+  std::vector<Target> targets;
+  std::vector<std::string> headings;
+  for (const NdRecord& node : found.nodes) {
+    const Target target = node_target(node);
+    if (lines_for(target).empty()) continue;
+    targets.push_back(target);
+    headings.push_back("Node " + address_text(target) + " \"" + node.ni + "\"");
+  }
+  return make_line_groups(std::move(targets), std::move(headings), std::move(lines_for));
+}
+
+} // namespace
+
+FollowUp for_every_node(LinesFor lines_for, int rediscoveries) {
+  return [lines_for = std::move(lines_for), rediscoveries, discoveries = 1, asked = false,
+          found = Found{}](const std::vector<Answer>& answers) mutable -> FollowUpLines {
     if (asked || answers.empty() || !answered_ok(answers.front())) return {};
-    asked = true;
-    std::vector<ToolLine> lines;
-    for (const NdRecord& node : answers.front().nodes) {
-      const Target target = node_target(node);
-      std::vector<ToolLine> of_node = lines_for(target);
-      if (of_node.empty()) continue;
-      of_node.front().heading = "Node " + address_text(target) + " \"" + node.ni + "\"";
-      for (ToolLine& line : of_node)
-        lines.push_back(std::move(line));
+    // The last answer is the discovery that just ended. Another goes out while one is left
+    // and the last one found a node the others had missed (or it was the first).
+    const bool more = take_new(found, answers.back()) || discoveries == 1;
+    if (answered_ok(answers.back()) && more && discoveries <= rediscoveries) {
+      ++discoveries;
+      return std::vector<ToolLine>{discovery_line()};
     }
-    return lines;
+    asked = true;
+    FollowUpLines nodes;
+    nodes.groups = node_groups(lines_for, found);
+    found = {};
+    return nodes;
   };
 }
 
 int every_node_status(const RunResult& run) {
-  const bool none =
-      !run.answers.empty() && answered_ok(run.answers.front()) && run.answers.front().nodes.empty();
+  const bool none = !run.answers.empty() && answered_ok(run.answers.front()) &&
+                    (!run.groups || run.groups->targets.empty());
   if (run.status < exit_signal_base) say_after_run(node_summary(run));
   if (!none || run.status != exit_completed) return run.status;
   say_after_run("No remote module answered the discovery\n");
@@ -58,16 +101,12 @@ void for_each_node(
     const RunResult& run,
     const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers)>& each) {
-  // The first line is the discovery; then each node's lines, in a row.
-  for (std::size_t i = 1; i < run.lines.size();) {
-    const Target& target = run.lines[i].request.target;
-    std::vector<ToolLine> lines;
-    std::vector<Answer> answers;
-    for (; i < run.lines.size() && same_target(run.lines[i].request.target, target); ++i) {
-      lines.push_back(run.lines[i]);
-      answers.push_back(run.answers[i]);
-    }
-    each(target, lines, answers);
+  if (!run.groups) return;
+  const LineGroups& groups = *run.groups;
+  for (std::size_t g = 0; g < groups.targets.size(); ++g) {
+    const auto from = groups.answers.begin() + static_cast<std::ptrdiff_t>(groups.first[g]);
+    const auto to = groups.answers.begin() + static_cast<std::ptrdiff_t>(groups.first[g + 1]);
+    each(groups.targets[g], group_lines(groups, g), std::vector<Answer>(from, to));
   }
 }
 

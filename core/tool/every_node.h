@@ -8,18 +8,17 @@
 
 #include "tool/run.h"
 
-/// The tool's lines for one module.
-using LinesFor = std::function<std::vector<ToolLine>(const Target& target)>;
-
 /// The discovery (ND) that a --remote all run starts with.
 ToolLine discovery_line();
-/// The follow-up of a --remote all run: `lines_for` each node that the discovery found, its
-/// first line headed by the node's 64-bit address and NI.
-FollowUp for_every_node(LinesFor lines_for);
+/// The follow-up of a --remote all run: up to `rediscoveries` more discoveries (--rediscover),
+/// as long as each finds a node the ones before it missed, then `lines_for` each node that any
+/// of them found, once, in the order of their 64-bit addresses, its first line headed by the
+/// node's address and NI.
+FollowUp for_every_node(LinesFor lines_for, int rediscoveries = 0);
 /// The 64-bit address of a discovered node, as a target.
 Target node_target(const NdRecord& node);
 /// The status of a --remote all run: the run's, or exit_no_answer after "No remote module
-/// answered the discovery" on stderr when the discovery found none. Unless a signal stopped
+/// answered the discovery" on stderr when the discoveries found none. Unless a signal stopped
 /// it, the run's node_summary() goes to stderr first.
 int every_node_status(const RunResult& run);
 

@@ -1,5 +1,9 @@
 #include "tool/node_summary.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include "tool/every_node.h"
 
 namespace {
@@ -9,26 +13,27 @@ bool answered(const Answer& answer) { return answered_ok(answer) || refused_by_m
 } // namespace
 
 std::string node_summary(const RunResult& run) {
-  if (run.answers.empty() || run.answers.front().nodes.empty()) return {};
-  const std::vector<NdRecord>& found = run.answers.front().nodes;
+  if (!run.groups || run.groups->targets.empty()) return {};
+  const LineGroups& nodes = *run.groups;
+  // Each node's NI, from the discoveries that found it.
+  std::map<std::uint64_t, std::string> names;
+  for (const Answer& discovery : run.answers) {
+    for (const NdRecord& node : discovery.nodes)
+      names.emplace(node_target(node).address64, node.ni);
+  }
   std::size_t count = 0;
   std::string silent;
-  for (const NdRecord& node : found) {
-    const Target target = node_target(node);
-    bool all = true;
-    bool asked = false;
-    for (std::size_t i = 1; i < run.lines.size(); ++i) {
-      if (!same_target(run.lines[i].request.target, target)) continue;
-      asked = true;
-      all = all && answered(run.answers[i]);
-    }
-    if (asked && all) {
+  for (std::size_t g = 0; g < nodes.targets.size(); ++g) {
+    const auto from = nodes.answers.begin() + static_cast<std::ptrdiff_t>(nodes.first[g]);
+    const auto to = nodes.answers.begin() + static_cast<std::ptrdiff_t>(nodes.first[g + 1]);
+    if (std::all_of(from, to, answered)) {
       ++count;
       continue;
     }
+    const Target& target = nodes.targets[g];
     silent += (silent.empty() ? " - no answer from " : ", ") + address_text(target) + " \"" +
-              node.ni + "\"";
+              names[target.address64] + "\"";
   }
-  return std::to_string(count) + " of " + std::to_string(found.size()) + " nodes answered" +
+  return std::to_string(count) + " of " + std::to_string(nodes.targets.size()) + " nodes answered" +
          silent + "\n";
 }

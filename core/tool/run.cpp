@@ -17,11 +17,26 @@ bool goes_on(const Run& run) {
   return !stop_requested(run.stop) && !run.outcome.silent && !run.outcome.lost;
 }
 
-// Whether `lines` go to more than one module: their requests may then be in flight at once.
-bool several_targets(const std::vector<ToolLine>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [&](const ToolLine& line) {
-    return !same_target(line.request.target, lines.front().request.target);
-  });
+// The exit status, from every answer of the run, those of its groups included.
+int status_of(const Run& run, const RunResult& result) {
+  return run_status(run, result.answers,
+                    result.groups ? std::span<const Answer>(result.groups->answers)
+                                  : std::span<const Answer>());
+}
+
+// The lines of many modules: in flight at once where the protocol can, else one after another.
+void exchange_groups(Run& run, LineGroups& groups) {
+  if (run.protocol.exchange_many != nullptr) {
+    run.protocol.exchange_many(run, groups);
+    return;
+  }
+  for (std::size_t g = 0; g < groups.targets.size() && goes_on(run); ++g) {
+    const std::vector<ToolLine> lines = group_lines(groups, g);
+    for (std::size_t k = 0; k < lines.size() && goes_on(run); ++k) {
+      if (!lines[k].heading.empty()) show_message(run.transcript, lines[k].heading + "\n");
+      groups.answers[groups.first[g] + k] = run.protocol.exchange(run, lines[k]);
+    }
+  }
 }
 
 // The session: its opening, each line in turn, its close with "atcn" shown as `atcn_echo`.
@@ -33,21 +48,17 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
     for (std::size_t i = 0; !stop_requested(run.stop); ++i) {
       if (i == result.lines.size()) {
         if (!follow_up) break;
-        std::vector<ToolLine> more = follow_up(result.answers);
-        if (more.empty()) break;
-        const bool at_once = run.protocol.exchange_many != nullptr && several_targets(more);
-        for (ToolLine& line : more)
+        FollowUpLines more = follow_up(result.answers);
+        if (more.groups) {
+          // The last of the session: a network's nodes.
+          result.groups = std::move(more.groups);
+          exchange_groups(run, *result.groups);
+          break;
+        }
+        if (more.lines.empty()) break;
+        for (ToolLine& line : more.lines)
           result.lines.push_back(std::move(line));
         result.answers.resize(result.lines.size());
-        if (at_once) {
-          const std::span<const ToolLine> batch(
-              result.lines.begin() + static_cast<std::ptrdiff_t>(i), result.lines.end());
-          run.protocol.exchange_many(run, batch, std::span<Answer>(result.answers).subspan(i));
-          result.reached = result.lines.size();
-          i = result.lines.size() - 1;
-          if (!goes_on(run)) break;
-          continue;
-        }
       }
       const ToolLine& line = result.lines[i];
       result.reached = i + 1;
@@ -87,10 +98,10 @@ void end_with_atcn(Run& run, RunResult& result) {
   request_stop(run.stop);
   run.protocol.end_input(run);
   look_for_hang_up(run, run.clock.now());
-  result.status = run_status(run, result.answers);
+  result.status = status_of(run, result);
   if (result.status == exit_completed && run.pacing.atcn_hold_ms > 0) {
     hold_until(run, after_ms(run.clock.now(), run.pacing.atcn_hold_ms), HangUp::ignored);
-    result.status = run_status(run, result.answers); // a signal meanwhile is the status
+    result.status = status_of(run, result); // a signal meanwhile is the status
   }
 }
 
@@ -133,12 +144,13 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
     request_stop(run.stop);
     run.protocol.end_input(run);
     look_for_hang_up(run, end_on_grid(run, started));
-    result.status = run_status(run, result.answers);
+    result.status = status_of(run, result);
   }
   wake_on_signal(-1);
   // After a signal, the line's settings go back as they were found before the tool ends.
   if (caught_signal() != 0) restore_serial_link(link);
   // Only then the wait for a terminal that is behind: it is bounded, and the line is safe.
+  end_progress(run.transcript);
   finish_transcript(run);
   return result;
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "catalog/line_groups.h"
 #include "catalog/request.h"
 #include "catalog/tool_line.h"
 #include "line/serial_link.h"
@@ -24,15 +26,28 @@ inline constexpr AtcnEcho thread = AtcnEcho::hidden;
 inline constexpr AtcnEcho main = AtcnEcho::shown;
 } // namespace Writer
 
+/// What a follow-up asks next: lines, or the lines of many modules in groups (a network's
+/// nodes, their requests in flight at once).
+struct FollowUpLines {
+  // Not explicit: a follow-up that returns its lines, as most do, returns one of these.
+  // cppcheck-suppress noExplicitConstructor
+  FollowUpLines(std::vector<ToolLine> more = {}) // NOLINT(google-explicit-constructor)
+      : lines(std::move(more)) {}
+  std::vector<ToolLine> lines;
+  std::optional<LineGroups> groups;
+};
+
 /// What a tool asks once the answers to all its lines so far are in: the lines that follow, in
 /// the same session; none, and the session closes.
-using FollowUp = std::function<std::vector<ToolLine>(const std::vector<Answer>& answers)>;
+using FollowUp = std::function<FollowUpLines(const std::vector<Answer>& answers)>;
 
 /// What a run gives back to the tool.
 struct RunResult {
   int status = 0;              ///< the exit status (exit_status.h)
   std::vector<ToolLine> lines; ///< every line of the run, those of the follow-ups included
   std::vector<Answer> answers; ///< one for each line, in order
+  /// The groups a follow-up asked, with their answers, after the lines.
+  std::optional<LineGroups> groups;
   /// How many lines the run came to, the one that failed included.
   std::size_t reached = 0;
 };

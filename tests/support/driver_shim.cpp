@@ -4,6 +4,8 @@
 //   always) SHIM_IGNORED_SPEED=RATE  tcsetattr() applies everything but RATE and reports success,
 //   as a
 //                            driver does that keeps the speed it had
+//   SHIM_NO_FLOW=1           tcsetattr() applies everything but CRTSCTS and reports success, as
+//                            the driver of an adapter that wires no CTS does
 //   SHIM_SERIAL_LOG=FILE     TIOCGSERIAL and TIOCSSERIAL work, as on an adapter that takes
 //                            ASYNC_LOW_LATENCY: each TIOCSSERIAL appends "low_latency 1" or
 //                            "low_latency 0" to FILE
@@ -104,6 +106,11 @@ extern "C" int tcsetattr(int fd, int action, const termios* settings) {
     if (tcgetattr(fd, &now) != 0) return -1;
     cfsetispeed(&kept, cfgetispeed(&now));
     cfsetospeed(&kept, cfgetospeed(&now));
+    return real(fd, action, &kept);
+  }
+  if (std::getenv("SHIM_NO_FLOW") != nullptr) {
+    termios kept = *settings;
+    kept.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     return real(fd, action, &kept);
   }
   return real(fd, action, settings);

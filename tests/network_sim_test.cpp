@@ -1,0 +1,110 @@
+// A network of a hundred nodes and more on the simulated clock, against rfsim's module with its
+// limits: the 202-byte receive buffer without CTS, the shared channel, a noisy one. What the
+// tools keep in flight, what they try again, and what more discoveries find.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/api_mode.h"
+#include "base/exit_status.h"
+#include "catalog/order.h"
+#include "support/module_frames.h"
+#include "support/read_lines.h"
+#include "testkit/sim_run.h"
+#include "tool/every_node.h"
+
+namespace {
+
+using test::SimRun;
+
+using test::reads;
+
+const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
+
+RunOptions api_run() {
+  RunOptions options;
+  options.wait_for_answers = true;
+  options.protocol = &api_mode_protocol;
+  return options;
+}
+
+rfsim::Settings network(int nodes) {
+  rfsim::Settings settings;
+  settings.ap = 1;
+  settings.bd = 7;
+  settings.nodes = nodes;
+  return settings;
+}
+
+const test::SimSetup at_115200{B115200, {}};
+
+FollowUp nine_reads(int rediscoveries = 0) {
+  return for_every_node([](const Target& target) { return reads(nine, target); }, rediscoveries);
+}
+
+std::size_t answered(const RunResult& result) {
+  if (!result.groups) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(result.groups->answers.begin(), result.groups->answers.end(), answered_ok));
+}
+
+std::size_t nodes_found(const RunResult& result) {
+  return result.groups ? result.groups->targets.size() : 0;
+}
+
+// Without CTS the module drops what overflows its receive buffer: the tools keep what they
+// have written and not yet seen answered under its threshold. Asked to trust a CTS that the
+// line does not have (--flow rtscts on a line without it), the same run loses frames: the
+// window is what keeps them.
+TEST(NetworkOnTheSimulatedClock, NothingOverflowsTheModulesReceiveBufferWithCtsOff) {
+  for (const LineFlow flow : {LineFlow::none, LineFlow::rtscts}) {
+    SimRun sim(network(120), api_run(), at_115200);
+    sim.link.flow = flow;
+    const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden, nine_reads());
+    const rfsim::Usage usage = sim.module.usage();
+    if (flow == LineFlow::none) {
+      EXPECT_EQ(result.status, exit_completed);
+      EXPECT_EQ(usage.losses, 0U);
+      EXPECT_EQ(answered(result), 120U * 9U);
+    } else {
+      EXPECT_GT(usage.losses, 0U) << "128 frames at once overflow 202 bytes";
+    }
+  }
+}
+
+std::size_t remote_requests(const std::string& wire) {
+  std::size_t count = 0;
+  for (const std::string& frame : test::frames_in(wire, false))
+    count += !frame.empty() && frame[0] == '\x17' ? 1U : 0U;
+  return count;
+}
+
+// A noisy channel: a discovery misses nodes, and more discoveries find them; the MAC's own
+// retries are not always enough, and a request the radio failed goes out again. An answer lost
+// on its way back is no answer (the module cannot tell).
+TEST(NetworkOnTheSimulatedClock, OnANoisyChannelMoreDiscoveriesFindEveryNodeAndFailuresGoOutAgain) {
+  rfsim::Settings noisy = network(100);
+  noisy.radio_loss_percent = 40;
+  noisy.seed = 7;
+  SimRun once(noisy, api_run(), at_115200);
+  const RunResult first = once.lines({discovery_line()}, AtcnEcho::hidden, nine_reads());
+  EXPECT_LT(nodes_found(first), 100U) << "one discovery on this channel misses some";
+  SimRun again(noisy, api_run(), at_115200);
+  const RunResult all = again.lines({discovery_line()}, AtcnEcho::hidden, nine_reads(9));
+  ASSERT_EQ(nodes_found(all), 100U) << again.transcript.text().substr(0, 2000);
+  std::size_t failed = 0;
+  for (const Answer& answer : all.groups->answers) {
+    EXPECT_TRUE(answered_ok(answer) || answer.status == AnswerStatus::no_answer ||
+                answer.status == AnswerStatus::transmission_failed);
+    failed += answer.status == AnswerStatus::transmission_failed ? 1U : 0U;
+  }
+  EXPECT_GT(answered(all), 800U);
+  // Every request went out once, and those the radio failed more often.
+  EXPECT_GT(remote_requests(again.line->wire()), 900U - failed);
+  EXPECT_EQ(all.status, answered(all) == 900U ? exit_completed : exit_no_answer);
+}
+
+} // namespace
