@@ -74,7 +74,9 @@ void set_timeout(std::string_view text, RunOptions& options, std::string& error)
 void set_guard_time(std::string_view text, RunOptions& options, std::string& error) {
   if (!read_ms(text, shortest_guard_time_ms, longest_guard_time_ms, options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
+    return;
   }
+  options.guard_time_given = true;
 }
 
 // --api alone is AP=1; --api=escaped is AP=2. Both follow the answers: frames have no fixed

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <string>
 
+#include "catalog/answer_fit.h"
 #include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "catalog/tool_line.h"
+#include "command_mode/guard_time.h"
 #include "command_mode/long_answers.h"
 #include "line/speeds.h"
 #include "run/answers.h"
@@ -27,13 +30,29 @@ std::string_view atcn_line(const Run& run) {
   return run.options.wait_for_answers ? atcn_alone : atcn_fixed;
 }
 
-// The silence, and when the module never answered "+++" at this speed, the likely cause.
+// The silence, and when the module never answered "+++", the likely cause: an answer at
+// another time than its guard time, a run right before, or else another speed.
 void report_silence(Run& run) {
   std::string text = silence_line(run);
-  if (!plus_answered(run.command_mode.plus_answer)) {
-    text += "The module may be at another speed: speed_mode auto finds it\n";
+  const CommandModeState& state = run.command_mode;
+  if (!plus_answered(state.plus_answer)) {
+    const std::string hint =
+        plus_hint({state.plus_answer.too_soon_ms.load(), state.plus_answer.too_late_ms.load(),
+                   state.plus_window.from_ms, state.since_run_before_ms});
+    text += hint.empty() ? "The module may be at another speed: speed_mode auto finds it\n" : hint;
   }
   show_message(run.transcript, text);
+}
+
+// A read's answer that is no value of the parameter (radio data, an "OK" that is no value)
+// counts as none, and the run says which.
+Answer checked_value(Run& run, const Request& request, Answer answer) {
+  if (answer.status != AnswerStatus::ok || !request.parameter.empty()) return answer;
+  const std::string line = answer.value.empty() ? "OK" : answer.value;
+  if (fits_parameter(request.letters, line)) return answer;
+  show_message(run.transcript, "The answer to at" + request.letters + " is no value of " +
+                                   command_letters(request.letters) + ": \"" + line + "\"\n");
+  return {AnswerStatus::unfit, {}, {}};
 }
 
 // An answer line as the module means it: "OK", "ERROR", or a value.
@@ -71,7 +90,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view echo) {
   if (!run.command_mode.entered) {
-    const long rest = tool_guard_time_ms(run.options) - ms_since_last_write(run);
+    const long rest = tool_guard_time(run) - ms_since_last_write(run);
     if (rest > 0) sleep_ms(rest);
   }
   const std::string_view atcn = atcn_line(run);
@@ -84,7 +103,7 @@ void leave_after_signal(Run& run, std::string_view echo) {
 // guard time of silence. Each try waits at least that long for its "OK", and flushes what came
 // before it: a late "OK" to the try before is never taken for this one's.
 bool try_plus_here(Run& run) {
-  const long quiet = tool_guard_time_ms(run.options) - ms_since_last_write(run);
+  const long quiet = tool_guard_time(run) - ms_since_last_write(run);
   if (quiet > 0 && !pause_ms(run, quiet)) return false;
   return try_plus(run);
 }
@@ -113,9 +132,12 @@ void end_text_input(Run& /*run*/) {}
 long never_quiet(const Run& /*run*/) { return -1; }
 void ignore_quiet(Run& /*run*/) {}
 
-// "+++", after which only an "OK" a guard time later counts.
+// "+++", after which only an "OK" a guard time later counts. The first one waits out the rest
+// of the run before's guard time: sooner, it would be data to the module.
 bool send_plus(Run& run) {
-  expect_plus_answer(run.command_mode.plus_answer, run.options.module_guard_time_ms);
+  if (!keep_quiet_after_run_before(run)) return false;
+  run.command_mode.plus_window = plus_window(run);
+  expect_plus_answer(run.command_mode.plus_answer, run.command_mode.plus_window);
   if (!write_plus(run)) return false;
   run.command_mode.plus_sent = true;
   return true;
@@ -135,6 +157,16 @@ bool await_ok(Run& run, long timeout_ms) {
   }
 }
 
+// An "OK" that came sooner than the run believed, and was the module's: its guard time is no
+// longer than that, and a "+++" after it is spaced by that.
+void note_plus_answer_time(Run& run) {
+  CommandModeState& state = run.command_mode;
+  const long after = state.plus_answer.heard_after_ms.load();
+  if (!state.entered || state.guard_time_exact || after < 0 || after >= state.plus_window.from_ms)
+    return;
+  state.learned_guard_time_ms = std::max(2L, after);
+}
+
 } // namespace
 
 std::string command_line_text(const Request& request) {
@@ -152,7 +184,9 @@ long plus_wait_ms(const RunOptions& options) {
 
 bool try_plus(Run& run) {
   if (!send_plus(run)) return false;
-  run.command_mode.entered = await_ok(run, plus_wait_ms(run.options));
+  run.command_mode.entered =
+      await_ok(run, std::max(run.options.answer_timeout_ms, tool_guard_time(run) + ok_margin_ms));
+  note_plus_answer_time(run);
   return run.command_mode.entered;
 }
 
@@ -162,13 +196,13 @@ bool enter_command_mode(Run& run) {
   if (run.options.auto_speed) return search_module_speed(run, try_plus_here);
   if (!run.options.wait_for_answers) {
     if (!send_plus(run)) return false;
-    run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
+    run.command_mode.entered = pause_ms(run, tool_guard_time(run));
     return run.command_mode.entered;
   }
   if (try_plus(run)) return true;
   // The "+++" came inside the module's guard time and was plain data to it.
   if (!stop_requested(run.stop) &&
-      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
+      pause_ms(run, std::max(0L, tool_guard_time(run) - ms_since_last_write(run))) &&
       try_plus(run)) {
     return true;
   }
@@ -193,7 +227,9 @@ Answer send_command(Run& run, const ToolLine& line) {
     pause_ms(run, pacing_ms);
     return {AnswerStatus::unknown, {}, {}};
   }
-  Answer answer = await_reply(run, shape, text.size());
+  Answer answer = shape == AnswerShape::one_line
+                      ? checked_value(run, request, await_reply(run, shape, text.size()))
+                      : await_reply(run, shape, text.size());
   if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
     run.command_mode.discovery_time_known = true;
   }
@@ -209,8 +245,19 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     leave_after_signal(run, echo);
     return false;
   }
+  // A module that answered "+++" at another time than the run believed: its guard time, for
+  // the runs after this one.
+  if (guard_time_worth_reading(run) && !run.outcome.silent.load()) {
+    const Answer gt = send_command(run, {make_request("gt"), "atgt\r\n", {}, {}});
+    note_guard_time(run, make_request("gt"), gt);
+    if (stop_requested(run.stop)) {
+      leave_after_signal(run, echo);
+      return false;
+    }
+  }
   const std::string_view atcn = atcn_line(run);
   if (!write_echoed(run, atcn, echo)) return false;
+  run.command_mode.atcn_sent = true;
   // Fixed delays wait for no answer, but a run in which the module never answered "+++" set
   // nothing and read nothing: it is no success.
   if (!run.options.wait_for_answers && !heard_plus_answer(run)) note_silence(run);

@@ -23,6 +23,7 @@ bool write_line(Run& run, std::string_view line) {
       Clock::now() + line_time(line.size(), link.speed) + write_grace;
   const int error = write_all_before(link.port_fd, line, deadline);
   run.writes.last_write = Clock::now();
+  run.writes.last_write_bytes = line.size();
   if (error == ETIMEDOUT) {
     // Dropped, so that neither putting the settings back nor the close waits for them.
     tcflush(link.port_fd, TCOFLUSH);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 
 struct Run;
@@ -11,6 +12,9 @@ struct Run;
 struct WriteClock {
   /// The last write to the port; until the first, when the run started. Only the writer uses it.
   std::chrono::steady_clock::time_point last_write = std::chrono::steady_clock::now();
+  /// How many bytes the last write took; 0 until the first (the line's memory counts their
+  /// time on the line).
+  std::size_t last_write_bytes = 0;
   /// How many times the writer has flushed the input queue. The reader reads it before it
   /// polls the line and again, under the transcript hold, before it reads: a flush in between
   /// took the bytes it was woken for.

@@ -42,7 +42,8 @@ int run_status(const Run& run, const std::vector<Answer>& answers) {
   bool refused = false;
   for (const Answer& answer : answers) {
     silent = silent || answer.status == AnswerStatus::no_answer ||
-             answer.status == AnswerStatus::transmission_failed;
+             answer.status == AnswerStatus::transmission_failed ||
+             answer.status == AnswerStatus::unfit;
     error = error || refused_by_module(answer);
     refused = refused || answer.status == AnswerStatus::refused;
   }

@@ -9,6 +9,8 @@ struct RunOptions {
   long answer_timeout_ms = 2000; ///< --timeout: the longest wait for one answer
   /// --guard-time: the module's GT; its "OK" to "+++" comes no sooner.
   long module_guard_time_ms = 1000;
+  /// The user named it: it is the only time the "OK" may come.
+  bool guard_time_given = false;
   bool json_output = false; ///< --json: the answers as JSON on stdout
   bool auto_speed = false;  ///< speed mode auto: find the module's speed first
   /// How the run speaks to the module: command mode, or --api's frames.

@@ -9,6 +9,7 @@
 #include "base/error_text.h"
 #include "base/exit_status.h"
 #include "command_mode/command_mode.h"
+#include "command_mode/guard_time.h"
 #include "run/line_writer.h"
 #include "run/pause.h"
 #include "run/run_state.h"
@@ -71,6 +72,7 @@ bool send_lines(WriterJob& job, std::string_view atcn_echo) {
         continue;
       }
       result.answers[i] = run.protocol.exchange(run, line);
+      note_guard_time(run, line.request, result.answers[i]);
       if (!goes_on(run)) break;
     }
   }
@@ -128,16 +130,20 @@ void run_in_writer_thread(WriterJob& job) {
   job.result.status = run_status(run, job.result.answers);
 }
 
-// The inline form: main sends, shows "atcn", and lets its answer arrive before the end.
+// The inline form: main sends, shows "atcn", and lets its answer arrive before the end. With
+// fixed delays, once atcn went out, 50 ms for its answer to show and 500 ms more, whatever the
+// status: the module's answer to atcn, and the line's time, are the same for a run that
+// failed.
 void run_in_main(WriterJob& job) {
   Run& run = job.run;
-  const bool fixed_delays = !run.options.wait_for_answers;
-  if (send_lines(job, "atcn\n") && fixed_delays) sleep_ms(pacing_ms);
+  send_lines(job, "atcn\n");
+  const bool closing_delays = !run.options.wait_for_answers && run.command_mode.atcn_sent;
+  if (closing_delays) sleep_ms(pacing_ms);
   request_stop(run.stop);
   join_reader(run);
   look_for_hang_up(run);
   job.result.status = run_status(run, job.result.answers);
-  if (job.result.status == exit_completed && fixed_delays) {
+  if (closing_delays && caught_signal() == 0) {
     sleep_ms(end_poll_ms);
     job.result.status = run_status(run, job.result.answers); // a signal meanwhile is the status
   }
@@ -173,6 +179,7 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
   wake_on_signal(run.stop.write_end);
   restore_on_second_signal(link.port_fd, link.found_settings);
   start_transcript(run.transcript);
+  recall_line_state(run);
   if (!start_reader(run)) {
     end_transcript(run.transcript);
     result.status = exit_port_failure;
@@ -184,6 +191,7 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
   } else {
     run_in_main(job);
   }
+  remember_line_state(run);
   wake_on_signal(-1);
   // After a signal, the line's settings go back as they were found before the tool ends.
   if (caught_signal() != 0) restore_serial_link(link);

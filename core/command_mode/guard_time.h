@@ -1,0 +1,55 @@
+#pragma once
+// The module's guard time GT as a run knows it: given with --guard-time, kept in the line's
+// record by a run before, read or set in this run, or seen in how soon the module answered
+// "+++"; and what the run leaves in the line's record at its end.
+
+#include <string>
+
+#include "catalog/request.h"
+#include "command_mode/plus_answer.h"
+
+struct Run;
+
+/// The longest guard time a module takes (0xCE4).
+inline constexpr long longest_guard_time_ms = 3300;
+/// The guard time the tools assume of a module they know nothing of: the factory's.
+inline constexpr long usual_guard_time_ms = 1000;
+
+/// The module's guard time as the run believes it.
+long module_guard_time(const Run& run);
+/// When the "OK" to a "+++" sent now counts: at the module's guard time, with a tolerance
+/// for the line at its speed; where the user did not name that time, also a whole "OK" that
+/// is the first line after "+++".
+PlusWindow plus_window(const Run& run);
+/// The silence the tool keeps after "+++" without --wait, and before one: 2 s, or longer for a
+/// module whose guard time needs more.
+long tool_guard_time(const Run& run);
+
+/// GT in ms from its value as command mode shows it (hex); -1 when that is no GT the module
+/// would take.
+long guard_time_of(std::string_view text);
+/// After `request` was answered with `answer`: a GT the module took, set or read, is the
+/// run's from then on.
+void note_guard_time(Run& run, const Request& request, const Answer& answer);
+/// Whether an answer-driven run should read GT before it leaves command mode: the module
+/// answered "+++" at another time than the run believed, and nobody named GT.
+bool guard_time_worth_reading(const Run& run);
+
+/// Reads the line's record before the run's first write.
+void recall_line_state(Run& run);
+/// Waits out the rest of the module's guard time after the last byte of the run before, once
+/// per run, right before its first "+++". False when the stop came first.
+bool keep_quiet_after_run_before(Run& run);
+/// Leaves the line's record at the end of a run that wrote to the line.
+void remember_line_state(Run& run);
+
+/// What a run saw of a "+++" that got no "OK" that counts; -1 where it saw nothing.
+struct PlusFacts {
+  long too_soon_ms = -1;          ///< an "OK" came this soon after it
+  long too_late_ms = -1;          ///< an "OK" came this late after it
+  long guard_time_ms = 0;         ///< the guard time the "OK" was held to
+  long since_run_before_ms = -1;  ///< the run before ended this long before it
+};
+/// The line after "No answer from the module" when "+++" got no "OK" that counts: the likely
+/// cause. Empty when nothing points to one.
+std::string plus_hint(const PlusFacts& facts);
