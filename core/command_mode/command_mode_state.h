@@ -2,10 +2,17 @@
 
 #include "command_mode/discovery_time.h"
 #include "command_mode/plus_answer.h"
-#include "line/line_memory.h"
+#include "run/clock.h"
 
-/// How far the module is into command mode, as the writer knows it; the reader has a part in
-/// the "OK" to "+++" only.
+/// What the line's record told of the run before: when its last byte left the line, on this
+/// run's clock, and the module's guard time as this user's run knew it (0: not known).
+struct RunBefore {
+  bool known = false;
+  Time last_byte{};
+  long guard_time_ms = 0;
+};
+
+/// How far the module is into command mode, as the run knows it.
 struct CommandModeState {
   bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
   bool entered = false;   ///< it answered "OK", or the guard time passed
@@ -14,15 +21,11 @@ struct CommandModeState {
   long discovery_time_ms = default_discovery_time_ms;
   /// The run set NT or read it: discovery_time_ms is the module's, not its default.
   bool discovery_time_known = false;
-  /// Whether the module's "OK" to the last "+++" came.
+  /// Whether the module's "OK" to the last "+++" came, and when one counts.
   PlusAnswer plus_answer;
-  /// When that "OK" counts.
-  PlusWindow plus_window;
 
-  /// The device, and its record as the run found it.
-  bool device_known = false;
-  DeviceIdentity device;
-  RecalledLine recalled;
+  /// What the line's record told of the run before this one.
+  RunBefore run_before;
   /// The run kept quiet for the rest of the run before's guard time: once, before its first
   /// "+++".
   bool quiet_kept = false;

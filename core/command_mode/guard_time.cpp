@@ -1,56 +1,35 @@
 #include "command_mode/guard_time.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 
 #include "catalog/order.h"
 #include "command_mode/command_mode.h"
-#include "line/line_memory.h"
-#include "run/pause.h"
+#include "line/serial_link.h"
+#include "run/run_loop.h"
 #include "run/run_state.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// What the line and the machine may add to the module's "OK": the reader's wake-up on a busy
+// What the line and the machine may add to the module's "OK": the run's wake-up on a busy
 // machine, the module's own answer delay.
 constexpr long ok_tolerance_ms = 250;
-// Beyond the rest of the guard time before "+++": the estimate of when the run before's last
-// byte left is the driver's, and the module counts from when it arrived.
+// Beyond the rest of the guard time before "+++": when the run before's last byte left is the
+// driver's estimate, and the module counts from when it arrived.
 constexpr long quiet_margin_ms = 30;
 constexpr std::size_t plus_bytes = 3;
 constexpr std::size_t ok_bytes = 3;
 
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
-
-std::int64_t ns_of(Clock::time_point at) {
+std::int64_t ns_of(Time at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-// When the run's last byte leaves the line: after the last write's bytes, or after what the
-// driver still holds.
-std::int64_t last_byte_ns(const Run& run) {
-  const Clock::time_point written =
-      run.writes.last_write + line_time(run.writes.last_write_bytes, run.link.speed);
-  int queued = 0;
-  if (ioctl(run.link.port_fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-  const Clock::time_point drained =
-      Clock::now() + line_time(static_cast<std::size_t>(queued), run.link.speed);
-  return ns_of(std::max(written, drained));
-}
-
 // Whether the "OK" came where the run expected it, not only as the first line.
-bool heard_in_window(const CommandModeState& state) {
-  const long after = state.plus_answer.heard_after_ms.load();
-  return after >= state.plus_window.from_ms && after <= state.plus_window.until_ms;
+bool heard_in_window(const Run& run) {
+  const PlusAnswer& answer = run.command_mode.plus_answer;
+  const long after = plus_answer_ms(answer, run.clock.now());
+  return after >= answer.window.from_ms && after <= answer.window.until_ms;
 }
 
 // The guard time the record gets: what the run knows of it for certain, or what the record
@@ -59,9 +38,9 @@ long guard_time_to_record(const Run& run) {
   const CommandModeState& state = run.command_mode;
   if (run.options.guard_time_given) return run.options.module_guard_time_ms;
   if (state.guard_time_exact) return state.learned_guard_time_ms;
-  const long recalled = state.recalled.own ? state.recalled.memory.guard_time_ms : 0;
-  if (!state.plus_sent) return recalled;
-  return plus_answered(state.plus_answer) && heard_in_window(state) ? recalled : 0;
+  const long before = state.run_before.guard_time_ms;
+  if (!state.plus_sent) return before;
+  return heard_in_window(run) ? before : 0;
 }
 
 } // namespace
@@ -70,9 +49,7 @@ long module_guard_time(const Run& run) {
   const CommandModeState& state = run.command_mode;
   if (run.options.guard_time_given) return run.options.module_guard_time_ms;
   if (state.learned_guard_time_ms > 0) return state.learned_guard_time_ms;
-  if (state.recalled.own && state.recalled.memory.guard_time_ms > 0) {
-    return state.recalled.memory.guard_time_ms;
-  }
+  if (state.run_before.guard_time_ms > 0) return state.run_before.guard_time_ms;
   return run.options.module_guard_time_ms;
 }
 
@@ -110,31 +87,58 @@ void note_guard_time(Run& run, const Request& request, const Answer& answer) {
 
 bool guard_time_worth_reading(const Run& run) {
   const CommandModeState& state = run.command_mode;
-  return run.options.wait_for_answers && !run.options.guard_time_given &&
-         !state.guard_time_exact && plus_answered(state.plus_answer) && !heard_in_window(state);
+  return run.pacing.kind == PacingKind::answer_driven && !run.options.guard_time_given &&
+         !state.guard_time_exact && plus_answered(state.plus_answer, run.clock.now()) &&
+         !heard_in_window(run);
 }
 
-void recall_line_state(Run& run) {
+void note_plus_answer_time(Run& run) {
   CommandModeState& state = run.command_mode;
-  state.device_known = device_identity(run.link.port_fd, state.device);
-  if (state.device_known) state.recalled = recall_line(state.device, line_memory_directories());
+  const long after = plus_answer_ms(state.plus_answer, run.clock.now());
+  if (state.guard_time_exact || after < 0 || after >= state.plus_answer.window.from_ms) return;
+  state.learned_guard_time_ms = std::max(2L, after);
 }
+
+void take_line_memory(Run& run, const RecalledLine& recalled) {
+  RunBefore& before = run.command_mode.run_before;
+  before = {};
+  if (!recalled.found) return;
+  const std::int64_t ago_ns = ns_of(run.clock.now()) - recalled.memory.last_byte_ns;
+  before.known = true;
+  // A record from the future (a clock before a restart) is as if the run before ended now.
+  before.last_byte = run.clock.now() - std::chrono::nanoseconds(std::max<std::int64_t>(0, ago_ns));
+  if (recalled.own && recalled.memory.guard_time_ms >= 2 &&
+      recalled.memory.guard_time_ms <= longest_guard_time_ms) {
+    before.guard_time_ms = recalled.memory.guard_time_ms;
+  }
+}
+
+LineMemory line_memory_of(const Run& run, std::size_t queued_bytes) {
+  // When the run's last byte leaves the line: after the last write's bytes, or after what the
+  // line still holds.
+  const Time written =
+      run.writes.last_write + line_time(run.writes.last_write_bytes, run.link.speed);
+  const Time drained = run.clock.now() + line_time(queued_bytes, run.link.speed);
+  return {ns_of(std::max(written, drained)), guard_time_to_record(run)};
+}
+
+bool wrote_to_line(const Run& run) { return run.writes.last_write_bytes > 0; }
 
 bool keep_quiet_after_run_before(Run& run) {
   CommandModeState& state = run.command_mode;
   if (state.quiet_kept) return true;
   state.quiet_kept = true;
-  const long left = quiet_left_ms(state.recalled, module_guard_time(run) + quiet_margin_ms, now_ns());
-  if (left > 0 && !pause_ms(run, left)) return false;
-  state.since_run_before_ms = ms_since_recalled(state.recalled, now_ns());
+  if (!state.run_before.known) return true;
+  const long guard = module_guard_time(run) + quiet_margin_ms;
+  const Time now = run.clock.now();
+  // One guard time at most, whatever the record says.
+  const Time until = std::min(after_ms(state.run_before.last_byte, guard), after_ms(now, guard));
+  if (until > now && !pause_ms(run, ms_between(now, until))) return false;
+  state.since_run_before_ms =
+      static_cast<long>(std::chrono::duration_cast<Milliseconds>(run.clock.now() -
+                                                                 state.run_before.last_byte)
+                            .count());
   return true;
-}
-
-void remember_line_state(Run& run) {
-  const CommandModeState& state = run.command_mode;
-  if (!state.device_known || run.writes.last_write_bytes == 0) return;
-  remember_line(state.device, {last_byte_ns(run), guard_time_to_record(run)},
-                line_memory_directories());
 }
 
 std::string plus_hint(const PlusFacts& facts) {

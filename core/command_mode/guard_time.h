@@ -7,6 +7,7 @@
 
 #include "catalog/request.h"
 #include "command_mode/plus_answer.h"
+#include "line/line_memory.h"
 
 struct Run;
 
@@ -35,13 +36,20 @@ void note_guard_time(Run& run, const Request& request, const Answer& answer);
 /// answered "+++" at another time than the run believed, and nobody named GT.
 bool guard_time_worth_reading(const Run& run);
 
-/// Reads the line's record before the run's first write.
-void recall_line_state(Run& run);
+/// After the "OK" to "+++" counted: one that came sooner than the run believed was the
+/// module's, so its guard time is no longer than that, and a "+++" after it is spaced by that.
+void note_plus_answer_time(Run& run);
+
+/// Takes what the line's record holds, before the run's first write. Its times are on the
+/// run's clock (the monotonic clock is the same for every process).
+void take_line_memory(Run& run, const RecalledLine& recalled);
+/// What the line's record gets at the end of a run; `queued_bytes` the line still holds.
+LineMemory line_memory_of(const Run& run, std::size_t queued_bytes);
+/// Whether the run wrote to the line: only then does the record change.
+bool wrote_to_line(const Run& run);
 /// Waits out the rest of the module's guard time after the last byte of the run before, once
 /// per run, right before its first "+++". False when the stop came first.
 bool keep_quiet_after_run_before(Run& run);
-/// Leaves the line's record at the end of a run that wrote to the line.
-void remember_line_state(Run& run);
 
 /// What a run saw of a "+++" that got no "OK" that counts; -1 where it saw nothing.
 struct PlusFacts {

@@ -2,56 +2,45 @@
 
 namespace {
 
-using Clock = PlusAnswer::Clock;
-
-long ms_between(Clock::rep from, Clock::rep to) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               Clock::duration(to - from))
-                               .count());
+bool confirmed(const PlusAnswer& answer, Time now) {
+  return answer.first_ok_after_ms >= 0 && now >= after_ms(answer.sent, answer.window.from_ms);
 }
 
-Clock::rep after(Clock::rep from, long ms) {
-  return from + std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)).count();
-}
-
-// An "OK" line ended at `now`: whether it counts, and if not, why.
-void take_ok(PlusAnswer& answer, Clock::rep now, bool first_line, bool whole_line) {
-  const Clock::rep sent = answer.sent.load();
-  if (sent == PlusAnswer::never) return;
-  const long after_ms = ms_between(sent, now);
-  const bool in_window = now >= answer.counts_from.load() && now <= answer.counts_until.load();
-  if (in_window || (answer.first_ok.load() && first_line && whole_line)) {
-    answer.heard_after_ms.store(after_ms);
-    answer.heard.store(true);
-  } else if (now < answer.counts_from.load()) {
-    answer.too_soon_ms.store(after_ms);
+// An "OK" line ended at `now`.
+void take_ok(PlusAnswer& answer, Time now, bool whole_line) {
+  const long after = ms_between(answer.sent, now);
+  const bool first = !answer.lines_before && whole_line && answer.window.first_ok;
+  if (after >= answer.window.from_ms && after <= answer.window.until_ms) {
+    answer.heard = true;
+    answer.heard_after_ms = after;
+  } else if (after < answer.window.from_ms) {
+    if (first) {
+      answer.first_ok_after_ms = after;
+    } else {
+      answer.too_soon_ms = after;
+    }
+  } else if (first) {
+    answer.heard = true;
+    answer.heard_after_ms = after;
   } else {
-    answer.too_late_ms.store(after_ms);
+    answer.too_late_ms = after;
   }
 }
 
 } // namespace
 
-void expect_plus_answer(PlusAnswer& answer, const PlusWindow& window) {
-  answer.heard.store(false);
-  answer.heard_after_ms.store(-1);
-  answer.too_soon_ms.store(-1);
-  answer.too_late_ms.store(-1);
-  answer.first_ok.store(window.first_ok);
-  // Counted from before the write: a writer held up after it would otherwise count too late,
-  // and pass over the module's own "OK".
-  const Clock::rep now = Clock::now().time_since_epoch().count();
-  answer.counts_from.store(after(now, window.from_ms));
-  answer.counts_until.store(after(now, window.until_ms));
-  answer.sent.store(now);
+void expect_plus_answer(PlusAnswer& answer, Time now, const PlusWindow& window) {
+  // Counted from before the write: a write held up would otherwise count too late, and pass
+  // over the module's own "OK".
+  answer.sent = now;
+  answer.window = window;
+  answer.heard = false;
+  answer.heard_after_ms = -1;
+  answer.first_ok_after_ms = -1;
+  answer.lines_before = false;
 }
 
-void take_plus_answer_byte(PlusAnswer& answer, char byte) {
-  // A new "+++": what came before it is no line before its "OK".
-  if (const Clock::rep sent = answer.sent.load(); sent != answer.seen_sent) {
-    answer.seen_sent = sent;
-    answer.lines_before = false;
-  }
+void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
   if (byte != '\n') {
     // Radio data with no line end of its own runs into the "OK": the line's end is what counts.
     if (answer.tail.size() == 2) answer.tail.erase(0, 1);
@@ -64,11 +53,25 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte) {
   const bool empty = answer.line_length == 0;
   answer.tail.clear();
   answer.line_length = 0;
-  if (ok && !answer.heard.load()) {
-    take_ok(answer, Clock::now().time_since_epoch().count(), !answer.lines_before, whole_line);
-  }
   // An empty line is a line end doubled (CR LF), not a line of its own.
-  if (!empty) answer.lines_before = true;
+  if (empty || answer.sent == Time::max() || plus_answered(answer, now)) return;
+  // A line after a first "OK" that came sooner: that "OK" was radio data, as this line is.
+  if (answer.first_ok_after_ms >= 0) answer.first_ok_after_ms = -1;
+  if (ok) take_ok(answer, now, whole_line);
+  answer.lines_before = true;
 }
 
-bool plus_answered(const PlusAnswer& answer) { return answer.heard.load(); }
+bool plus_answered(const PlusAnswer& answer, Time now) {
+  return answer.heard || confirmed(answer, now);
+}
+
+long plus_answer_ms(const PlusAnswer& answer, Time now) {
+  if (answer.heard) return answer.heard_after_ms;
+  return confirmed(answer, now) ? answer.first_ok_after_ms : -1;
+}
+
+Time plus_answer_confirmed_at(const PlusAnswer& answer) {
+  return answer.first_ok_after_ms >= 0 && !answer.heard
+             ? after_ms(answer.sent, answer.window.from_ms)
+             : Time::max();
+}

@@ -2,51 +2,45 @@
 // The module's "OK" to "+++", told apart from bytes that only look like it. The module answers
 // once its guard time of silence after "+++" has passed, never sooner: an "OK" line that ends
 // before then is radio data, or a late answer of a run before, and no entry into command mode;
-// one that ends well after it is radio data too. Where the guard time is not known, an "OK"
-// sooner than the usual second is the module's only when nothing else came before it (the
-// answers that follow must then be values: see answer_fit.h).
+// one that ends well after it is radio data too. Where the user did not name the guard time,
+// an "OK" at another time is the module's when it is the first line after "+++" and, if it
+// came sooner, no other line follows it before the guard time the run believed: outside
+// command mode radio data goes on coming, inside it the module sends nothing unasked.
 
-#include <atomic>
-#include <chrono>
-#include <limits>
 #include <string>
 
-/// When an "OK" counts, from the moment "+++" goes out.
+#include "run/clock.h"
+
+/// When an "OK" counts, in ms after "+++" goes out.
 struct PlusWindow {
-  long from_ms = 1000;    ///< the module's guard time: never sooner
-  long until_ms = 1250;   ///< the guard time, the line's time and a tolerance: never later
-  bool first_ok = false;  ///< an "OK" at any other time counts if it is the first line
+  long from_ms = 1000;   ///< the module's guard time: never sooner...
+  long until_ms = 1250;  ///< ...and never later than that, the line's time and a tolerance
+  bool first_ok = false; ///< an "OK" at another time counts when it is the first line
 };
 
-/// Shared by the writer, which sends "+++", and the reader, which sees the module's bytes.
 struct PlusAnswer {
-  using Clock = std::chrono::steady_clock;
-  static constexpr Clock::rep never = std::numeric_limits<Clock::rep>::max();
-  /// When the last "+++" went out (from before its write), on the steady clock; never while no
-  /// "+++" is out.
-  std::atomic<Clock::rep> sent{never};
-  std::atomic<Clock::rep> counts_from{never};
-  std::atomic<Clock::rep> counts_until{never};
-  std::atomic<bool> first_ok{false};
-  /// An "OK" that counts has come since the last "+++"...
-  std::atomic<bool> heard{false};
-  /// ...this many ms after it.
-  std::atomic<long> heard_after_ms{-1};
-  /// An "OK" came too soon to count, this many ms after "+++"; -1: none.
-  std::atomic<long> too_soon_ms{-1};
-  /// An "OK" came too late to count, this many ms after "+++"; -1: none.
-  std::atomic<long> too_late_ms{-1};
-  /// Reader only: the last characters of the line being received, how many bytes it has, and
-  /// whether lines came since the "+++" it last saw.
+  Time sent = Time::max(); ///< when the last "+++" went out (from before its write)
+  PlusWindow window;
+  bool heard = false;           ///< an "OK" that counts has come since the last "+++"
+  long heard_after_ms = -1;     ///< ...this many ms after it
+  long first_ok_after_ms = -1;  ///< a first "OK" sooner than the window, not yet belied
+  bool lines_before = false;    ///< a line came since the last "+++"
+  /// Since the run's first "+++": an "OK" that came too soon, or too late, to count; -1: none.
+  long too_soon_ms = -1;
+  long too_late_ms = -1;
+  /// The last characters of the line being received, and how many bytes it has.
   std::string tail;
   std::size_t line_length = 0;
-  bool lines_before = false;
-  Clock::rep seen_sent = never;
 };
 
-/// Writer, right before it writes "+++": from now on an "OK" counts as `window` says.
-void expect_plus_answer(PlusAnswer& answer, const PlusWindow& window);
-/// Reader: one byte of the module's text, a line end as '\n'.
-void take_plus_answer_byte(PlusAnswer& answer, char byte);
-/// Whether an "OK" that counts has come since the last "+++".
-bool plus_answered(const PlusAnswer& answer);
+/// Right before "+++" is written at `now`: from then on an "OK" counts as `window` says.
+void expect_plus_answer(PlusAnswer& answer, Time now, const PlusWindow& window);
+/// One byte of the module's text, a line end as '\n', that came at `now`.
+void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now);
+/// Whether an "OK" that counts has come since the last "+++", at `now`.
+bool plus_answered(const PlusAnswer& answer, Time now);
+/// How long after "+++" the "OK" that counts came; -1 while none has, at `now`.
+long plus_answer_ms(const PlusAnswer& answer, Time now);
+/// While a first "OK" that came sooner waits to be confirmed: when it will be; Time::max()
+/// otherwise.
+Time plus_answer_confirmed_at(const PlusAnswer& answer);
