@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/emulator.h"
@@ -82,6 +83,8 @@ class RunRightAfterAnother : public testing::TestWithParam<FollowingCase> {};
 TEST_P(RunRightAfterAnother, BesideRadioOkGetsTheModulesOwnAnswers) {
   Emulator module(with_radio("OK\r", 50ms));
   const LineRecords records(GetParam().name);
+  // A module takes "+++" only a guard time after it came up.
+  std::this_thread::sleep_for(1100ms);
   const test::RunResult first =
       run_program({RFQUERY_PATH, "--wait", "--param", "ni", module.port(), "3"}, records.options());
   ASSERT_EQ(first.status, 0) << first.err;
@@ -135,7 +138,8 @@ TEST(FixedDelayRunsBackToBack, EachEnterCommandMode) {
     EXPECT_NE(run.err.find("+++\nOK\n"), std::string::npos) << run.err;
   }
   EXPECT_EQ(module.wire(), "+++atid\r\natcn\r\n+++atid\r\natcn\r\n");
-  EXPECT_EQ(over_the_air(module), "");
+  // Only the line feed after each atcn's CR, which the fixed-delay run keeps.
+  EXPECT_EQ(over_the_air(module), "\n\n");
 }
 
 // A module whose guard time is shorter than the usual second answers "+++" sooner; with

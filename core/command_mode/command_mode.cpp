@@ -31,7 +31,7 @@ void report_silence(Run& run) {
   if (!plus_answered(state.plus_answer, run.clock.now())) {
     const std::string hint =
         plus_hint({state.plus_answer.too_soon_ms, state.plus_answer.too_late_ms,
-                   state.plus_answer.window.from_ms, state.since_run_before_ms});
+                   module_guard_time(run), state.since_run_before_ms});
     text += hint.empty() ? "The module may be at another speed: speed_mode auto finds it\n" : hint;
   }
   show_message(run.transcript, text);
@@ -130,11 +130,14 @@ void end_text_input(Run& /*run*/) {}
 long never_quiet(const Run& /*run*/) { return -1; }
 void ignore_quiet(Run& /*run*/) {}
 
-// "+++", after which only an "OK" a guard time later counts. The run's first one waits out
+// "+++", after which only an "OK" a guard time later counts; until `first_line_ms` after it,
+// when the first line goes out, the module sends nothing more. The run's first "+++" waits out
 // the rest of the run before's guard time: sooner, it would be data to the module.
-bool send_plus(Run& run) {
+bool send_plus(Run& run, long first_line_ms) {
   if (!keep_quiet_after_run_before(run)) return false;
-  expect_plus_answer(run.command_mode.plus_answer, run.clock.now(), plus_window(run));
+  PlusWindow window = plus_window(run);
+  window.quiet_until_ms = first_line_ms;
+  expect_plus_answer(run.command_mode.plus_answer, run.clock.now(), window);
   if (!write_plus(run)) return false;
   run.command_mode.plus_sent = true;
   return true;
@@ -178,11 +181,13 @@ struct CommandSteps {
   Answer (*exchange)(Run& run, const ToolLine& line);
   /// After atcn went out: whether the session closed as it should.
   bool (*closed)(Run& run, std::size_t atcn_size);
+  /// Whether the run may read GT before atcn, to learn it for the runs after it.
+  bool reads_guard_time;
 };
 
 // "+++" and the guard time.
 bool enter_after_guard_time(Run& run) {
-  if (!send_plus(run)) return false;
+  if (!send_plus(run, tool_guard_time(run))) return false;
   run.command_mode.entered = pause_ms(run, tool_guard_time(run));
   return run.command_mode.entered;
 }
@@ -247,9 +252,9 @@ bool closed_answered(Run& run, std::size_t atcn_size) {
 }
 
 constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced,
-                                   closed_paced};
+                                   closed_paced, false};
 constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered,
-                                      closed_answered};
+                                      closed_answered, true};
 
 const CommandSteps& steps(const Run& run) {
   switch (run.pacing.kind) {
@@ -275,7 +280,7 @@ long plus_wait_ms(const RunOptions& options) {
 }
 
 bool try_plus(Run& run) {
-  if (!send_plus(run)) return false;
+  if (!send_plus(run, 0)) return false;
   run.command_mode.entered =
       await_ok(run, std::max(run.options.answer_timeout_ms, tool_guard_time(run) + ok_margin_ms));
   if (run.command_mode.entered) note_plus_answer_time(run);
@@ -302,7 +307,7 @@ bool leave_command_mode(Run& run, std::string_view echo) {
   }
   // A module that answered "+++" at another time than the run believed: its guard time, for
   // the runs after this one.
-  if (guard_time_worth_reading(run) && !run.outcome.silent) {
+  if (steps(run).reads_guard_time && guard_time_worth_reading(run) && !run.outcome.silent) {
     const Request gt = make_request("gt");
     note_guard_time(run, gt, send_command(run, {gt, "atgt\r\n", {}, {}}));
     if (stop_requested(run.stop)) {

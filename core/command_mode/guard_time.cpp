@@ -54,9 +54,12 @@ long module_guard_time(const Run& run) {
 }
 
 PlusWindow plus_window(const Run& run) {
-  const long guard = module_guard_time(run);
-  const long line_ms = line_time(plus_bytes + ok_bytes, run.link.speed).count();
-  return {guard, guard + line_ms + ok_tolerance_ms, !run.options.guard_time_given};
+  // The module's guard time counts from when the last '+' has crossed the line, and its "OK"
+  // takes the line's time back: no sooner than that (line_time() rounds down).
+  const long soonest =
+      module_guard_time(run) +
+      static_cast<long>(line_time(plus_bytes + ok_bytes, run.link.speed).count()) + 1;
+  return {soonest, soonest + ok_tolerance_ms, !run.options.guard_time_given};
 }
 
 long tool_guard_time(const Run& run) {
@@ -87,7 +90,7 @@ void note_guard_time(Run& run, const Request& request, const Answer& answer) {
 
 bool guard_time_worth_reading(const Run& run) {
   const CommandModeState& state = run.command_mode;
-  return run.pacing.kind == PacingKind::answer_driven && !run.options.guard_time_given &&
+  return !run.options.guard_time_given &&
          !state.guard_time_exact && plus_answered(state.plus_answer, run.clock.now()) &&
          !heard_in_window(run);
 }

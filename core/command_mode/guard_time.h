@@ -32,8 +32,8 @@ long guard_time_of(std::string_view text);
 /// After `request` was answered with `answer`: a GT the module took, set or read, is the
 /// run's from then on.
 void note_guard_time(Run& run, const Request& request, const Answer& answer);
-/// Whether an answer-driven run should read GT before it leaves command mode: the module
-/// answered "+++" at another time than the run believed, and nobody named GT.
+/// Whether a run should read GT before it leaves command mode: the module answered "+++" at
+/// another time than the run believed, and nobody named GT.
 bool guard_time_worth_reading(const Run& run);
 
 /// After the "OK" to "+++" counted: one that came sooner than the run believed was the

@@ -54,7 +54,15 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
   answer.tail.clear();
   answer.line_length = 0;
   // An empty line is a line end doubled (CR LF), not a line of its own.
-  if (empty || answer.sent == Time::max() || plus_answered(answer, now)) return;
+  if (empty || answer.sent == Time::max()) return;
+  if (plus_answered(answer, now)) {
+    // Radio data after the "OK", where the module would have been silent: it was radio data too.
+    if (answer.heard && ms_between(answer.sent, now) < answer.window.quiet_until_ms) {
+      answer.heard = false;
+      answer.heard_after_ms = -1;
+    }
+    return;
+  }
   // A line after a first "OK" that came sooner: that "OK" was radio data, as this line is.
   if (answer.first_ok_after_ms >= 0) answer.first_ok_after_ms = -1;
   if (ok) take_ok(answer, now, whole_line);

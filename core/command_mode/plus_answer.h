@@ -16,6 +16,9 @@ struct PlusWindow {
   long from_ms = 1000;   ///< the module's guard time: never sooner...
   long until_ms = 1250;  ///< ...and never later than that, the line's time and a tolerance
   bool first_ok = false; ///< an "OK" at another time counts when it is the first line
+  /// Until this long after "+++" (when the run's first line goes out), a line after the "OK"
+  /// belies it: in command mode the module sends nothing unasked. 0: the line goes out at once.
+  long quiet_until_ms = 0;
 };
 
 struct PlusAnswer {
