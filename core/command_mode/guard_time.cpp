@@ -25,11 +25,13 @@ std::int64_t ns_of(Time at) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-// Whether the "OK" came where the run expected it, not only as the first line.
+// Whether the "OK" came about when the run expected it, not only as the first line: at its
+// guard time or a little sooner (a line with no time of its own, such as a bare
+// pseudo-terminal, brings it sooner than a serial line can).
 bool heard_in_window(const Run& run) {
   const PlusAnswer& answer = run.command_mode.plus_answer;
   const long after = plus_answer_ms(answer, run.clock.now());
-  return after >= answer.window.from_ms && after <= answer.window.until_ms;
+  return after >= module_guard_time(run) - ok_tolerance_ms && after <= answer.window.until_ms;
 }
 
 // The guard time the record gets: what the run knows of it for certain, or what the record
@@ -59,7 +61,8 @@ PlusWindow plus_window(const Run& run) {
   const long soonest =
       module_guard_time(run) +
       static_cast<long>(line_time(plus_bytes + ok_bytes, run.link.speed).count()) + 1;
-  return {soonest, soonest + ok_tolerance_ms, !run.options.guard_time_given};
+  return {module_guard_time(run), soonest, soonest + ok_tolerance_ms,
+          !run.options.guard_time_given};
 }
 
 long tool_guard_time(const Run& run) {
@@ -98,7 +101,7 @@ bool guard_time_worth_reading(const Run& run) {
 void note_plus_answer_time(Run& run) {
   CommandModeState& state = run.command_mode;
   const long after = plus_answer_ms(state.plus_answer, run.clock.now());
-  if (state.guard_time_exact || after < 0 || after >= state.plus_answer.window.from_ms) return;
+  if (state.guard_time_exact || after < 0 || heard_in_window(run)) return;
   state.learned_guard_time_ms = std::max(2L, after);
 }
 

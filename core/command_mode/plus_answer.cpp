@@ -6,6 +6,10 @@ bool confirmed(const PlusAnswer& answer, Time now) {
   return answer.first_ok_after_ms >= 0 && now >= after_ms(answer.sent, answer.window.from_ms);
 }
 
+// A line that may follow an "OK" that came sooner without belying it: the module's answer
+// doubled, or its own "OK" right after radio data's.
+constexpr long same_answer_ms = 20;
+
 // An "OK" line ended at `now`.
 void take_ok(PlusAnswer& answer, Time now, bool whole_line) {
   const long after = ms_between(answer.sent, now);
@@ -14,7 +18,7 @@ void take_ok(PlusAnswer& answer, Time now, bool whole_line) {
     answer.heard = true;
     answer.heard_after_ms = after;
   } else if (after < answer.window.from_ms) {
-    if (first) {
+    if (first || after >= answer.window.guard_ms) {
       answer.first_ok_after_ms = after;
     } else {
       answer.too_soon_ms = after;
@@ -63,8 +67,11 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
     }
     return;
   }
-  // A line after a first "OK" that came sooner: that "OK" was radio data, as this line is.
-  if (answer.first_ok_after_ms >= 0) answer.first_ok_after_ms = -1;
+  // A line after an "OK" that came sooner: that "OK" was radio data, as this line is.
+  if (answer.first_ok_after_ms >= 0) {
+    if (ok && ms_between(answer.sent, now) - answer.first_ok_after_ms <= same_answer_ms) return;
+    answer.first_ok_after_ms = -1;
+  }
   if (ok) take_ok(answer, now, whole_line);
   answer.lines_before = true;
 }

@@ -13,7 +13,11 @@
 
 /// When an "OK" counts, in ms after "+++" goes out.
 struct PlusWindow {
-  long from_ms = 1000;   ///< the module's guard time: never sooner...
+  /// The module's guard time, the soonest a line with no time of its own (a bare
+  /// pseudo-terminal) brings its "OK": one that comes from then on counts once no other line
+  /// follows it before from_ms.
+  long guard_ms = 1000;
+  long from_ms = 1007;   ///< the guard time and the line's time both ways: never sooner...
   long until_ms = 1250;  ///< ...and never later than that, the line's time and a tolerance
   bool first_ok = false; ///< an "OK" at another time counts when it is the first line
   /// Until this long after "+++" (when the run's first line goes out), a line after the "OK"
@@ -26,7 +30,7 @@ struct PlusAnswer {
   PlusWindow window;
   bool heard = false;           ///< an "OK" that counts has come since the last "+++"
   long heard_after_ms = -1;     ///< ...this many ms after it
-  long first_ok_after_ms = -1;  ///< a first "OK" sooner than the window, not yet belied
+  long first_ok_after_ms = -1;  ///< an "OK" sooner than the window, not yet belied
   bool lines_before = false;    ///< a line came since the last "+++"
   /// Since the run's first "+++": an "OK" that came too soon, or too late, to count; -1: none.
   long too_soon_ms = -1;
