@@ -15,6 +15,7 @@
 #include "run/echoed_write.h"
 #include "run/line_writer.h"
 #include "run/run_loop.h"
+#include "command_mode/command_mode_state.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -27,7 +28,7 @@ constexpr std::string_view atcn_alone = "atcn\r";
 // another time than its guard time, a run right before, or else another speed.
 void report_silence(Run& run) {
   std::string text = silence_line(run);
-  const CommandModeState& state = run.command_mode;
+  const CommandModeState& state = command_mode_of(run);
   if (!plus_answered(state.plus_answer, run.clock.now())) {
     const std::string hint =
         plus_hint({state.plus_answer.too_soon_ms, state.plus_answer.too_late_ms,
@@ -82,7 +83,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // before the line's settings are put back: bytes still on their way would go out at the speed
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) {
-  if (!run.command_mode.entered) {
+  if (!command_mode_of(run).entered) {
     hold_until(run, after_ms(run.writes.last_write, tool_guard_time(run)),
                HangUp::ignored);
   }
@@ -105,7 +106,7 @@ bool try_plus_here(Run& run) {
 // machine may have kept the run from the module's bytes).
 bool heard_plus_answer(Run& run) {
   take_waiting(run);
-  return plus_answered(run.command_mode.plus_answer, run.clock.now());
+  return plus_answered(command_mode_of(run).plus_answer, run.clock.now());
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
@@ -119,7 +120,7 @@ void take_text(Run& run, std::string_view bytes) {
   show(run.transcript, text);
   const Time now = run.clock.now();
   for (const char byte : text) {
-    take_plus_answer_byte(run.command_mode.plus_answer, byte, now);
+    take_plus_answer_byte(command_mode_of(run).plus_answer, byte, now);
     run.pacing.take_text_byte(run.answers, byte);
   }
 }
@@ -137,9 +138,9 @@ bool send_plus(Run& run, long first_line_ms) {
   if (!keep_quiet_after_run_before(run)) return false;
   PlusWindow window = plus_window(run);
   window.quiet_until_ms = first_line_ms;
-  expect_plus_answer(run.command_mode.plus_answer, run.clock.now(), window);
+  expect_plus_answer(command_mode_of(run).plus_answer, run.clock.now(), window);
   if (!write_plus(run)) return false;
-  run.command_mode.plus_sent = true;
+  command_mode_of(run).plus_sent = true;
   return true;
 }
 
@@ -148,7 +149,7 @@ bool send_plus(Run& run, long first_line_ms) {
 // A first "OK" that came sooner counts once the time the run believed has passed with no
 // other line: the wait wakes then.
 bool await_ok(Run& run, long timeout_ms) {
-  const PlusAnswer& answer = run.command_mode.plus_answer;
+  const PlusAnswer& answer = command_mode_of(run).plus_answer;
   const Time until = after_ms(run.clock.now(), timeout_ms);
   std::string line;
   for (;;) {
@@ -188,8 +189,8 @@ struct CommandSteps {
 // "+++" and the guard time.
 bool enter_after_guard_time(Run& run) {
   if (!send_plus(run, tool_guard_time(run))) return false;
-  run.command_mode.entered = pause_ms(run, tool_guard_time(run));
-  return run.command_mode.entered;
+  command_mode_of(run).entered = pause_ms(run, tool_guard_time(run));
+  return command_mode_of(run).entered;
 }
 
 // "+++" and its "OK"; when none comes, once more after a guard time of silence.
@@ -218,7 +219,7 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
   const Request& request = line.request;
   const AnswerShape shape = shape_of(request);
   // ND's wait lasts the module's NT, which a run before may have changed: read it first.
-  if (shape == AnswerShape::discovery && !run.command_mode.discovery_time_known) {
+  if (shape == AnswerShape::discovery && !command_mode_of(run).discovery_time_known) {
     Answer nt = exchange_answered(run, {make_request("nt"), "atnt\r\n", {}, {}});
     if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
   }
@@ -227,8 +228,8 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
   Answer answer = shape == AnswerShape::one_line
                       ? checked_value(run, request, await_reply(run, shape, text.size()))
                       : await_reply(run, shape, text.size());
-  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
-    run.command_mode.discovery_time_known = true;
+  if (note_discovery_time(request, answer, command_mode_of(run).discovery_time_ms)) {
+    command_mode_of(run).discovery_time_known = true;
   }
   return answer;
 }
@@ -281,10 +282,10 @@ long plus_wait_ms(const RunOptions& options) {
 
 bool try_plus(Run& run) {
   if (!send_plus(run, 0)) return false;
-  run.command_mode.entered =
+  command_mode_of(run).entered =
       await_ok(run, std::max(run.options.answer_timeout_ms, tool_guard_time(run) + ok_margin_ms));
-  if (run.command_mode.entered) note_plus_answer_time(run);
-  return run.command_mode.entered;
+  if (command_mode_of(run).entered) note_plus_answer_time(run);
+  return command_mode_of(run).entered;
 }
 
 bool enter_command_mode(Run& run) {
@@ -298,7 +299,7 @@ Answer send_command(Run& run, const ToolLine& line) { return steps(run).exchange
 
 bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
-  if (!run.command_mode.plus_sent || run.outcome.no_module || run.outcome.lost) return false;
+  if (!command_mode_of(run).plus_sent || run.outcome.no_module || run.outcome.lost) return false;
   const std::string_view atcn = steps(run).atcn;
   // Only a signal (or whoever stands in for one) stops a run before its close.
   if (stop_requested(run.stop)) {
@@ -316,7 +317,7 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     }
   }
   if (!write_echoed(run, atcn, echo)) return false;
-  run.command_mode.atcn_sent = true;
+  run.outcome.close_sent = true;
   const bool closed = steps(run).closed(run, atcn.size());
   if (run.outcome.silent) report_silence(run);
   return closed;
@@ -327,6 +328,7 @@ const Protocol command_mode_protocol{
     .binary_input = false,
     .guard_time = true,
     .escaped = false,
+    .make_state = make_command_mode_state,
     .take_bytes = take_text,
     .end_input = end_text_input,
     .quiet_after_ms = never_quiet,

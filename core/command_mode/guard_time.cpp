@@ -6,6 +6,7 @@
 
 #include "catalog/order.h"
 #include "command_mode/command_mode.h"
+#include "command_mode/command_mode_state.h"
 #include "line/serial_link.h"
 #include "run/run_loop.h"
 #include "run/run_state.h"
@@ -29,7 +30,7 @@ std::int64_t ns_of(Time at) {
 // guard time or a little sooner (a line with no time of its own, such as a bare
 // pseudo-terminal, brings it sooner than a serial line can).
 bool heard_in_window(const Run& run) {
-  const PlusAnswer& answer = run.command_mode.plus_answer;
+  const PlusAnswer& answer = command_mode_of(run).plus_answer;
   const long after = plus_answer_ms(answer, run.clock.now());
   return after >= module_guard_time(run) - ok_tolerance_ms && after <= answer.window.until_ms;
 }
@@ -37,21 +38,22 @@ bool heard_in_window(const Run& run) {
 // The guard time the record gets: what the run knows of it for certain, or what the record
 // had when the module answered as that said.
 long guard_time_to_record(const Run& run) {
-  const CommandModeState& state = run.command_mode;
+  const LineHistory& history = run.history;
   if (run.options.guard_time_given) return run.options.module_guard_time_ms;
-  if (state.guard_time_exact) return state.learned_guard_time_ms;
-  const long before = state.run_before.guard_time_ms;
-  if (!state.plus_sent) return before;
+  if (history.guard_time_exact) return history.learned_guard_time_ms;
+  const long before = history.recorded_guard_time_ms;
+  // API mode sends no "+++": nothing it did tells against the record.
+  if (!run.protocol.guard_time || !command_mode_of(run).plus_sent) return before;
   return heard_in_window(run) ? before : 0;
 }
 
 } // namespace
 
 long module_guard_time(const Run& run) {
-  const CommandModeState& state = run.command_mode;
+  const LineHistory& history = run.history;
   if (run.options.guard_time_given) return run.options.module_guard_time_ms;
-  if (state.learned_guard_time_ms > 0) return state.learned_guard_time_ms;
-  if (state.run_before.guard_time_ms > 0) return state.run_before.guard_time_ms;
+  if (history.learned_guard_time_ms > 0) return history.learned_guard_time_ms;
+  if (history.recorded_guard_time_ms > 0) return history.recorded_guard_time_ms;
   return run.options.module_guard_time_ms;
 }
 
@@ -87,35 +89,33 @@ void note_guard_time(Run& run, const Request& request, const Answer& answer) {
   }
   const long ms = guard_time_of(request.parameter.empty() ? answer.value : request.parameter);
   if (ms < 0) return;
-  run.command_mode.learned_guard_time_ms = ms;
-  run.command_mode.guard_time_exact = true;
+  run.history.learned_guard_time_ms = ms;
+  run.history.guard_time_exact = true;
 }
 
 bool guard_time_worth_reading(const Run& run) {
-  const CommandModeState& state = run.command_mode;
-  return !run.options.guard_time_given &&
-         !state.guard_time_exact && plus_answered(state.plus_answer, run.clock.now()) &&
+  return !run.options.guard_time_given && !run.history.guard_time_exact &&
+         plus_answered(command_mode_of(run).plus_answer, run.clock.now()) &&
          !heard_in_window(run);
 }
 
 void note_plus_answer_time(Run& run) {
-  CommandModeState& state = run.command_mode;
-  const long after = plus_answer_ms(state.plus_answer, run.clock.now());
-  if (state.guard_time_exact || after < 0 || heard_in_window(run)) return;
-  state.learned_guard_time_ms = std::max(2L, after);
+  const long after = plus_answer_ms(command_mode_of(run).plus_answer, run.clock.now());
+  if (run.history.guard_time_exact || after < 0 || heard_in_window(run)) return;
+  run.history.learned_guard_time_ms = std::max(2L, after);
 }
 
 void take_line_memory(Run& run, const RecalledLine& recalled) {
-  RunBefore& before = run.command_mode.run_before;
-  before = {};
+  LineHistory& history = run.history;
+  history.run_before = recalled.found;
   if (!recalled.found) return;
   const std::int64_t ago_ns = ns_of(run.clock.now()) - recalled.memory.last_byte_ns;
-  before.known = true;
   // A record from the future (a clock before a restart) is as if the run before ended now.
-  before.last_byte = run.clock.now() - std::chrono::nanoseconds(std::max<std::int64_t>(0, ago_ns));
+  history.last_byte =
+      run.clock.now() - std::chrono::nanoseconds(std::max<std::int64_t>(0, ago_ns));
   if (recalled.own && recalled.memory.guard_time_ms >= 2 &&
       recalled.memory.guard_time_ms <= longest_guard_time_ms) {
-    before.guard_time_ms = recalled.memory.guard_time_ms;
+    history.recorded_guard_time_ms = recalled.memory.guard_time_ms;
   }
 }
 
@@ -131,18 +131,19 @@ LineMemory line_memory_of(const Run& run, std::size_t queued_bytes) {
 bool wrote_to_line(const Run& run) { return run.writes.last_write_bytes > 0; }
 
 bool keep_quiet_after_run_before(Run& run) {
-  CommandModeState& state = run.command_mode;
+  CommandModeState& state = command_mode_of(run);
+  const LineHistory& history = run.history;
   if (state.quiet_kept) return true;
   state.quiet_kept = true;
-  if (!state.run_before.known) return true;
+  if (!history.run_before) return true;
   const long guard = module_guard_time(run) + quiet_margin_ms;
   const Time now = run.clock.now();
   // One guard time at most, whatever the record says.
-  const Time until = std::min(after_ms(state.run_before.last_byte, guard), after_ms(now, guard));
+  const Time until = std::min(after_ms(history.last_byte, guard), after_ms(now, guard));
   if (until > now && !pause_ms(run, ms_between(now, until))) return false;
   state.since_run_before_ms =
       static_cast<long>(std::chrono::duration_cast<Milliseconds>(run.clock.now() -
-                                                                 state.run_before.last_byte)
+                                                                 history.last_byte)
                             .count());
   return true;
 }

@@ -7,12 +7,11 @@
 
 #include <memory>
 
-#include "api/api_state.h"
-#include "command_mode/command_mode_state.h"
 #include "line/serial_link.h"
 #include "run/answers.h"
 #include "run/clock.h"
 #include "run/line.h"
+#include "run/line_history.h"
 #include "run/line_writer.h"
 #include "run/outcome.h"
 #include "run/pacing.h"
@@ -46,6 +45,7 @@ struct Run {
   Transcript transcript;
   WriteClock writes;
   LineInput input;
-  CommandModeState command_mode;
-  ApiModeState api;
+  LineHistory history;
+  /// The protocol's own: command mode's or API mode's, made by the protocol.
+  std::unique_ptr<SessionState> session;
 };
