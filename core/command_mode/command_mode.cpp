@@ -24,16 +24,13 @@ namespace {
 constexpr std::string_view atcn_fixed = "atcn\r\n";
 constexpr std::string_view atcn_alone = "atcn\r";
 
-// The silence, and when the module never answered "+++", the likely cause: an answer at
-// another time than its guard time, a run right before, or else another speed.
+// The silence, and when the module never answered "+++", the likely cause.
 void report_silence(Run& run) {
   std::string text = silence_line(run);
   const CommandModeState& state = command_mode_of(run);
   if (!plus_answered(state.plus_answer, run.clock.now())) {
-    const std::string hint =
-        plus_hint({state.plus_answer.too_soon_ms, state.plus_answer.too_late_ms,
-                   module_guard_time(run), state.since_run_before_ms});
-    text += hint.empty() ? "The module may be at another speed: speed_mode auto finds it\n" : hint;
+    text += plus_hint({state.plus_answer.too_soon_ms, state.plus_answer.too_late_ms,
+                       module_guard_time(run), state.since_run_before_ms});
   }
   show_message(run.transcript, text);
 }

@@ -160,11 +160,12 @@ std::string plus_hint(const PlusFacts& facts) {
            " ms, later than its guard time of " + guard +
            " ms: the module's guard time may be longer (--guard-time)\n";
   }
+  std::string hint;
   if (facts.since_run_before_ms >= 0 && facts.since_run_before_ms < longest_guard_time_ms) {
-    return "A run before ended " + std::to_string(facts.since_run_before_ms) +
+    hint = "A run before ended " + std::to_string(facts.since_run_before_ms) +
            " ms before this one's +++: the module takes +++ only after its guard time of "
            "silence, which may be longer than " +
            guard + " ms (--guard-time)\n";
   }
-  return {};
+  return hint + "The module may be at another speed: speed_mode auto finds it\n";
 }

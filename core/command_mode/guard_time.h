@@ -58,6 +58,7 @@ struct PlusFacts {
   long guard_time_ms = 0;         ///< the guard time the "OK" was held to
   long since_run_before_ms = -1;  ///< the run before ended this long before it
 };
-/// The line after "No answer from the module" when "+++" got no "OK" that counts: the likely
-/// cause. Empty when nothing points to one.
+/// The lines after "No answer from the module" when "+++" got no "OK" that counts: the likely
+/// cause, an "OK" at another time than the guard time, or else another speed, after a run right
+/// before if there was one.
 std::string plus_hint(const PlusFacts& facts);
