@@ -1,34 +1,33 @@
 #include "command_mode/plus_answer.h"
 
+#include <algorithm>
+
 namespace {
 
-bool confirmed(const PlusAnswer& answer, Time now) {
-  return answer.first_ok_after_ms >= 0 && now >= after_ms(answer.sent, answer.window.from_ms);
-}
-
-// A line that may follow an "OK" that came sooner without belying it: the module's answer
-// doubled, or its own "OK" right after radio data's.
+// A line that may follow the "OK" without belying it: the module's answer doubled, or its own
+// "OK" right after radio data's.
 constexpr long same_answer_ms = 20;
 
-// An "OK" line ended at `now`.
-void take_ok(PlusAnswer& answer, Time now, bool whole_line) {
-  const long after = ms_between(answer.sent, now);
-  const bool first = !answer.lines_before && whole_line && answer.window.first_ok;
-  if (after >= answer.window.from_ms && after <= answer.window.until_ms) {
-    answer.heard = true;
-    answer.heard_after_ms = after;
-  } else if (after < answer.window.from_ms) {
-    if (first || after >= answer.window.guard_ms) {
-      answer.first_ok_after_ms = after;
-    } else {
-      answer.too_soon_ms = after;
-    }
-  } else if (first) {
-    answer.heard = true;
-    answer.heard_after_ms = after;
+// An "OK" line ended `after` ms after "+++": whether it may be the module's, and from when it
+// counts.
+void take_ok(PlusAnswer& answer, long after, bool whole_line) {
+  const PlusWindow& window = answer.window;
+  const bool first = !answer.lines_before && whole_line && window.first_ok;
+  long confirmed = -1;
+  if (after >= window.from_ms && after <= window.until_ms) {
+    confirmed = after + window.settle_ms;
+  } else if (after < window.from_ms && (first || after >= window.guard_ms)) {
+    confirmed = std::max(window.from_ms, after + window.settle_ms);
+  } else if (after > window.until_ms && first) {
+    confirmed = after + window.settle_ms;
+  } else if (after < window.from_ms) {
+    answer.too_soon_ms = after;
   } else {
     answer.too_late_ms = after;
   }
+  if (confirmed < 0) return;
+  answer.candidate_ms = after;
+  answer.confirmed_after_ms = std::max(confirmed, window.quiet_until_ms);
 }
 
 } // namespace
@@ -38,9 +37,8 @@ void expect_plus_answer(PlusAnswer& answer, Time now, const PlusWindow& window) 
   // over the module's own "OK".
   answer.sent = now;
   answer.window = window;
-  answer.heard = false;
-  answer.heard_after_ms = -1;
-  answer.first_ok_after_ms = -1;
+  answer.candidate_ms = -1;
+  answer.confirmed_after_ms = -1;
   answer.lines_before = false;
 }
 
@@ -59,34 +57,27 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
   answer.line_length = 0;
   // An empty line is a line end doubled (CR LF), not a line of its own.
   if (empty || answer.sent == Time::max()) return;
-  if (plus_answered(answer, now)) {
-    // Radio data after the "OK", where the module would have been silent: it was radio data too.
-    if (answer.heard && ms_between(answer.sent, now) < answer.window.quiet_until_ms) {
-      answer.heard = false;
-      answer.heard_after_ms = -1;
-    }
-    return;
+  const long after = ms_between(answer.sent, now);
+  if (answer.candidate_ms >= 0) {
+    if (after >= answer.confirmed_after_ms) return; // the session's own lines from here
+    if (ok && after - answer.candidate_ms <= same_answer_ms) return;
+    // A line where the module would have been silent: the "OK" before it was radio data.
+    answer.candidate_ms = -1;
+    answer.confirmed_after_ms = -1;
   }
-  // A line after an "OK" that came sooner: that "OK" was radio data, as this line is.
-  if (answer.first_ok_after_ms >= 0) {
-    if (ok && ms_between(answer.sent, now) - answer.first_ok_after_ms <= same_answer_ms) return;
-    answer.first_ok_after_ms = -1;
-  }
-  if (ok) take_ok(answer, now, whole_line);
+  if (ok) take_ok(answer, after, whole_line);
   answer.lines_before = true;
 }
 
 bool plus_answered(const PlusAnswer& answer, Time now) {
-  return answer.heard || confirmed(answer, now);
+  return answer.candidate_ms >= 0 && now >= after_ms(answer.sent, answer.confirmed_after_ms);
 }
 
 long plus_answer_ms(const PlusAnswer& answer, Time now) {
-  if (answer.heard) return answer.heard_after_ms;
-  return confirmed(answer, now) ? answer.first_ok_after_ms : -1;
+  return plus_answered(answer, now) ? answer.candidate_ms : -1;
 }
 
 Time plus_answer_confirmed_at(const PlusAnswer& answer) {
-  return answer.first_ok_after_ms >= 0 && !answer.heard
-             ? after_ms(answer.sent, answer.window.from_ms)
-             : Time::max();
+  return answer.candidate_ms >= 0 ? after_ms(answer.sent, answer.confirmed_after_ms)
+                                  : Time::max();
 }
