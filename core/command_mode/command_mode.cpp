@@ -41,7 +41,9 @@ Answer checked_value(Run& run, const Request& request, Answer answer) {
   if (answer.status != AnswerStatus::ok || !request.parameter.empty()) return answer;
   const std::string line = answer.value.empty() ? "OK" : answer.value;
   if (fits_parameter(request.letters, line)) return answer;
-  show_message(run.transcript, "The answer to at" + request.letters + " is no value of " +
+  // The line as the tool gave it: the user's own order, or "at" and the letters.
+  const std::string sent = request.verbatim ? *request.verbatim : "at" + request.letters;
+  show_message(run.transcript, "The answer to " + sent + " is no value of " +
                                    command_letters(request.letters) + ": \"" + line + "\"\n");
   return {AnswerStatus::unfit, {}, {}};
 }

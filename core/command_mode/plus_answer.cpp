@@ -13,13 +13,12 @@ constexpr long same_answer_ms = 20;
 void take_ok(PlusAnswer& answer, long after, bool whole_line) {
   const PlusWindow& window = answer.window;
   const bool first = !answer.lines_before && whole_line && window.first_ok;
+  const bool in_window = after >= window.from_ms && after <= window.until_ms;
   long confirmed = -1;
-  if (after >= window.from_ms && after <= window.until_ms) {
+  if (in_window || (after > window.until_ms && first)) {
     confirmed = after + window.settle_ms;
   } else if (after < window.from_ms && (first || after >= window.guard_ms)) {
     confirmed = std::max(window.from_ms, after + window.settle_ms);
-  } else if (after > window.until_ms && first) {
-    confirmed = after + window.settle_ms;
   } else if (after < window.from_ms) {
     answer.too_soon_ms = after;
   } else {

@@ -18,6 +18,13 @@ constexpr std::string_view heading = "rftools line 1\n";
 constexpr std::size_t longest_record = 256;
 constexpr std::int64_t ns_per_ms = 1000000;
 
+std::string in_directory(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  path += '/';
+  path += name;
+  return path;
+}
+
 std::string record_name(const DeviceIdentity& identity) {
   return "rftools-line." + std::to_string(major(identity.device)) + "." +
          std::to_string(minor(identity.device));
@@ -58,14 +65,14 @@ bool read_file(const std::string& path, std::string& text, bool& own) {
 }
 
 bool write_record(const std::string& directory, const std::string& name, const std::string& text) {
-  std::string part = directory + "/" + name + ".XXXXXX";
+  std::string part = in_directory(directory, name) + ".XXXXXX";
   // mkstemp() makes a file of its own (O_EXCL), never one a link points to.
   const int fd = mkostemp(part.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fchmod(fd, 0644) == 0 && write_all(fd, text) == 0;
   ok = close(fd) == 0 && ok;
   // rename() replaces a link itself, not what it points to.
-  ok = ok && rename(part.c_str(), (directory + "/" + name).c_str()) == 0;
+  ok = ok && rename(part.c_str(), in_directory(directory, name).c_str()) == 0;
   if (!ok) unlink(part.c_str());
   return ok;
 }
@@ -140,7 +147,7 @@ RecalledLine recall_line(const DeviceIdentity& identity,
     std::string text;
     bool own = false;
     LineMemory memory;
-    if (!read_file(directory + "/" + name, text, own) ||
+    if (!read_file(in_directory(directory, name), text, own) ||
         !read_line_record(text, identity, memory)) {
       continue;
     }
