@@ -143,10 +143,9 @@ bool send_plus(Run& run, long first_line_ms) {
   return true;
 }
 
-// Waits up to `timeout_ms` for the "OK" to "+++", passing over every other line and every "OK"
-// that came too soon to be the module's.
-// A first "OK" that came sooner counts once the time the run believed has passed with no
-// other line: the wait wakes then.
+// Waits up to `timeout_ms` for the "OK" to "+++" that counts, passing over every other line
+// and every "OK" that came too soon or too late to be the module's. An "OK" counts once no
+// other line has followed it for a while (plus_answer.h): the wait wakes then.
 bool await_ok(Run& run, long timeout_ms) {
   const PlusAnswer& answer = command_mode_of(run).plus_answer;
   const Time until = after_ms(run.clock.now(), timeout_ms);

@@ -13,8 +13,6 @@ struct Run;
 
 /// The longest guard time a module takes (0xCE4).
 inline constexpr long longest_guard_time_ms = 3300;
-/// The guard time the tools assume of a module they know nothing of: the factory's.
-inline constexpr long usual_guard_time_ms = 1000;
 
 /// The module's guard time as the run believes it.
 long module_guard_time(const Run& run);
