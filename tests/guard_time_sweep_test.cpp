@@ -135,16 +135,17 @@ std::chrono::milliseconds first_run_length(const Kind& kind, long guard_ms) {
   return std::chrono::ceil<std::chrono::milliseconds>(world.clock.now() - test::sim_start);
 }
 
-// Radio data at every 10 ms of a run right after another: never the module's answer to
-// "+++", never a value. Where it comes as the module's own "OK" does, the module is in command
+// Radio data at every 10 ms of a run right after another, for every guard time: never the
+// module's answer to "+++", never a value. Where it comes as the module's own "OK" does, the module is in command
 // mode all the same: its answers are the values.
 TEST(GuardTimeSweep, RadioDataAtEveryOffsetIsNoAnswer) {
   constexpr auto once = 100s; // the module's radio traffic: once in the second run
   for (const std::string data : {"OK\r", "\rOK\r", "ERROR\r", "3332\r"}) {
-    for (const long guard_ms : {100L, 1000L}) {
+    for (const long guard_ms : {2L, 100L, 500L, 1000L, 3300L}) {
       for (const Kind& kind : {fixed_kind, wait_kind}) {
+        // The second run takes as long as the first: every offset of it, and a little after.
         const std::chrono::milliseconds first = first_run_length(kind, guard_ms);
-        for (long offset = 0; offset <= 2600; offset += 10) {
+        for (long offset = 0; offset <= first.count() + 200; offset += 10) {
           rfsim::Settings settings;
           settings.remote_data = data;
           settings.remote_every = once;
