@@ -97,8 +97,8 @@ int query(int argc, char** argv) {
       return print_output(json_by_node(run, json_object), status);
     return status;
   }
-  const RunResult run = run_tool(link, line.options,
-                                 query_lines(line.parameters, line.options.target), AtcnEcho::hidden);
+  const RunResult run = run_tool(
+      link, line.options, query_lines(line.parameters, line.options.target), AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(json_object(run.lines, run.answers), run.status);
   }
