@@ -119,6 +119,13 @@ void take_line_memory(Run& run, const RecalledLine& recalled) {
   }
 }
 
+void note_line_written_now(Run& run) {
+  LineHistory& history = run.history;
+  history.last_byte = history.run_before ? std::max(history.last_byte, run.clock.now())
+                                         : run.clock.now();
+  history.run_before = true;
+}
+
 LineMemory line_memory_of(const Run& run, std::size_t queued_bytes) {
   // When the run's last byte leaves the line: after the last write's bytes, or after what the
   // line still holds.

@@ -41,6 +41,9 @@ void note_plus_answer_time(Run& run);
 /// Takes what the line's record holds, before the run's first write. Its times are on the
 /// run's clock (the monotonic clock is the same for every process).
 void take_line_memory(Run& run, const RecalledLine& recalled);
+/// The line was written until now, by whatever wrote to it before the run: the run before's
+/// guard time counts from here.
+void note_line_written_now(Run& run);
 /// What the line's record gets at the end of a run; `queued_bytes` the line still holds.
 LineMemory line_memory_of(const Run& run, std::size_t queued_bytes);
 /// Whether the run wrote to the line: only then does the record change.

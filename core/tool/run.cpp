@@ -1,5 +1,6 @@
 #include "tool/run.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -103,6 +104,12 @@ void end_with_atcn(Run& run, RunResult& result) {
   }
 }
 
+// Whether bytes wait in the line's input.
+bool input_waiting(int port_fd) {
+  pollfd input{port_fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
 // What the stop pipe is for: a run cannot start without it.
 bool run_can_start(const Run& run) {
   if (run.stop.error == 0) return true;
@@ -120,6 +127,11 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<Tool
   DeviceIdentity device;
   const bool device_known = device_identity(link.port_fd, device);
   if (device_known) take_line_memory(run, recall_line(device, line_memory_directories()));
+  // Bytes that came while the port still had the settings it was found with, echo on, went
+  // back to the module as the host's own: the line was written until the tool set it up.
+  if ((link.found_settings.c_lflag & ECHO) != 0 && input_waiting(link.port_fd)) {
+    note_line_written_now(run);
+  }
   RunResult result = run_lines(run, std::move(lines), atcn, follow_up);
   if (device_known && wrote_to_line(run)) {
     int queued = 0;
