@@ -18,7 +18,7 @@ struct FitCase {
 class AnswerFit : public testing::TestWithParam<FitCase> {};
 
 TEST_P(AnswerFit, HoldsTheAnswerToTheCatalogsType) {
-  EXPECT_EQ(fits_parameter(GetParam().letters, GetParam().line), GetParam().fits);
+  EXPECT_EQ(fits_parameter(make_request(GetParam().letters), GetParam().line), GetParam().fits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,17 +32,26 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"SlNineDigits", "sl", "4086D1E50", false},
         FitCase{"LowerCaseHex", "my", "ffff", true}, FitCase{"NotHex", "my", "12G4", false},
         FitCase{"Blank", "id", " ", false}, FitCase{"SignedNumber", "pl", "-1", false},
-        FitCase{"OkForANumber", "id", "OK", false}, FitCase{"ErrorForANumber", "pl", "ERROR", false},
+        FitCase{"OkForANumber", "id", "OK", false},
+        FitCase{"ErrorForANumber", "pl", "ERROR", false},
         // Texts: printable, within NI's 20 characters; OK and ERROR are never one.
         FitCase{"NiASpace", "ni", " ", true}, FitCase{"NiText", "ni", "kitchen", true},
         FitCase{"NiTwentyCharacters", "ni", "abcdefghijklmnopqrst", true},
         FitCase{"NiTwentyOneCharacters", "ni", "abcdefghijklmnopqrstu", false},
         FitCase{"NiControlByte", "ni", "ki\x01tchen", false},
-        FitCase{"NiHighByte", "ni", "k\xc3\xbc" "che", false},
+        FitCase{"NiHighByte", "ni",
+                "k\xc3\xbc"
+                "che",
+                false},
         FitCase{"NiOk", "ni", "OK", false}, FitCase{"NiError", "ni", "ERROR", false},
         // What the catalog does not read takes any answer.
         FitCase{"Action", "wr", "OK", true}, FitCase{"Key", "ky", "OK", true},
         FitCase{"UnknownCommand", "zz", "whatever", true}),
     test::ByName());
+
+// A set answers OK, which is no value but is no read either.
+TEST(AnswerFit, ASetTakesAnyAnswer) {
+  EXPECT_TRUE(fits_parameter(make_request("id", "1234"), "OK"));
+}
 
 } // namespace

@@ -136,8 +136,8 @@ std::chrono::milliseconds first_run_length(const Kind& kind, long guard_ms) {
 }
 
 // Radio data at every 10 ms of a run right after another, for every guard time: never the
-// module's answer to "+++", never a value. Where it comes as the module's own "OK" does, the module is in command
-// mode all the same: its answers are the values.
+// module's answer to "+++", never a value. Where it comes as the module's own "OK" does, the module
+// is in command mode all the same: its answers are the values.
 TEST(GuardTimeSweep, RadioDataAtEveryOffsetIsNoAnswer) {
   constexpr auto once = 100s; // the module's radio traffic: once in the second run
   for (const std::string data : {"OK\r", "\rOK\r", "ERROR\r", "3332\r"}) {

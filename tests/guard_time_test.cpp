@@ -168,9 +168,8 @@ TEST_P(ShorterGuardTime, AnswersTruthfullyRunAfterRun) {
   Emulator module(settings);
   const LineRecords records(std::string("wait") + GetParam().name);
   for (int run_number = 0; run_number < 2; ++run_number) {
-    const test::RunResult run =
-        run_program({RFQUERY_PATH, "--json", "--param", "id,ni", module.port(), "3"},
-                    records.options());
+    const test::RunResult run = run_program(
+        {RFQUERY_PATH, "--json", "--param", "id,ni", module.port(), "3"}, records.options());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "{\"id\":\"3332\",\"ni\":\" \"}\n") << run.err;
     EXPECT_EQ(count_of(run.err, "+++"), 1U) << run.err;

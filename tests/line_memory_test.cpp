@@ -3,8 +3,8 @@
 // damaged, another device's, another user's or a link must never steer a run beyond one guard
 // time of waiting.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,8 +116,7 @@ TEST(LineRecord, TheLatestOfTwoDirectoriesCounts) {
   const Directory second("second");
   remember_line(pty_three, {40 * ms, 250}, {first.path.string()});
   remember_line(pty_three, {50 * ms, 300}, {second.path.string()});
-  const RecalledLine recalled =
-      recall_line(pty_three, {first.path.string(), second.path.string()});
+  const RecalledLine recalled = recall_line(pty_three, {first.path.string(), second.path.string()});
   EXPECT_EQ(recalled.memory.last_byte_ns, 50 * ms);
   EXPECT_EQ(recalled.memory.guard_time_ms, 300);
 }
@@ -126,27 +125,6 @@ TEST(LineRecord, NoDirectoryIsNoRecordAndNoFailure) {
   remember_line(pty_three, {40 * ms, 250}, {"/nonexistent-rftools-directory"});
   EXPECT_FALSE(recall_line(pty_three, {"/nonexistent-rftools-directory"}).found);
   EXPECT_FALSE(recall_line(pty_three, {}).found);
-}
-
-TEST(QuietLeft, IsTheRestOfTheGuardTimeAndNeverMore) {
-  RecalledLine recalled;
-  EXPECT_EQ(quiet_left_ms(recalled, 1000, 5000 * ms), 0) << "no record";
-  recalled.found = true;
-  const struct {
-    std::int64_t last_byte_ns;
-    long guard_time_ms;
-    long left;
-  } cases[] = {
-      {4700 * ms, 1000, 700}, {4000 * ms, 1000, 0},  {3000 * ms, 1000, 0},
-      {5000 * ms, 1000, 1000}, {4999 * ms, 2, 1},    {4990 * ms, 2, 0},
-      // A clock before a restart, or a record that claims the future: one guard time at most.
-      {90000 * ms, 1000, 1000}, {90000 * ms, 3300, 3300},
-  };
-  for (const auto& one : cases) {
-    recalled.memory.last_byte_ns = one.last_byte_ns;
-    EXPECT_EQ(quiet_left_ms(recalled, one.guard_time_ms, 5000 * ms), one.left)
-        << one.last_byte_ns / ms << " ms, GT " << one.guard_time_ms;
-  }
 }
 
 TEST(DeviceIdentity, IsNewForEachPseudoTerminal) {

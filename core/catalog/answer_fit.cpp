@@ -27,9 +27,9 @@ bool fits_text(std::string_view line) {
 
 } // namespace
 
-bool fits_parameter(std::string_view letters, std::string_view line) {
-  if (!is_readable(letters)) return true;
-  if (line == "OK" || line == "ERROR") return false;
-  const CommandRow& row = *find_command(letters);
-  return row.value == ValueType::text ? fits_text(line) : fits_number(line, row.width);
+bool fits_parameter(const Request& read, std::string_view answer) {
+  if (!read.parameter.empty() || !is_readable(read.letters)) return true;
+  if (answer == "OK" || answer == "ERROR") return false;
+  const CommandRow& row = *find_command(read.letters);
+  return row.value == ValueType::text ? fits_text(answer) : fits_number(answer, row.width);
 }

@@ -5,9 +5,11 @@
 
 #include <string_view>
 
-/// Whether `line`, the answer to a read of `letters`, fits the catalog's type of that
-/// parameter: 1 to twice its width hex digits for a number (any number of them where the
-/// width is not fixed), printable ASCII of at most the longest text the module keeps for a
-/// text. "OK" and "ERROR" are never a read's value. A command the catalog does not read
-/// (unknown, an action, a key) takes any line.
-bool fits_parameter(std::string_view letters, std::string_view line);
+#include "catalog/request.h"
+
+/// Whether `answer`, the answer line to `read`, fits the catalog's type of the parameter read:
+/// 1 to twice its width hex digits for a number (any number of them where the width is not
+/// fixed), printable ASCII of at most the longest text the module keeps for a text. "OK" and
+/// "ERROR" are never a read's value. A command the catalog does not read (unknown, an action,
+/// a key) takes any line; so does a request with a parameter (a set).
+bool fits_parameter(const Request& read, std::string_view answer);

@@ -40,7 +40,7 @@ void report_silence(Run& run) {
 Answer checked_value(Run& run, const Request& request, Answer answer) {
   if (answer.status != AnswerStatus::ok || !request.parameter.empty()) return answer;
   const std::string line = answer.value.empty() ? "OK" : answer.value;
-  if (fits_parameter(request.letters, line)) return answer;
+  if (fits_parameter(request, line)) return answer;
   // The line as the tool gave it: the user's own order, or "at" and the letters.
   const std::string sent = request.verbatim ? *request.verbatim : "at" + request.letters;
   show_message(run.transcript, "The answer to " + sent + " is no value of " +
@@ -83,8 +83,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) {
   if (!command_mode_of(run).entered) {
-    hold_until(run, after_ms(run.writes.last_write, tool_guard_time(run)),
-               HangUp::ignored);
+    hold_until(run, after_ms(run.writes.last_write, tool_guard_time(run)), HangUp::ignored);
   }
   if (write_echoed(run, {.bytes = atcn, .echo = echo})) {
     hold_until(run,
@@ -255,10 +254,10 @@ bool closed_answered(Run& run, std::size_t atcn_size) {
   return answered && !run.outcome.silent;
 }
 
-constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced,
-                                   closed_paced, false};
-constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered,
-                                      closed_answered, true};
+constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced, closed_paced,
+                                   false};
+constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered, closed_answered,
+                                      true};
 
 const CommandSteps& steps(const Run& run) {
   switch (run.pacing.kind) {

@@ -60,9 +60,9 @@ long module_guard_time(const Run& run) {
 PlusWindow plus_window(const Run& run) {
   // The module's guard time counts from when the last '+' has crossed the line, and its "OK"
   // takes the line's time back: no sooner than that (line_time() rounds down).
-  const long soonest =
-      module_guard_time(run) +
-      static_cast<long>(line_time(plus_bytes + ok_bytes, run.link.speed).count()) + 1;
+  const long soonest = module_guard_time(run) +
+                       static_cast<long>(line_time(plus_bytes + ok_bytes, run.link.speed).count()) +
+                       1;
   return {module_guard_time(run), soonest, soonest + ok_tolerance_ms,
           !run.options.guard_time_given};
 }
@@ -95,8 +95,7 @@ void note_guard_time(Run& run, const Request& request, const Answer& answer) {
 
 bool guard_time_worth_reading(const Run& run) {
   return !run.options.guard_time_given && !run.history.guard_time_exact &&
-         plus_answered(command_mode_of(run).plus_answer, run.clock.now()) &&
-         !heard_in_window(run);
+         plus_answered(command_mode_of(run).plus_answer, run.clock.now()) && !heard_in_window(run);
 }
 
 void note_plus_answer_time(Run& run) {
@@ -111,8 +110,7 @@ void take_line_memory(Run& run, const RecalledLine& recalled) {
   if (!recalled.found) return;
   const std::int64_t ago_ns = ns_of(run.clock.now()) - recalled.memory.last_byte_ns;
   // A record from the future (a clock before a restart) is as if the run before ended now.
-  history.last_byte =
-      run.clock.now() - std::chrono::nanoseconds(std::max<std::int64_t>(0, ago_ns));
+  history.last_byte = run.clock.now() - std::chrono::nanoseconds(std::max<std::int64_t>(0, ago_ns));
   if (recalled.own && recalled.memory.guard_time_ms >= 2 &&
       recalled.memory.guard_time_ms <= longest_guard_time_ms) {
     history.recorded_guard_time_ms = recalled.memory.guard_time_ms;
@@ -121,8 +119,8 @@ void take_line_memory(Run& run, const RecalledLine& recalled) {
 
 void note_line_written_now(Run& run) {
   LineHistory& history = run.history;
-  history.last_byte = history.run_before ? std::max(history.last_byte, run.clock.now())
-                                         : run.clock.now();
+  history.last_byte =
+      history.run_before ? std::max(history.last_byte, run.clock.now()) : run.clock.now();
   history.run_before = true;
 }
 
@@ -148,10 +146,8 @@ bool keep_quiet_after_run_before(Run& run) {
   // One guard time at most, whatever the record says.
   const Time until = std::min(after_ms(history.last_byte, guard), after_ms(now, guard));
   if (until > now && !pause_ms(run, ms_between(now, until))) return false;
-  state.since_run_before_ms =
-      static_cast<long>(std::chrono::duration_cast<Milliseconds>(run.clock.now() -
-                                                                 history.last_byte)
-                            .count());
+  state.since_run_before_ms = static_cast<long>(
+      std::chrono::duration_cast<Milliseconds>(run.clock.now() - history.last_byte).count());
   return true;
 }
 

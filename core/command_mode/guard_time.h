@@ -54,10 +54,10 @@ bool keep_quiet_after_run_before(Run& run);
 
 /// What a run saw of a "+++" that got no "OK" that counts; -1 where it saw nothing.
 struct PlusFacts {
-  long too_soon_ms = -1;          ///< an "OK" came this soon after it
-  long too_late_ms = -1;          ///< an "OK" came this late after it
-  long guard_time_ms = 0;         ///< the guard time the "OK" was held to
-  long since_run_before_ms = -1;  ///< the run before ended this long before it
+  long too_soon_ms = -1;         ///< an "OK" came this soon after it
+  long too_late_ms = -1;         ///< an "OK" came this late after it
+  long guard_time_ms = 0;        ///< the guard time the "OK" was held to
+  long since_run_before_ms = -1; ///< the run before ended this long before it
 };
 /// The lines after "No answer from the module" when "+++" got no "OK" that counts: the likely
 /// cause, an "OK" at another time than the guard time, or else another speed, after a run right

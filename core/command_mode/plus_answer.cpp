@@ -77,6 +77,5 @@ long plus_answer_ms(const PlusAnswer& answer, Time now) {
 }
 
 Time plus_answer_confirmed_at(const PlusAnswer& answer) {
-  return answer.candidate_ms >= 0 ? after_ms(answer.sent, answer.confirmed_after_ms)
-                                  : Time::max();
+  return answer.candidate_ms >= 0 ? after_ms(answer.sent, answer.confirmed_after_ms) : Time::max();
 }

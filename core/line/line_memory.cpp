@@ -5,7 +5,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -16,22 +15,20 @@ namespace {
 constexpr std::string_view heading = "rftools line 1\n";
 // A record is a few dozen bytes: anything longer is no record of ours.
 constexpr std::size_t longest_record = 256;
-constexpr std::int64_t ns_per_ms = 1000000;
 
-std::string in_directory(const std::string& directory, const std::string& name) {
+// The record of `identity` in `directory`.
+std::string record_path(const std::string& directory, const DeviceIdentity& identity) {
   std::string path = directory;
-  path += '/';
-  path += name;
+  path += "/rftools-line.";
+  path += std::to_string(major(identity.device));
+  path += '.';
+  path += std::to_string(minor(identity.device));
   return path;
 }
 
-std::string record_name(const DeviceIdentity& identity) {
-  return "rftools-line." + std::to_string(major(identity.device)) + "." +
-         std::to_string(minor(identity.device));
-}
-
 // Takes "WORD NUMBER\n" off the front of `text`.
-template <class Number> bool take_field(std::string_view& text, std::string_view word, Number& value) {
+template <class Number>
+bool take_field(std::string_view& text, std::string_view word, Number& value) {
   if (text.substr(0, word.size()) != word || text.size() <= word.size() ||
       text[word.size()] != ' ') {
     return false;
@@ -64,15 +61,17 @@ bool read_file(const std::string& path, std::string& text, bool& own) {
   return ok;
 }
 
-bool write_record(const std::string& directory, const std::string& name, const std::string& text) {
-  std::string part = in_directory(directory, name) + ".XXXXXX";
+bool write_record(const std::string& directory, const DeviceIdentity& identity,
+                  const std::string& text) {
+  const std::string path = record_path(directory, identity);
+  std::string part = path + ".XXXXXX";
   // mkstemp() makes a file of its own (O_EXCL), never one a link points to.
   const int fd = mkostemp(part.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fchmod(fd, 0644) == 0 && write_all(fd, text) == 0;
   ok = close(fd) == 0 && ok;
   // rename() replaces a link itself, not what it points to.
-  ok = ok && rename(part.c_str(), in_directory(directory, name).c_str()) == 0;
+  ok = ok && rename(part.c_str(), path.c_str()) == 0;
   if (!ok) unlink(part.c_str());
   return ok;
 }
@@ -93,8 +92,7 @@ std::string line_record_text(const DeviceIdentity& identity, const LineMemory& m
   return text;
 }
 
-bool read_line_record(std::string_view text, const DeviceIdentity& identity,
-                      LineMemory& memory) {
+bool read_line_record(std::string_view text, const DeviceIdentity& identity, LineMemory& memory) {
   if (text.substr(0, heading.size()) != heading) return false;
   text.remove_prefix(heading.size());
   DeviceIdentity found;
@@ -117,8 +115,8 @@ bool device_identity(int fd, DeviceIdentity& identity) {
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   identity.device = st.st_rdev;
   identity.inode = st.st_ino;
-  identity.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
-                        st.st_ctim.tv_nsec;
+  identity.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
 
@@ -142,12 +140,11 @@ RecalledLine recall_line(const DeviceIdentity& identity,
                          const std::vector<std::string>& directories) {
   RecalledLine recalled;
   std::int64_t own_latest = 0;
-  const std::string name = record_name(identity);
   for (const std::string& directory : directories) {
     std::string text;
     bool own = false;
     LineMemory memory;
-    if (!read_file(in_directory(directory, name), text, own) ||
+    if (!read_file(record_path(directory, identity), text, own) ||
         !read_line_record(text, identity, memory)) {
       continue;
     }
@@ -166,22 +163,8 @@ RecalledLine recall_line(const DeviceIdentity& identity,
 
 void remember_line(const DeviceIdentity& identity, const LineMemory& memory,
                    const std::vector<std::string>& directories) {
-  const std::string name = record_name(identity);
   const std::string text = line_record_text(identity, memory);
   for (const std::string& directory : directories) {
-    if (write_record(directory, name, text)) return;
+    if (write_record(directory, identity, text)) return;
   }
-}
-
-long quiet_left_ms(const RecalledLine& recalled, long guard_time_ms, std::int64_t now_ns) {
-  if (!recalled.found) return 0;
-  const std::int64_t until = recalled.memory.last_byte_ns + guard_time_ms * ns_per_ms;
-  if (until <= now_ns) return 0;
-  const std::int64_t left = (until - now_ns + ns_per_ms - 1) / ns_per_ms;
-  return static_cast<long>(std::min<std::int64_t>(left, guard_time_ms));
-}
-
-long ms_since_recalled(const RecalledLine& recalled, std::int64_t now_ns) {
-  if (!recalled.found || recalled.memory.last_byte_ns > now_ns) return -1;
-  return static_cast<long>((now_ns - recalled.memory.last_byte_ns) / ns_per_ms);
 }

@@ -40,8 +40,7 @@ struct RecalledLine {
 /// The record's text.
 std::string line_record_text(const DeviceIdentity& identity, const LineMemory& memory);
 /// Reads a record's text of `identity`; false for another device's, or a damaged one.
-bool read_line_record(std::string_view text, const DeviceIdentity& identity,
-                      LineMemory& memory);
+bool read_line_record(std::string_view text, const DeviceIdentity& identity, LineMemory& memory);
 
 /// The identity of the device open as `fd`; false when it is none.
 bool device_identity(int fd, DeviceIdentity& identity);
@@ -58,10 +57,3 @@ RecalledLine recall_line(const DeviceIdentity& identity,
 /// Nothing when none does.
 void remember_line(const DeviceIdentity& identity, const LineMemory& memory,
                    const std::vector<std::string>& directories);
-
-/// How much longer a run must keep quiet before "+++", in ms, at `now_ns`: the rest of
-/// `guard_time_ms` after the last byte recalled, never more than `guard_time_ms` (a stale record
-/// from a clock before a restart costs one guard time at most).
-long quiet_left_ms(const RecalledLine& recalled, long guard_time_ms, std::int64_t now_ns);
-/// How long before `now_ns` the last byte recalled left, in ms; negative when none is known.
-long ms_since_recalled(const RecalledLine& recalled, std::int64_t now_ns);

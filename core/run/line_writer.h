@@ -10,7 +10,7 @@ struct Run;
 
 /// When the run last wrote, and how often it flushed the input.
 struct WriteClock {
-  Time last_write{};    ///< the last write to the line; until the first, when the run started
+  Time last_write{}; ///< the last write to the line; until the first, when the run started
   /// How many bytes the last write took; 0 until the first (the line's record counts their
   /// time on the line).
   std::size_t last_write_bytes = 0;
