@@ -54,8 +54,13 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
   const bool empty = answer.line_length == 0;
   answer.tail.clear();
   answer.line_length = 0;
-  // An empty line is a line end doubled (CR LF), not a line of its own.
-  if (empty || answer.sent == Time::max()) return;
+  if (answer.sent == Time::max()) return;
+  // An empty line after the "OK" is its line end doubled (CR LF); one before it is the end of
+  // something else's, which the module's "OK" is not the first line after.
+  if (empty) {
+    if (answer.candidate_ms < 0) answer.lines_before = true;
+    return;
+  }
   const long after = ms_between(answer.sent, now);
   if (answer.candidate_ms >= 0) {
     if (after >= answer.confirmed_after_ms) return; // the session's own lines from here
