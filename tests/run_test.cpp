@@ -81,7 +81,7 @@ struct OpenLine {
   explicit OpenLine(const Emulator& module, const Protocol& protocol) : path(module.port()) {
     link.path = path.c_str();
     link.speed = B9600;
-    link.binary = protocol.binary_input;
+    link.kind = protocol.binary_input ? LineKind::binary : LineKind::text;
     opened = open_serial_link(link, error);
   }
   std::string path;
