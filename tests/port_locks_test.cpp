@@ -71,6 +71,14 @@ struct LockFileCase {
   bool honoured;
 };
 
+// The UUCP lock files in `directory` (the line's record beside them is none).
+long lock_files(const std::filesystem::path& directory) {
+  long count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().filename().string().starts_with("LCK..")) ++count;
+  return count;
+}
+
 class UucpLockFile : public testing::TestWithParam<LockFileCase> {};
 
 TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
@@ -82,7 +90,7 @@ TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
   if (GetParam().content != nullptr) {
     std::ofstream(locks / lock_name(module.port()), std::ios::binary) << GetParam().content();
   }
-  const auto before = std::distance(std::filesystem::directory_iterator(locks), {});
+  const auto before = lock_files(locks);
   test::RunOptions options;
   options.env = {"RFTOOLS_LOCK_DIR=" + locks.string()};
   const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"}, options);
@@ -94,8 +102,7 @@ TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, test::factory_transcript + "OK\n");
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), before)
-      << "the tools never create lock files";
+  EXPECT_EQ(lock_files(locks), before) << "the tools never create lock files";
   std::filesystem::remove_all(locks);
 }
 

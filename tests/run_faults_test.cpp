@@ -119,8 +119,9 @@ TEST(StaleBytes, FixedDelayRunsStillShowWhatWasWaiting) {
 }
 
 // The module takes "+++" only after a guard time of silence; the second run starts right
-// after the first one's atcn, well inside it. The module's guard time is as long as the tools'
-// own, so that a slow start of the second run cannot leave the first "+++" outside it.
+// after the first one's atcn, well inside it. The module's guard time is longer than the
+// tools' usual second: the first run learns it (its "OK" came later, as the first line, and
+// the run reads GT), and the second run waits out the rest of it before its one "+++".
 TEST(BackToBack, ASecondRunUnderWaitStillReachesTheModule) {
   rfsim::Settings settings;
   settings.gt_ms = 2000;
@@ -132,18 +133,18 @@ TEST(BackToBack, ASecondRunUnderWaitStillReachesTheModule) {
       run_program({RFSEND_PATH, "--json", "--timeout", "3000", module.port(), "3", "atnikitchen"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, "[{\"order\":\"atnikitchen\",\"reply\":\"OK\"}]\n");
-  EXPECT_EQ(second.err, "+++\n+++\nOK\natnikitchen\r\nOK\natcn\nOK\n");
+  EXPECT_EQ(second.err, "+++\nOK\natnikitchen\r\nOK\natcn\nOK\n");
   EXPECT_EQ(module->value("NI"), "kitchen");
   EXPECT_EQ(module->value("ID"), "1234");
   EXPECT_FALSE(module->in_command_mode());
-  // The second "+++" came after a guard time of silence.
+  // The second run's "+++" came after the module's guard time of silence.
   const std::vector<rfsim::Chunk> chunks = module.chunks();
   std::vector<std::size_t> pluses;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (chunks[i].bytes == "+++") pluses.push_back(i);
   }
-  ASSERT_EQ(pluses.size(), 3U) << module.wire();
-  EXPECT_GE(test::gaps_ms(chunks)[pluses[2] - 1], test::min_guard_ms);
+  ASSERT_EQ(pluses.size(), 2U) << module.wire();
+  EXPECT_GE(test::gaps_ms(chunks)[pluses[1] - 1], test::min_guard_ms);
 }
 
 struct ShapeCase {

@@ -71,6 +71,7 @@ enum class AnswerStatus {
   stopped,             ///< not sent, or its answer not awaited: a signal or a lost line came first
   refused,             ///< not sent: the protocol cannot carry it
   unknown,             ///< sent, its answer not awaited (fixed delays)
+  unfit,               ///< an answer came that is no value of the parameter read
 };
 
 /// One node of a discovery, each field as command mode shows it.

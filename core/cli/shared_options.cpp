@@ -42,7 +42,9 @@ void set_guard_time(std::string_view text, RunOptions& options, std::string& err
   if (!read_ms(text, {shortest_guard_time_ms, longest_guard_time_ms},
                options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
+    return;
   }
+  options.guard_time_given = true;
 }
 
 void set_lock_wait(std::string_view text, RunOptions& options, std::string& error) {

@@ -4,9 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "catalog/answer_fit.h"
 #include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "command_mode/command_mode_state.h"
+#include "command_mode/guard_time.h"
 #include "command_mode/long_answers.h"
 #include "line/speeds.h"
 #include "run/answers.h"
@@ -21,13 +24,28 @@ namespace {
 constexpr std::string_view atcn_fixed = "atcn\r\n";
 constexpr std::string_view atcn_alone = "atcn\r";
 
-// The silence, and when the module never answered "+++" at this speed, the likely cause.
+// The silence, and when the module never answered "+++", the likely cause.
 void report_silence(Run& run) {
   std::string text = silence_line(run);
-  if (!plus_answered(command_mode_of(run).plus_answer)) {
-    text += "The module may be at another speed: speed_mode auto finds it\n";
+  const CommandModeState& state = command_mode_of(run);
+  if (!plus_answered(state.plus_answer, run.clock.now())) {
+    text += plus_hint({state.plus_answer.too_soon_ms, state.plus_answer.too_late_ms,
+                       module_guard_time(run), state.since_run_before_ms});
   }
   show_message(run.transcript, text);
+}
+
+// A read's answer that is no value of the parameter (radio data, an "OK") counts as none, and
+// the run says which.
+Answer checked_value(Run& run, const Request& request, Answer answer) {
+  if (answer.status != AnswerStatus::ok || !request.parameter.empty()) return answer;
+  const std::string line = answer.value.empty() ? "OK" : answer.value;
+  if (fits_parameter(request, line)) return answer;
+  // The line as the tool gave it: the user's own order, or "at" and the letters.
+  const std::string sent = request.verbatim ? *request.verbatim : "at" + request.letters;
+  show_message(run.transcript, "The answer to " + sent + " is no value of " +
+                                   command_letters(request.letters) + ": \"" + line + "\"\n");
+  return {AnswerStatus::unfit, {}, {}};
 }
 
 // An answer line as the module means it: "OK", "ERROR", or a value.
@@ -65,8 +83,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) {
   if (!command_mode_of(run).entered) {
-    hold_until(run, after_ms(run.writes.last_write, tool_guard_time_ms(run.options)),
-               HangUp::ignored);
+    hold_until(run, after_ms(run.writes.last_write, tool_guard_time(run)), HangUp::ignored);
   }
   if (write_echoed(run, {.bytes = atcn, .echo = echo})) {
     hold_until(run,
@@ -79,7 +96,7 @@ void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) 
 // guard time of silence. Each try waits at least that long for its "OK", and flushes what came
 // before it: a late "OK" to the try before is never taken for this one's.
 bool try_plus_here(Run& run) {
-  const long quiet = tool_guard_time_ms(run.options) - ms_since_last_write(run);
+  const long quiet = tool_guard_time(run) - ms_since_last_write(run);
   if (quiet > 0 && !pause_ms(run, quiet)) return false;
   return try_plus(run);
 }
@@ -88,7 +105,7 @@ bool try_plus_here(Run& run) {
 // machine may have kept the run from the module's bytes).
 bool heard_plus_answer(Run& run) {
   take_waiting(run);
-  return plus_answered(command_mode_of(run).plus_answer);
+  return plus_answered(command_mode_of(run).plus_answer, run.clock.now());
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
@@ -113,24 +130,37 @@ void end_text_input(Run& /*run*/) {}
 long never_quiet(const Run& /*run*/) { return -1; }
 void ignore_quiet(Run& /*run*/) {}
 
-// "+++", after which only an "OK" a guard time later counts.
-bool send_plus(Run& run) {
-  expect_plus_answer(command_mode_of(run).plus_answer, run.clock.now(),
-                     run.options.module_guard_time_ms);
+// "+++", after which only an "OK" a guard time later counts; until `first_line_ms` after it,
+// when the first line goes out, the module sends nothing more. The run's first "+++" waits out
+// the rest of the run before's guard time: sooner, it would be data to the module.
+bool send_plus(Run& run, long first_line_ms) {
+  if (!keep_quiet_after_run_before(run)) return false;
+  PlusWindow window = plus_window(run);
+  window.quiet_until_ms = first_line_ms;
+  expect_plus_answer(command_mode_of(run).plus_answer, run.clock.now(), window);
   if (!write_plus(run)) return false;
   command_mode_of(run).plus_sent = true;
   return true;
 }
 
-// Waits up to `timeout_ms` for the "OK" to "+++", passing over every other line and every "OK"
-// that came too soon to be the module's.
+// Waits up to `timeout_ms` for the "OK" to "+++" that counts, passing over every other line
+// and every "OK" that came too soon or too late to be the module's. An "OK" counts once no
+// other line has followed it for a while (plus_answer.h): the wait wakes then.
 bool await_ok(Run& run, long timeout_ms) {
+  const PlusAnswer& answer = command_mode_of(run).plus_answer;
   const Time until = after_ms(run.clock.now(), timeout_ms);
   std::string line;
   for (;;) {
-    const long left = ms_between(run.clock.now(), until);
-    if (left <= 0 || !await_answer(run, line, left)) return false;
-    if (plus_answered(command_mode_of(run).plus_answer)) return true;
+    if (plus_answered(answer, run.clock.now())) return true;
+    const Time wake = std::min(until, plus_answer_confirmed_at(answer));
+    const long left = ms_between(run.clock.now(), wake);
+    if (left <= 0) {
+      if (run.clock.now() >= until || stop_requested(run.stop)) {
+        return plus_answered(answer, run.clock.now());
+      }
+      continue;
+    }
+    if (!await_answer(run, line, left) && stop_requested(run.stop)) return false;
   }
 }
 
@@ -153,12 +183,14 @@ struct CommandSteps {
   /// After atcn went out: whether the session closed as it should.
   // cppcheck-suppress unusedStructMember ; called through steps()
   bool (*closed)(Run& run, std::size_t atcn_size);
+  /// Whether the run may read GT before atcn, to learn it for the runs after it.
+  bool reads_guard_time;
 };
 
 // "+++" and the guard time.
 bool enter_after_guard_time(Run& run) {
-  if (!send_plus(run)) return false;
-  command_mode_of(run).entered = pause_ms(run, tool_guard_time_ms(run.options));
+  if (!send_plus(run, tool_guard_time(run))) return false;
+  command_mode_of(run).entered = pause_ms(run, tool_guard_time(run));
   return command_mode_of(run).entered;
 }
 
@@ -167,7 +199,7 @@ bool enter_on_ok(Run& run) {
   if (try_plus(run)) return true;
   // The "+++" came inside the module's guard time and was plain data to it.
   if (!stop_requested(run.stop) &&
-      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
+      pause_ms(run, std::max(0L, tool_guard_time(run) - ms_since_last_write(run))) &&
       try_plus(run)) {
     return true;
   }
@@ -195,7 +227,9 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
   const std::string text = command_line_text(request);
   if (!write_echoed(run, {.bytes = text, .echo = line.echo}))
     return {AnswerStatus::stopped, {}, {}};
-  Answer answer = await_reply(run, shape, text.size());
+  Answer answer = shape == AnswerShape::one_line
+                      ? checked_value(run, request, await_reply(run, shape, text.size()))
+                      : await_reply(run, shape, text.size());
   if (note_discovery_time(request, answer, command_mode_of(run).discovery_time_ms)) {
     command_mode_of(run).discovery_time_known = true;
   }
@@ -220,9 +254,10 @@ bool closed_answered(Run& run, std::size_t atcn_size) {
   return answered && !run.outcome.silent;
 }
 
-constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced,
-                                   closed_paced};
-constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered, closed_answered};
+constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced, closed_paced,
+                                   false};
+constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered, closed_answered,
+                                      true};
 
 const CommandSteps& steps(const Run& run) {
   switch (run.pacing.kind) {
@@ -248,8 +283,10 @@ long plus_wait_ms(const RunOptions& options) {
 }
 
 bool try_plus(Run& run) {
-  if (!send_plus(run)) return false;
-  command_mode_of(run).entered = await_ok(run, plus_wait_ms(run.options));
+  if (!send_plus(run, 0)) return false;
+  command_mode_of(run).entered =
+      await_ok(run, std::max(run.options.answer_timeout_ms, tool_guard_time(run) + ok_margin_ms));
+  if (command_mode_of(run).entered) note_plus_answer_time(run);
   return command_mode_of(run).entered;
 }
 
@@ -271,7 +308,18 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     leave_after_signal(run, atcn, echo);
     return false;
   }
+  // A module that answered "+++" at another time than the run believed: its guard time, for
+  // the runs after this one.
+  if (steps(run).reads_guard_time && guard_time_worth_reading(run) && !run.outcome.silent) {
+    const Request gt = make_request("gt");
+    note_guard_time(run, gt, send_command(run, {gt, "atgt\r\n", {}, {}}));
+    if (stop_requested(run.stop)) {
+      leave_after_signal(run, atcn, echo);
+      return false;
+    }
+  }
   if (!write_echoed(run, {.bytes = atcn, .echo = echo})) return false;
+  run.outcome.close_sent = true;
   const bool closed = steps(run).closed(run, atcn.size());
   if (run.outcome.silent) report_silence(run);
   return closed;

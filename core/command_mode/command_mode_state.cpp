@@ -10,3 +10,7 @@ CommandModeState& command_mode_of(Run& run) {
   // Made by make_command_mode_state(): the run's protocol is command mode.
   return static_cast<CommandModeState&>(*run.session);
 }
+
+const CommandModeState& command_mode_of(const Run& run) {
+  return static_cast<const CommandModeState&>(*run.session);
+}

@@ -14,11 +14,18 @@ struct CommandModeState final : SessionState {
   long discovery_time_ms = default_discovery_time_ms;
   /// The run set NT or read it: discovery_time_ms is the module's, not its default.
   bool discovery_time_known = false;
-  /// Whether the module's "OK" to the last "+++" came.
+  /// Whether the module's "OK" to the last "+++" came, and when one counts.
   PlusAnswer plus_answer;
+
+  /// The run kept quiet for the rest of the run before's guard time: once, before its first
+  /// "+++".
+  bool quiet_kept = false;
+  /// How long before that "+++" the run before ended; -1 when no record told.
+  long since_run_before_ms = -1;
 };
 
 /// A new run's command-mode state.
 std::unique_ptr<SessionState> make_command_mode_state(const Protocol& protocol);
 /// The command-mode state of `run`, which speaks command mode.
 CommandModeState& command_mode_of(Run& run);
+const CommandModeState& command_mode_of(const Run& run);

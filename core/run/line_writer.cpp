@@ -18,6 +18,7 @@ bool write_line(Run& run, std::string_view line) {
   const Time deadline = run.clock.now() + line_time(line.size(), run.link.speed) + write_grace;
   const int error = write_before(run, line, deadline);
   run.writes.last_write = run.clock.now();
+  run.writes.last_write_bytes = line.size();
   if (error == ETIMEDOUT) {
     // Dropped, so that neither putting the settings back nor the close waits for them.
     run.line.drop_output();

@@ -1,6 +1,7 @@
 #pragma once
 // Every write of a run to the line goes through here.
 
+#include <cstddef>
 #include <string_view>
 
 #include "run/clock.h"
@@ -9,7 +10,10 @@ struct Run;
 
 /// When the run last wrote, and how often it flushed the input.
 struct WriteClock {
-  Time last_write{};    ///< the last write to the line; until the first, when the run started
+  Time last_write{}; ///< the last write to the line; until the first, when the run started
+  /// How many bytes the last write took; 0 until the first (the line's record counts their
+  /// time on the line).
+  std::size_t last_write_bytes = 0;
   unsigned flushes = 0; ///< how many times the run has flushed the line's input
 };
 

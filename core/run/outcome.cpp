@@ -43,7 +43,8 @@ int run_status(const Run& run, const std::vector<Answer>& answers, std::span<con
   for (const std::span<const Answer> some : {std::span<const Answer>(answers), more}) {
     for (const Answer& answer : some) {
       silent = silent || answer.status == AnswerStatus::no_answer ||
-               answer.status == AnswerStatus::transmission_failed;
+               answer.status == AnswerStatus::transmission_failed ||
+               answer.status == AnswerStatus::unfit;
       error = error || refused_by_module(answer);
       refused = refused || answer.status == AnswerStatus::refused;
     }

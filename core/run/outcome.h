@@ -16,6 +16,7 @@ struct Outcome {
   bool error_answer = false;  ///< it answered ERROR to a step of the session (atcn, AC)
   bool no_module = false;     ///< speed mode auto found none: nothing to leave
   bool remote_silent = false; ///< a remote module did not take a step (its AC)
+  bool close_sent = false;    ///< the session's close (atcn) went out, not cut short by a signal
 };
 
 /// Notes, once, that the line is gone, says so ("Lost the serial port PATH - REASON"), and

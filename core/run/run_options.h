@@ -16,6 +16,8 @@ struct RunOptions {
   long answer_timeout_ms = 2000; ///< --timeout: the longest wait for one answer
   /// --guard-time: the module's GT; its "OK" to "+++" comes no sooner.
   long module_guard_time_ms = 1000;
+  /// The user named it: it is the only time the "OK" may come.
+  bool guard_time_given = false;
   bool json_output = false;       ///< --json: the answers as JSON on stdout
   long lock_wait_s = 0;           ///< --lock-wait: seconds to wait for another program's lock
   LineFlow flow = LineFlow::none; ///< --flow: hardware flow control on the line

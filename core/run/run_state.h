@@ -11,6 +11,7 @@
 #include "run/answers.h"
 #include "run/clock.h"
 #include "run/line.h"
+#include "run/line_history.h"
 #include "run/line_writer.h"
 #include "run/outcome.h"
 #include "run/pacing.h"
@@ -44,6 +45,7 @@ struct Run {
   Transcript transcript;
   WriteClock writes;
   LineInput input;
+  LineHistory history;
   /// The protocol's own: command mode's or API mode's, made by the protocol.
   std::unique_ptr<SessionState> session;
 };

@@ -1,10 +1,16 @@
 #include "tool/run.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "base/error_text.h"
 #include "base/exit_status.h"
+#include "command_mode/guard_time.h"
+#include "line/line_memory.h"
 #include "run/run_loop.h"
 #include "run/run_state.h"
 #include "run/signals.h"
@@ -69,6 +75,7 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
         continue;
       }
       result.answers[i] = run.protocol.exchange(run, line);
+      note_guard_time(run, line.request, result.answers[i]);
       if (!goes_on(run)) break;
     }
   }
@@ -93,16 +100,26 @@ Time end_on_grid(const Run& run, Time started) {
   return std::max(now, after_ms(started, (since + grid - 1) / grid * grid));
 }
 
-// rfsend's end once "atcn" is shown and its answer let in: with fixed delays a hold before it.
+// rfsend's end: "atcn" shown, its answer let in, and with fixed delays a hold before the end,
+// whatever the status: a run that failed keeps the same time on the line, and shows the
+// module's answer to atcn as any other does.
 void end_with_atcn(Run& run, RunResult& result) {
+  const bool atcn_sent = run.outcome.close_sent;
+  if (atcn_sent && run.pacing.atcn_answer_ms > 0) pause_ms(run, run.pacing.atcn_answer_ms);
   request_stop(run.stop);
   run.protocol.end_input(run);
   look_for_hang_up(run, run.clock.now());
   result.status = status_of(run, result);
-  if (result.status == exit_completed && run.pacing.atcn_hold_ms > 0) {
+  if (atcn_sent && caught_signal() == 0 && !run.outcome.lost && run.pacing.atcn_hold_ms > 0) {
     hold_until(run, after_ms(run.clock.now(), run.pacing.atcn_hold_ms), HangUp::ignored);
     result.status = status_of(run, result); // a signal meanwhile is the status
   }
+}
+
+// Whether bytes wait in the line's input.
+bool input_waiting(int port_fd) {
+  pollfd input{port_fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
 }
 
 // What the stop pipe is for: a run cannot start without it.
@@ -117,7 +134,24 @@ bool run_can_start(const Run& run) {
 RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<ToolLine> lines,
                    AtcnEcho atcn, const FollowUp& follow_up) {
   Run run(link, options);
-  return run_lines(run, std::move(lines), atcn, follow_up);
+  // The line's record: what the run before left of its time on this device, and what this
+  // one leaves for the next.
+  DeviceIdentity device;
+  const bool device_known = device_identity(link.port_fd, device);
+  if (device_known) take_line_memory(run, recall_line(device, line_memory_directories()));
+  // Bytes that came while the port still had the settings it was found with, echo on, went
+  // back to the module as the host's own: the line was written until the tool set it up.
+  if ((link.found_settings.c_lflag & ECHO) != 0 && input_waiting(link.port_fd)) {
+    note_line_written_now(run);
+  }
+  RunResult result = run_lines(run, std::move(lines), atcn, follow_up);
+  if (device_known && wrote_to_line(run)) {
+    int queued = 0;
+    if (ioctl(link.port_fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    remember_line(device, line_memory_of(run, static_cast<std::size_t>(queued)),
+                  line_memory_directories());
+  }
+  return result;
 }
 
 RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
@@ -136,8 +170,7 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
   restore_on_second_signal(link.port_fd, link.found_settings);
   const Time started = run.clock.now();
   if (atcn == AtcnEcho::shown) {
-    const bool closed = send_lines(run, result, follow_up, "atcn\n");
-    if (closed && run.pacing.atcn_answer_ms > 0) pause_ms(run, run.pacing.atcn_answer_ms);
+    send_lines(run, result, follow_up, "atcn\n");
     end_with_atcn(run, result);
   } else {
     send_lines(run, result, follow_up, "");
