@@ -5,6 +5,7 @@
 #include "api/api_state.h"
 #include "api/api_values.h"
 #include "api/frame_summary.h"
+#include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
@@ -87,7 +88,7 @@ long show_discovery(Run& run, const Answer& answer, long left) {
 
 bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer) {
   Time until = after_ms(run.clock.now(), timeout_ms);
-  const bool discovery = sent.command == "ND";
+  const bool discovery = is_command_for(sent.command, CommandUse::discover);
   answer = {AnswerStatus::ok, {}, {}};
   for (;;) {
     const long left = ms_between(run.clock.now(), until);
@@ -148,7 +149,9 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
            address_text(target) + " - " + why + "\n";
   }
   // A discovery shows its records, none when no node answered.
-  const bool records = command_letters(line.request.letters) == "ND" && answered_ok(answer);
+  const bool records =
+      is_command_for(command_letters(line.request.letters), CommandUse::discover) &&
+      answered_ok(answer);
   return line.echo + (records ? answer.value : answer_text(answer)) +
          (waits == SettingWaits::yes ? " (queued)\n" : "\n");
 }

@@ -33,7 +33,8 @@ constexpr std::size_t probe_bytes = 24;
 long discovery_wait_ms(Run& run) {
   long discovery_ms = default_discovery_time_ms;
   Answer nt;
-  if (exchange(run, local_read("NT"), run.options.answer_timeout_ms, nt) &&
+  if (exchange(run, local_read(std::string(command_for(CommandUse::discovery_time))),
+               run.options.answer_timeout_ms, nt) &&
       nt.status == AnswerStatus::ok) {
     if (const long read = discovery_time_of(nt.value); read >= 0) discovery_ms = read;
   }
@@ -46,7 +47,8 @@ long discovery_wait_ms(Run& run) {
 bool probe(Run& run, long wait_ms) {
   const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, local_read("AP"), wait, answer, FrameStart::flush_input);
+  return exchange(run, local_read(std::string(command_for(CommandUse::api_mode))), wait, answer,
+                  FrameStart::flush_input);
 }
 
 // The first search: a short wait at each speed, enough for a module that answers at once.
@@ -77,7 +79,8 @@ void take_frames(Run& run, std::string_view bytes) {
 bool remote_heard(Run& run) {
   if (api_of(run).frames_seen > 0) return true;
   Answer answer;
-  return exchange(run, local_read("AP"), run.options.answer_timeout_ms, answer);
+  return exchange(run, local_read(std::string(command_for(CommandUse::api_mode))),
+                  run.options.answer_timeout_ms, answer);
 }
 
 // After `frame` went out: a setting that waits is queued on its module, and one that applies
@@ -118,8 +121,9 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   const std::string command = command_letters(request.letters);
   // A read goes queued too: it then never applies settings that an interrupted run left
   // queued in the module.
-  const long timeout = command == "ND" && !request.target.remote ? discovery_wait_ms(run)
-                                                                 : run.options.answer_timeout_ms;
+  const long timeout = is_command_for(command, CommandUse::discover) && !request.target.remote
+                           ? discovery_wait_ms(run)
+                           : run.options.answer_timeout_ms;
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
   const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
@@ -150,10 +154,11 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
     const Target& target = api_of(run).queued_target;
-    const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
+    const ToolLine apply = line_for(CommandUse::apply);
     Answer answer;
     const bool answered =
-        exchange(run, {target, Effect::at_once, "AC", {}}, run.options.answer_timeout_ms, answer);
+        exchange(run, {target, Effect::at_once, std::string(command_for(CommandUse::apply)), {}},
+                 run.options.answer_timeout_ms, answer);
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {

@@ -51,7 +51,8 @@ std::string response_summary(std::span<const std::uint8_t> frame_data) {
   if (response.value.empty()) return summary;
   if (is_key_command(command)) return summary + " (value hidden)";
   NdRecord record;
-  if (command_letters(command) == "ND" && api_parse_nd(response.value, record)) {
+  if (is_command_for(command_letters(command), CommandUse::discover) &&
+      api_parse_nd(response.value, record)) {
     // A record is several lines in command mode; a summary is one.
     return summary + " " + record.my + ' ' + record.sh + ' ' + record.sl + ' ' + record.db + ' ' +
            record.ni;

@@ -68,7 +68,7 @@ constexpr std::array rows = {
     CommandRow{"RP", K::parameter, V::hex, 1, P::setting},
     // Command mode
     CommandRow{"CT", K::parameter, V::hex, 2, P::setting},
-    CommandRow{"GT", K::parameter, V::hex, 2, P::setting},
+    CommandRow{"GT", K::parameter, V::hex, 2, P::setting, U::guard_time},
     CommandRow{"CC", K::parameter, V::hex, 1, P::setting},
     // Identity, hardware and firmware before the serial number: they say what the rest of a
     // profile belongs to. Then the counters.

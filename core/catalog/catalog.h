@@ -49,6 +49,7 @@ enum class CommandUse {
   api_mode,           ///< AP: which protocol the module speaks
   interface_speed,    ///< BD: the line's rate, which rfconfig also takes in bit/s
   hardware_version,   ///< HV: tells which family a profile belongs to
+  guard_time,         ///< GT: the silence around "+++"
 };
 
 struct CommandRow {

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr std::string_view atcn_fixed = "atcn\r\n";
-constexpr std::string_view atcn_alone = "atcn\r";
+constexpr std::string_view atcn_fixed = "\r\n";
+constexpr std::string_view atcn_alone = "\r";
 
 // The silence, and when the module never answered "+++", the likely cause.
 void report_silence(Run& run) {
@@ -172,10 +172,10 @@ AnswerShape shape_of(const Request& request) {
 
 // The two ways a command-mode session goes: after fixed delays, or after the module's answers.
 struct CommandSteps {
-  /// "atcn" as it goes out: the module leaves command mode at its CR, and a line feed after it
-  /// is data that goes out over the air. The fixed-delay run keeps its six bytes; runs that
-  /// follow the answers end with the CR.
-  std::string_view atcn;
+  /// How "atcn" ends as it goes out: the module leaves command mode at its CR, and a line feed
+  /// after it is data that goes out over the air. The fixed-delay run keeps its six bytes; runs
+  /// that follow the answers end with the CR.
+  std::string_view atcn_end;
   // cppcheck-suppress unusedStructMember ; called through steps()
   bool (*enter)(Run& run);
   // cppcheck-suppress unusedStructMember ; called through steps()
@@ -221,7 +221,9 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
   const AnswerShape shape = shape_of(request);
   // ND's wait lasts the module's NT, which a run before may have changed: read it first.
   if (shape == AnswerShape::discovery && !command_mode_of(run).discovery_time_known) {
-    Answer nt = exchange_answered(run, {make_request("nt"), "atnt\r\n", {}, {}});
+    ToolLine nt_line = line_for(CommandUse::discovery_time);
+    nt_line.key.clear(); // its answer goes to no tool
+    Answer nt = exchange_answered(run, nt_line);
     if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
   }
   const std::string text = command_line_text(request);
@@ -302,7 +304,9 @@ Answer send_command(Run& run, const ToolLine& line) { return steps(run).exchange
 bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
   if (!command_mode_of(run).plus_sent || run.outcome.no_module || run.outcome.lost) return false;
-  const std::string_view atcn = steps(run).atcn;
+  const std::string atcn_line = "at" + lower_letters(command_for(CommandUse::leave_command_mode)) +
+                                std::string(steps(run).atcn_end);
+  const std::string_view atcn = atcn_line;
   // Only a signal (or whoever stands in for one) stops a run before its close.
   if (stop_requested(run.stop)) {
     leave_after_signal(run, atcn, echo);
@@ -311,8 +315,9 @@ bool leave_command_mode(Run& run, std::string_view echo) {
   // A module that answered "+++" at another time than the run believed: its guard time, for
   // the runs after this one.
   if (steps(run).reads_guard_time && guard_time_worth_reading(run) && !run.outcome.silent) {
-    const Request gt = make_request("gt");
-    note_guard_time(run, gt, send_command(run, {gt, "atgt\r\n", {}, {}}));
+    ToolLine gt_line = line_for(CommandUse::guard_time);
+    gt_line.key.clear(); // its answer goes to no tool
+    note_guard_time(run, gt_line.request, send_command(run, gt_line));
     if (stop_requested(run.stop)) {
       leave_after_signal(run, atcn, echo);
       return false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "command_mode/command_mode.h"
 #include "command_mode/command_mode_state.h"
@@ -83,7 +84,8 @@ long guard_time_of(std::string_view text) {
 }
 
 void note_guard_time(Run& run, const Request& request, const Answer& answer) {
-  if (request.target.remote || command_letters(request.letters) != "GT" ||
+  if (request.target.remote ||
+      !is_command_for(command_letters(request.letters), CommandUse::guard_time) ||
       answer.status != AnswerStatus::ok) {
     return;
   }

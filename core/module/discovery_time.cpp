@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "catalog/catalog.h"
 #include "catalog/order.h"
 
 namespace {
@@ -23,7 +24,9 @@ long discovery_time_of(std::string_view text) {
 }
 
 bool note_discovery_time(const Request& request, const Answer& answer, long& known_ms) {
-  if (command_letters(request.letters) != "NT" || answer.status != AnswerStatus::ok) return false;
+  if (!is_command_for(command_letters(request.letters), CommandUse::discovery_time) ||
+      answer.status != AnswerStatus::ok)
+    return false;
   const long ms = discovery_time_of(request.parameter.empty() ? answer.value : request.parameter);
   if (ms < 0) return false;
   known_ms = ms;

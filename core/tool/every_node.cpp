@@ -6,6 +6,8 @@
 #include <set>
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/tool_line.h"
 #include "output/json.h"
 #include "output/output.h"
 #include "tool/node_summary.h"
@@ -20,7 +22,7 @@ std::uint64_t hex_value(const std::string& text) {
 
 } // namespace
 
-ToolLine discovery_line() { return {make_request("nd"), "atnd\r\n", "nd", {}}; }
+ToolLine discovery_line() { return line_for(CommandUse::discover); }
 
 Target node_target(const NdRecord& node) {
   Target target;

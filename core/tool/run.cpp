@@ -1,4 +1,6 @@
 #include "tool/run.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -170,7 +172,8 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
   restore_on_second_signal(link.port_fd, link.found_settings);
   const Time started = run.clock.now();
   if (atcn == AtcnEcho::shown) {
-    send_lines(run, result, follow_up, "atcn\n");
+    send_lines(run, result, follow_up,
+               "at" + lower_letters(command_for(CommandUse::leave_command_mode)) + "\n");
     end_with_atcn(run, result);
   } else {
     send_lines(run, result, follow_up, "");
