@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package that CPack makes of it.
 
-set(RFTOOLS_PROGRAMS rfquery rfconfig rfsend rfsim)
+set(RFTOOLS_PROGRAMS rfquery rfconfig rfsend rfnet rfsim)
 set(RFTOOLS_MAINTAINER "rftools developers <maintainers@rftools.org>")
 
 # The path of FOLDER (one of the CMAKE_INSTALL_<dir> folders) as install(CODE) sees it, under

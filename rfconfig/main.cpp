@@ -10,6 +10,7 @@
 #include "rfconfig/profile_read.h"
 #include "rfconfig/rfconfig_usage.h"
 #include "rfconfig/settings.h"
+#include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
 
@@ -25,6 +26,10 @@ int load(const CommandLine& line) {
   Profile profile;
   if (!read_profile(line.load_path, profile)) return exit_usage;
   if (!open_line(link)) return exit_port_failure;
+  if (!line.remote_name.empty()) {
+    if (const int status = resolve_remote_name(link, options, line.remote_name); status >= 0)
+      return status;
+  }
   CommandLine chosen = line;
   chosen.options = options;
   return load_profile(chosen, link, profile);
@@ -56,6 +61,10 @@ int configure(int argc, char** argv) {
     return exit_usage;
   }
   if (!open_line(link)) return exit_port_failure;
+  if (!line.remote_name.empty()) {
+    if (const int status = resolve_remote_name(link, line.options, line.remote_name); status >= 0)
+      return status;
+  }
   // The four settings (and atwr), with a writer thread.
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write, line.options.target);
   const RunResult run = run_tool(link, line.options, lines, Writer::thread);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/exit_status.h"
+#include "catalog/reach.h"
 #include "output/output.h"
 #include "rfconfig/profile_plan.h"
 #include "rfconfig/profile_report.h"
@@ -23,13 +24,30 @@ struct LoadSession {
   const CommandLine& line;
   const Profile& profile;
   LoadPlan plan;
+  /// Over the air, what the profile would change of the parameters that decide reach: left as
+  /// the network has them, unless --with-network.
+  std::vector<Change> kept;
   int stage = 0;
   std::size_t sets_at = 0;               // the first set's line
   std::size_t read_backs_at = 0;         // the first read back's line
   std::vector<std::size_t> read_back_of; // for each read back, its change
 
   std::vector<ToolLine> next(const std::vector<Answer>& answers);
+  void keep_reach();
 };
+
+void LoadSession::keep_reach() {
+  std::vector<Change> changes;
+  for (Change& change : plan.changes) {
+    if (!decides_reach(change.name)) {
+      changes.push_back(std::move(change));
+      continue;
+    }
+    plan.skipped.push_back(change.name);
+    kept.push_back(std::move(change));
+  }
+  plan.changes = std::move(changes);
+}
 
 std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   const RunOptions& options = line.options;
@@ -37,6 +55,7 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   ++stage;
   if (stage == 1) {
     plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, line.force);
+    if (options.target.remote && !line.with_network) keep_reach();
     if (line.check) return {};
     sets_at = answers.size();
     for (const Change& change : plan.changes)
@@ -89,7 +108,7 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
 } // namespace
 
 int load_profile(const CommandLine& line, SerialLink& link, const Profile& profile) {
-  LoadSession session{line, profile, {}, 0, 0, 0, {}};
+  LoadSession session{line, profile, {}, {}, 0, 0, 0, {}};
   std::vector<ToolLine> reads = {load_line(line.options, "hv", {})};
   for (const ProfileSetting& setting : profile.settings)
     reads.push_back(load_line(line.options, setting.name, {}));
@@ -104,6 +123,11 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   if (!session.plan.family_fault.empty()) {
     say_after_run(session.plan.family_fault + "\n");
     return status;
+  }
+  for (const Change& change : session.kept) {
+    say_after_run("Kept " + change.name + " as the network has it, " + change.from +
+                  " (the profile's " + change.to +
+                  "): it decides reach - give --with-network to set it too\n");
   }
   report_load(session.plan, results, line.check);
   if (line.options.json_output) {

@@ -281,7 +281,7 @@ const std::string rfquery_options = " - allowed options: --help, --version, --wa
 const std::string rfconfig_options =
     " - allowed options: --help, --version, --wait, --timeout MS, "
     "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
-    "--list-ports, --write, --load FILE, --check, --no-write, --force\n";
+    "--list-ports, --write, --load FILE, --check, --no-write, --force, --with-network\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";

@@ -14,6 +14,7 @@
 #include "line/port_list.h"
 #include "line/ports.h"
 #include "line/speeds.h"
+#include "catalog/reach.h"
 
 bool json_wanted(const RunOptions& options, int status) {
   return options.json_output && status != exit_port_failure;
@@ -95,7 +96,16 @@ void set_api_mode(const char* value, RunOptions& options, std::string& error) {
 // configuration.
 void set_remote(const char* value, const char* tool, CommandLine& line, std::string& error) {
   const std::string_view text = value;
-  if (text == "all" && std::string_view(tool) != "rfconfig") {
+  if (text.starts_with("ni:")) {
+    // Resolved by a discovery once the line is open; only the name's form is checked here.
+    line.remote_name = text.substr(3);
+    line.options.target = {};
+    line.options.target.remote = true;
+    if (!node_name_fits(line.remote_name)) {
+      error = "Invalid node name '" + shown(line.remote_name) +
+              "' after --remote ni: - give the NI of one node, 1 to 20 printable characters\n";
+    }
+  } else if (text == "all" && std::string_view(tool) != "rfconfig") {
     line.remote_all = true;
   } else if (text == "all") {
     error = "rfconfig sets one module: give its address after --remote, not all\n";
@@ -136,6 +146,11 @@ void apply(OptionId id, const char* value, const char* tool, CommandLine& line,
   case OptionId::check: line.check = true; break;
   case OptionId::no_write: line.no_write = true; break;
   case OptionId::force: line.force = true; break;
+  case OptionId::with_network: line.with_network = true; break;
+  case OptionId::partial: line.partial = true; break;
+  case OptionId::dot: line.dot = true; break;
+  case OptionId::quiet: line.quiet = true; break;
+  case OptionId::onto: line.onto = value; break;
   }
   if (requests.error.empty()) requests.error = error;
 }
@@ -234,6 +249,7 @@ void read_words(int argc, char** argv, const char* tool, CommandLine& line, Requ
 // The options that only go with a profile, or not with one; empty when they fit together.
 std::string profile_option_error(const CommandLine& line) {
   if (line.load_path == nullptr) {
+    if (line.with_network) return "The option --with-network goes with --load only\n";
     if (line.check) return "The option --check goes with --load only\n";
     if (line.no_write) return "The option --no-write goes with --load only\n";
     if (line.force) return "The option --force goes with --load only\n";
@@ -273,7 +289,9 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
     list_ports(stdout);
     return exit_completed;
   }
-  if (requests.error.empty()) requests.error = profile_option_error(line);
+  // rfnet's --check and --no-write go with its commands, which it checks itself.
+  if (requests.error.empty() && std::string_view(syntax.tool) != "rfnet")
+    requests.error = profile_option_error(line);
   if (requests.error.empty()) requests.error = save_option_error(line);
   if (!requests.error.empty()) {
     std::fputs(requests.error.c_str(), stderr);

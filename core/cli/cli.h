@@ -1,5 +1,5 @@
 #pragma once
-// What the three tools' command lines share: the program name, the options (anywhere on the
+// What the tools' command lines share: the program name, the options (anywhere on the
 // line, as getopt_long takes them), --help, --version and --list-ports, the count of the other
 // arguments, and the port and speed mode.
 
@@ -37,6 +37,13 @@ struct CommandLine {
   bool check = false;                  ///< rfconfig --check: change nothing
   bool no_write = false;               ///< rfconfig --no-write: no atwr after --load
   bool force = false;                  ///< rfconfig --force: a profile of another family
+  bool with_network = false;           ///< --with-network: the parameters that decide reach too
+  bool partial = false;                ///< rfnet --partial: go on with the nodes that took it
+  bool dot = false;                    ///< rfnet --dot: the network as a Graphviz graph
+  bool quiet = false;                  ///< rfnet --quiet: no transcript
+  const char* onto = nullptr;          ///< rfnet --onto ADDR: the module a profile goes onto
+  /// --remote ni:NAME: the node a discovery finds by its NI; empty when none was named.
+  std::string remote_name;
 };
 
 /// The first command-line word, or `fallback` when the system gave none.

@@ -1,6 +1,7 @@
 #include "cli/option_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -10,12 +11,12 @@ constexpr OptionRow rows[] = {
     {OptionId::version, "version", 'V', OptionValue::none, nullptr, "print the version and exit",
      nullptr, nullptr},
     {OptionId::wait, "wait", 'w', OptionValue::none, nullptr,
-     "follow the module's answers instead of fixed delays", nullptr, nullptr},
+     "follow the module's answers instead of fixed delays", "rfquery rfconfig rfsend", nullptr},
     {OptionId::timeout, "timeout", 0, OptionValue::required, "MS",
      "the longest wait for an answer, 1-600000 (default 2000)", nullptr,
      "Invalid timeout - give milliseconds from 1 to 600000 after --timeout\n"},
     {OptionId::guard_time, "guard-time", 0, OptionValue::required, "MS",
-     "the module's guard time GT, 2-3300 (default 1000): its OK to +++ comes no sooner", nullptr,
+     "the module's guard time GT, 2-3300 (default 1000): its OK to +++ comes no sooner", "rfquery rfconfig rfsend",
      "Invalid guard time - give milliseconds from 2 to 3300 after --guard-time\n"},
     {OptionId::json, "json", 0, OptionValue::none, nullptr,
      "print the answers as JSON on stdout (implies --wait)", nullptr, nullptr},
@@ -23,8 +24,9 @@ constexpr OptionRow rows[] = {
      "talk to a module in API mode, AP=1 (=escaped: AP=2); implies --wait", nullptr, nullptr},
     {OptionId::remote, "remote", 0, OptionValue::required, "ADDR",
      "send the requests over the air to the module ADDR: its 64-bit address as 16 hex digits "
-     "(SH then SL) or its MY as 1-4; all: every node ND finds (not rfconfig); implies --api",
-     nullptr,
+     "(SH then SL), its MY as 1-4, or ni:NAME, the node a discovery finds by that NI; all: "
+     "every node ND finds (not rfconfig); implies --api",
+     "rfquery rfconfig rfsend",
      "Invalid remote address - give the module's 64-bit address as 16 hex digits, or its MY, "
      "after --remote\n"},
     {OptionId::list_ports, "list-ports", 'L', OptionValue::none, nullptr,
@@ -40,6 +42,23 @@ constexpr OptionRow rows[] = {
     {OptionId::load, "load", 0, OptionValue::required, "FILE",
      "set the module as the profile FILE says, only what differs (no ID MY DL BD then)", "rfconfig",
      "Invalid profile file - give a file name after --load\n"},
+    {OptionId::quiet, "quiet", 'q', OptionValue::none, nullptr,
+     "no transcript: only the tool's own lines on stderr", "rfnet", nullptr},
+    {OptionId::check, "check", 0, OptionValue::none, nullptr,
+     "set, restore: change nothing, show what would change, exit 1 when anything would",
+     "rfnet", nullptr},
+    {OptionId::no_write, "no-write", 0, OptionValue::none, nullptr,
+     "set, restore: no atwr, the changes last until a reset", "rfnet", nullptr},
+    {OptionId::partial, "partial", 0, OptionValue::none, nullptr,
+     "set: go on with the nodes that took the values when some did not", "rfnet", nullptr},
+    {OptionId::dot, "dot", 0, OptionValue::none, nullptr,
+     "list: the network as a Graphviz graph on stdout", "rfnet", nullptr},
+    {OptionId::with_network, "with-network", 0, OptionValue::none, nullptr,
+     "restore: the parameters that decide reach (ID CH MM EE) too, the way set changes them",
+     "rfnet", nullptr},
+    {OptionId::onto, "onto", 0, OptionValue::required, "ADDR",
+     "restore: put the one profile named onto the module ADDR, a replacement", "rfnet",
+     "Invalid address - give the new module's 64-bit address as 16 hex digits after --onto\n"},
     {OptionId::check, "check", 0, OptionValue::none, nullptr,
      "with --load: change nothing, show what differs, exit 1 when anything does", "rfconfig",
      nullptr},
@@ -47,6 +66,9 @@ constexpr OptionRow rows[] = {
      "with --load: no atwr, the changes last until a reset", "rfconfig", nullptr},
     {OptionId::force, "force", 0, OptionValue::none, nullptr,
      "with --load: take a profile of another module family", "rfconfig", nullptr},
+    {OptionId::with_network, "with-network", 0, OptionValue::none, nullptr,
+     "with --load and --remote: the profile's ID CH MM EE too, which decide reach", "rfconfig",
+     nullptr},
 };
 
 } // namespace
@@ -54,7 +76,15 @@ constexpr OptionRow rows[] = {
 std::span<const OptionRow> option_rows() { return rows; }
 
 bool takes_option(const OptionRow& row, const char* tool) {
-  return row.only_for == nullptr || std::strcmp(row.only_for, tool) == 0;
+  if (row.only_for == nullptr) return true;
+  const std::string_view tools = row.only_for;
+  const std::string_view name = tool;
+  for (std::size_t at = 0; at <= tools.size();) {
+    const std::size_t end = std::min(tools.find(' ', at), tools.size());
+    if (tools.substr(at, end - at) == name) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 std::string long_form(const OptionRow& row) {

@@ -21,7 +21,12 @@ enum class OptionId {
   load,
   check,
   no_write,
-  force
+  force,
+  with_network,
+  partial,
+  dot,
+  onto,
+  quiet
 };
 
 /// Whether an option takes a value: "--timeout MS" or "--timeout=MS"; optional only as
@@ -35,11 +40,11 @@ struct OptionRow {
   OptionValue value;
   const char* value_name; ///< "MS" in "--timeout MS"; null when it takes none
   const char* help;       ///< its line on the help page
-  const char* only_for;   ///< the one tool that takes it; null: all three
+  const char* only_for;   ///< the tools that take it, blank-separated; null: every tool
   const char* missing;    ///< the usage error when its value is missing
 };
 
-/// Every option of the three tools, in the order the help page lists them.
+/// Every option of the tools, in the order the help page lists them.
 std::span<const OptionRow> option_rows();
 /// Whether `tool` ("rfquery", ...) takes the option.
 bool takes_option(const OptionRow& row, const char* tool);

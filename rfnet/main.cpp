@@ -1,0 +1,49 @@
+// rfnet: works on a whole network of XBee modules through the one on the line: lists the nodes,
+// changes them all in one step that strands none, backs them up, checks them for drift and
+// restores them.
+
+#include <climits>
+
+#include "base/exit_status.h"
+#include "cli/cli.h"
+#include "line/serial_link.h"
+#include "rfnet/assignments.h"
+#include "rfnet/list_nodes.h"
+#include "rfnet/net_command.h"
+#include "rfnet/network_set.h"
+#include "rfnet/rfnet_usage.h"
+#include "tool/tool_main.h"
+
+namespace {
+
+int network(int argc, char** argv) {
+  // The command line: options, the command, the port, the speed mode, the command's arguments.
+  CommandLine line;
+  if (const int status =
+          read_command_line(argc, argv, {"rfnet", print_usage, help, 3, INT_MAX, 0, 0}, line);
+      status >= 0) {
+    return status;
+  }
+  NetCommand command;
+  if (!read_net_command(line, program_name(argc, argv, "rfnet"), command)) return exit_usage;
+  // A network is reached in API mode only: frames, whichever --api says.
+  if (!line.options.protocol->binary_input) line.options.protocol = &api_mode_protocol;
+  line.options.wait_for_answers = true;
+  // What the command is given is checked before the line is opened.
+  std::vector<Assignment> values;
+  if (command.kind == NetCommandKind::set && !read_assignments(command.arguments, values))
+    return exit_usage;
+  SerialLink link;
+  if (!choose_line(command.port, command.speed_mode, link, line.options)) return exit_usage;
+  if (!open_line(link)) return exit_port_failure;
+  switch (command.kind) {
+  case NetCommandKind::list: return list_network(line, link);
+  case NetCommandKind::set: return set_network(line, link, values);
+  default: break;
+  }
+  return exit_usage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return tool_main(argc, argv, network); }
