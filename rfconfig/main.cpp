@@ -65,9 +65,9 @@ int configure(int argc, char** argv) {
     if (const int status = resolve_remote_name(link, line.options, line.remote_name); status >= 0)
       return status;
   }
-  // The four settings (and atwr), with a writer thread.
+  // The four settings (and atwr).
   const std::vector<ToolLine> lines = setting_lines(args + 1, line.write, line.options.target);
-  const RunResult run = run_tool(link, line.options, lines, Writer::thread);
+  const RunResult run = run_tool(link, line.options, lines, AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(settings_as_json(lines, run.answers), run.status);
   }

@@ -115,7 +115,7 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   RunOptions options = line.options;
   options.wait_for_answers = true;
   const RunResult run =
-      run_tool(link, options, std::move(reads), Writer::thread,
+      run_tool(link, options, std::move(reads), AtcnEcho::hidden,
                [&session](const std::vector<Answer>& answers) { return session.next(answers); });
   if (session.stage == 0) return run.status; // the reads did not all come
   const std::vector<ChangeResult> results = change_results(session, run);

@@ -58,7 +58,7 @@ RunResult run_network(SerialLink& link, const CommandLine& line, std::vector<Too
   if (line.quiet) transcript = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (transcript < 0) transcript = STDERR_FILENO;
   Run run(link, options, transcript);
-  RunResult result = run_lines(run, std::move(lines), Writer::thread, follow_up);
+  RunResult result = run_lines(run, std::move(lines), AtcnEcho::hidden, follow_up);
   if (transcript != STDERR_FILENO) close(transcript);
   return result;
 }

@@ -41,7 +41,7 @@ int save(const CommandLine& line, SerialLink& link) {
     drop_profile_file(file);
     return status;
   }
-  const RunResult run = run_tool(link, options, profile_lines(options.target), Writer::thread);
+  const RunResult run = run_tool(link, options, profile_lines(options.target), AtcnEcho::hidden);
   if (run.status != exit_completed && run.status != exit_error_answer) {
     drop_profile_file(file);
     return run.status;
@@ -58,7 +58,7 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
   RunOptions options = line.options;
   options.wait_for_answers = true;
   const RunResult run =
-      run_tool(link, options, {discovery_line()}, Writer::thread,
+      run_tool(link, options, {discovery_line()}, AtcnEcho::hidden,
                for_every_node([](const Target& node) { return profile_lines(node); }));
   int status = every_node_status(run);
   // A run that a signal stopped or that lost the line leaves every old profile as it was.
@@ -96,12 +96,12 @@ int query(int argc, char** argv) {
   if (line.save_path != nullptr) {
     return line.remote_all ? save_every_node(line, link) : save(line, link);
   }
-  // The line, then the queries with a writer thread.
+  // The line, then the queries.
   if (!open_line(link)) return exit_port_failure;
   if (line.remote_all) {
     // The nodes that a discovery finds, each read as one --remote run reads it.
     const RunResult run = run_tool(
-        link, line.options, {discovery_line()}, Writer::thread,
+        link, line.options, {discovery_line()}, AtcnEcho::hidden,
         for_every_node([&](const Target& node) { return query_lines(line.parameters, node); }));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
@@ -111,7 +111,7 @@ int query(int argc, char** argv) {
   RunOptions options = line.options;
   if (const int status = resolve_remote(line, link, options); status >= 0) return status;
   const RunResult run =
-      run_tool(link, options, query_lines(line.parameters, options.target), Writer::thread);
+      run_tool(link, options, query_lines(line.parameters, options.target), AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(json_object(run.lines, run.answers), run.status);
   }

@@ -33,7 +33,7 @@ int send(int argc, char** argv) {
   if (line.remote_all) {
     // The nodes that a discovery finds, each sent the orders as one --remote run sends them.
     const RunResult run =
-        run_tool(link, line.options, {discovery_line()}, Writer::main,
+        run_tool(link, line.options, {discovery_line()}, AtcnEcho::shown,
                  for_every_node([&](const Target& node) { return order_lines(orders, node); }));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
@@ -45,7 +45,7 @@ int send(int argc, char** argv) {
       return status;
   }
   const RunResult run =
-      run_tool(link, line.options, order_lines(orders, line.options.target), Writer::main);
+      run_tool(link, line.options, order_lines(orders, line.options.target), AtcnEcho::shown);
   if (json_wanted(line.options, run.status))
     return print_output(orders_as_json(run.lines, run.answers), run.status);
   return run.status;

@@ -1,27 +1,21 @@
-// A deadline that passed while the process was stopped (Ctrl-Z, then fg): the writer wakes
-// past it, and bytes wait on the line that the reader has not taken yet. They are read before
-// silence is declared, in both modes' waits.
+// A deadline that passed while the process was stopped (Ctrl-Z, then fg): the run wakes past
+// it, and bytes wait on the line that it has not taken yet. They are read before silence is
+// declared, in both modes' waits.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "line/serial_link.h"
 #include "run/answers.h"
-#include "run/echoed_write.h"
-#include "run/reader.h"
 #include "run/run_state.h"
 #include "support/param_name.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // A pseudo-terminal: the test writes the module's bytes to its master side.
 struct Pty {
@@ -57,24 +51,14 @@ TEST_P(LateReader, BytesWaitingWhenTheDeadlinePassedAreTheAnswer) {
   {
     ::Run run(link, options, transcript);
     ASSERT_EQ(write(pty.master, "3332\r", 5), 5);
-    ::Run* const shared = &run;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!input_waiting(run) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(input_waiting(run));
-    // The reader runs only after the writer's deadline, as after SIGCONT.
-    std::thread late([shared] {
-      std::this_thread::sleep_for(20ms);
-      start_reader(*shared);
-    });
+    pollfd waiting{link.port_fd, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 5000), 1);
+    // The wait's deadline has passed before it looks at the line, as after SIGCONT.
     std::string line;
     const bool answered =
-        GetParam().line_may_be_empty ? await_line(run, line, 1) : await_answer(run, line, 1);
-    late.join();
+        GetParam().line_may_be_empty ? await_line(run, line, 0) : await_answer(run, line, 0);
     EXPECT_TRUE(answered);
     EXPECT_EQ(line, "3332");
-    request_stop(run.stop);
-    join_reader(run);
   }
   close(transcript);
 }

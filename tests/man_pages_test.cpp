@@ -197,7 +197,7 @@ std::vector<StatusMeaning> meanings(const std::string& tool) {
       {std::to_string(exit_signal_base) + "+N", {"signal", "after command mode was left"}},
       {std::to_string(exit_port_failure),
        {"could not be opened", "set up", "not a serial port", "in use", "lost",
-        "a thread could not be started", "the output could not be written"}},
+        "the output could not be written"}},
   };
   if (tool == "rfconfig") {
     all.push_back({std::to_string(exit_refused), {"--check", "differs from the profile"}});

@@ -136,44 +136,28 @@ TEST(RfqueryPort, APermissionDenialNamesTheGroupToJoin) {
   EXPECT_EQ(module.wire(), "");
 }
 
-struct ThreadCase {
-  const char* name;
-  uid_t uid;
-  long nproc; // the process itself counts as one
-  std::string out;
-};
-
-// ThreadSanitizer's runtime runs a thread of its own in every program it instruments.
-#if defined(__SANITIZE_THREAD__)
-constexpr long sanitizer_threads = 1;
-#else
-constexpr long sanitizer_threads = 0;
-#endif
-
-class RfqueryThreads : public testing::TestWithParam<ThreadCase> {};
-
-TEST_P(RfqueryThreads, AThreadThatCannotStartEndsTheRunWith255) {
+// A run is one loop on the main thread: a process that may start no thread runs all the same.
+TEST(RfqueryThreads, ARunStartsNoThread) {
   SKIP_UNLESS_ROOT();
   Emulator module;
   ASSERT_EQ(chmod(module.port().c_str(), 0666), 0);
   test::RunOptions options;
-  options.uid = GetParam().uid;
-  options.nproc_limit = GetParam().nproc + sanitizer_threads;
+  options.uid = 54322;
+  // The process itself counts as one; ThreadSanitizer's runtime runs a thread of its own.
+#if defined(__SANITIZE_THREAD__)
+  options.nproc_limit = 2;
+#else
+  options.nproc_limit = 1;
+#endif
   // LeakSanitizer needs a thread of its own at exit, which the limit denies. The first entry
   // of a name wins, and the last option within it: the test's other options stay.
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
-  const test::RunResult run = run_program({program, module.port(), "3"}, options);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(module.wire(), "");
+  const test::RunResult run = run_program({program, "--wait", module.port(), "3"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("atid:3332\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(module.wire().starts_with("+++")) << module.wire();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Limits, RfqueryThreads,
-    testing::Values(ThreadCase{"Reader", 54322, 1, "Cannot create thread1 , exiting \n "},
-                    ThreadCase{"Writer", 54323, 2, "Cannot create thread2 , exiting \n "}),
-    test::ByName());
 
 } // namespace

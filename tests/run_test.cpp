@@ -14,6 +14,7 @@
 #include "base/exit_status.h"
 #include "line/serial_link.h"
 #include "run/run_state.h"
+#include "run/signals.h"
 #include "support/emulator.h"
 #include "support/full_pipe.h"
 #include "tool/run.h"
@@ -127,7 +128,7 @@ TEST_P(RunInProcess, TwoRunsOneAfterTheOtherBothReadEveryValue) {
   for (int round = 1; round <= 2; ++round) {
     OneRun one(module, answer_driven(GetParam()));
     ASSERT_TRUE(one.line.opened) << one.line.error;
-    const RunResult result = run_lines(one.run, reads({"id", "my", "sh", "ni"}), Writer::thread);
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh", "ni"}), AtcnEcho::hidden);
     EXPECT_EQ(result.status, exit_completed) << "round " << round << ": " << one.transcript.text();
     EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "13A200", " "}))
         << "round " << round;
@@ -151,7 +152,7 @@ TEST_P(RunInProcess, AnAnswerLaterThanTheTimeoutIsNoAnswer) {
   options.answer_timeout_ms = 300;
   OneRun one(module, options);
   ASSERT_TRUE(one.line.opened) << one.line.error;
-  const RunResult result = run_lines(one.run, reads({"id", "my"}), Writer::thread);
+  const RunResult result = run_lines(one.run, reads({"id", "my"}), AtcnEcho::hidden);
   EXPECT_EQ(result.status, exit_no_answer) << one.transcript.text();
   EXPECT_EQ(result.answers[0].status, AnswerStatus::no_answer);
   EXPECT_EQ(result.reached, 1U) << "a silent module gets no more lines";
@@ -168,7 +169,7 @@ TEST_P(RunInProcess, BytesAmongTheAnswersAreNoAnswer) {
   Emulator module(settings);
   OneRun one(module, answer_driven(GetParam()));
   ASSERT_TRUE(one.line.opened) << one.line.error;
-  const RunResult result = run_lines(one.run, reads({"id", "ch"}), Writer::thread);
+  const RunResult result = run_lines(one.run, reads({"id", "ch"}), AtcnEcho::hidden);
   EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "C"})) << one.transcript.text();
 }
 
@@ -184,7 +185,7 @@ TEST_P(RunInProcess, ALineLostAtEachStepIsOneMessageAndStatus255) {
     std::thread pull([&] {
       if (wire_shows(module, step)) module->hang_up();
     });
-    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), Writer::thread);
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), AtcnEcho::hidden);
     pull.join();
     EXPECT_EQ(result.status, exit_port_failure) << step << ": " << one.transcript.text();
     const std::string text = one.transcript.text();
@@ -204,9 +205,9 @@ TEST_P(RunInProcess, AStopAtEachStepSendsNothingMoreAndClosesTheSession) {
     OneRun one(module, answer_driven(GetParam()));
     ASSERT_TRUE(one.line.opened) << one.line.error;
     std::thread stopper([&] {
-      if (wire_shows(module, step)) request_stop(one.run.stop);
+      if (wire_shows(module, step)) wake(one.run.stop.write_end);
     });
-    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), Writer::thread);
+    const RunResult result = run_lines(one.run, reads({"id", "my", "sh"}), AtcnEcho::hidden);
     stopper.join();
     const std::string wire = module.wire();
     EXPECT_EQ(wire.find(GetParam().ap == 0 ? "atsh" : "SH"), std::string::npos)
@@ -226,7 +227,7 @@ TEST_P(RunInProcess, AFollowUpAsksMoreInTheSameSession) {
   ASSERT_TRUE(one.line.opened) << one.line.error;
   int asked = 0;
   const RunResult result =
-      run_lines(one.run, reads({"id"}), Writer::thread, [&](const std::vector<Answer>& answers) {
+      run_lines(one.run, reads({"id"}), AtcnEcho::hidden, [&](const std::vector<Answer>& answers) {
         ++asked;
         return asked == 1 && answer_text(answers[0]) == "3332" ? reads({"my", "ch"})
                                                                : std::vector<ToolLine>{};
@@ -242,7 +243,7 @@ TEST_P(RunInProcess, AFollowUpAsksMoreInTheSameSession) {
 }
 
 // A transcript that takes nothing at all: every step goes on as if it took everything, in
-// each mode, and the run ends with its threads and the transcript's own joined.
+// each mode, and the run ends.
 TEST_P(RunInProcess, ATranscriptThatTakesNothingStallsNoStep) {
   Emulator module(module_settings(GetParam()));
   test::FullPipe err;
@@ -251,7 +252,7 @@ TEST_P(RunInProcess, ATranscriptThatTakesNothingStallsNoStep) {
   OpenLine line(module, *options.protocol);
   ASSERT_TRUE(line.opened) << line.error;
   ::Run run(line.link, options, err.write_end());
-  const RunResult result = run_lines(run, reads({"id", "my", "sh", "ni"}), Writer::thread);
+  const RunResult result = run_lines(run, reads({"id", "my", "sh", "ni"}), AtcnEcho::hidden);
   EXPECT_EQ(result.status, exit_completed);
   EXPECT_EQ(values(result), (std::vector<std::string>{"3332", "0", "13A200", " "}));
   EXPECT_FALSE(module->in_command_mode());

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "run/run_state.h" // the core's transcript.h, not the tests' one of the same name
+#include "run/transcript.h"
 #include "support/full_pipe.h"
 
 namespace {
@@ -22,9 +24,15 @@ std::string piece(int number) {
   return text + "\n";
 }
 
-bool caught_up(Transcript& transcript) {
-  const std::lock_guard<std::mutex> lock(transcript.queue.mutex);
-  return transcript.queue.waiting.empty() && transcript.queue.left_out == 0;
+// What a run's loop does while the transcript waits: writes it as the terminal takes it.
+bool write_while_behind(Transcript& transcript, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (transcript_waiting_fd(transcript) >= 0 && Clock::now() < deadline) {
+    pollfd room{transcript_waiting_fd(transcript), POLLOUT, 0};
+    poll(&room, 1, 100);
+    write_transcript(transcript);
+  }
+  return transcript_waiting_fd(transcript) < 0;
 }
 
 TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
@@ -36,7 +44,6 @@ TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
   std::thread terminal;
   {
     Transcript transcript(err.write_end());
-    start_transcript(transcript);
     const auto started = Clock::now();
     for (int number = 0; number < pieces; ++number)
       show(transcript, piece(number));
@@ -44,9 +51,7 @@ TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
         << "showing waits for nobody";
     err.close_write_end();
     terminal = std::thread([&] { text = err.read_to_end(); });
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!caught_up(transcript) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(write_while_behind(transcript, std::chrono::seconds(10)));
     show(transcript, "after the gap\n");
     end_transcript(transcript);
   }
@@ -65,7 +70,6 @@ TEST(TranscriptQueue, TheEndWaitsForATerminalThatTakesNothingOnlySoLong) {
   FullPipe err;
   ASSERT_TRUE(err.full());
   Transcript transcript(err.write_end());
-  start_transcript(transcript);
   show(transcript, "+++\n");
   show(transcript, "OK");
   const auto ending = Clock::now();

@@ -1,19 +1,15 @@
 #include "api/api_exchange.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "api/api_values.h"
 #include "api/frame_summary.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
-#include "run/echoed_write.h"
 #include "run/run_state.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 ApiMode frame_mode(const Run& run) {
   return run.protocol.escaped ? ApiMode::escaped : ApiMode::plain;
@@ -45,13 +41,13 @@ ApiBytes request_frame(const Run& run, const Target& target, bool apply, std::ui
 } // namespace
 
 bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
-                        std::span<const std::uint8_t> parameter, InFlight& sent, bool fresh_start,
-                        bool drop_earlier) {
+                        std::span<const std::uint8_t> parameter, InFlight& sent,
+                        FrameStart start) {
   run.api.last_frame_id = next_frame_id(run.api.last_frame_id);
   sent = {run.api.last_frame_id, command, target};
   const ApiBytes frame = request_frame(run, target, apply, sent.frame_id, command, parameter);
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
-  return write_frame(run, wire, fresh_start, drop_earlier);
+  return write_frame(run, wire, start);
 }
 
 bool answers_request(const AtResponse& got, const InFlight& sent) {
@@ -69,11 +65,11 @@ Answer answer_of(const AtResponse& got) {
 }
 
 bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer) {
-  auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  Time until = after_ms(run.clock.now(), timeout_ms);
   const bool discovery = sent.command == "ND";
   answer = {AnswerStatus::ok, {}, {}};
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    const long left = ms_between(run.clock.now(), until);
     std::string data;
     if (left <= 0 || !await_answer(run, data, left)) {
       if (answer.nodes.empty() || stop_requested(run.stop)) return false;
@@ -96,8 +92,7 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
     }
     if (NdRecord record; api_parse_nd(got.value, record)) answer.nodes.push_back(std::move(record));
     // Records can take longer on a slow line than NT.
-    until =
-        std::max(until, Clock::now() + std::chrono::milliseconds(run.options.answer_timeout_ms));
+    until = std::max(until, after_ms(run.clock.now(), run.options.answer_timeout_ms));
   }
   for (const NdRecord& node : answer.nodes)
     answer.value += nd_record_text(node) + "\n";
@@ -106,9 +101,9 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
 
 bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
               std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
-              bool fresh_start) {
+              FrameStart start) {
   InFlight sent;
-  return send_request_frame(run, target, apply, command, parameter, sent, fresh_start) &&
+  return send_request_frame(run, target, apply, command, parameter, sent, start) &&
          await_response(run, sent, timeout_ms, answer);
 }
 

@@ -9,6 +9,7 @@
 
 #include "api/api_frame.h"
 #include "catalog/request.h"
+#include "run/echoed_write.h"
 
 struct Run;
 struct ToolLine;
@@ -21,11 +22,10 @@ struct InFlight {
 };
 
 /// Writes the frame of `command` with `parameter` to `target`: applied at once with `apply`,
-/// else queued. With `fresh_start` the input is flushed first (a try of speed mode auto); with
-/// `drop_earlier`, what came before the write is no answer to it. False once the line is lost.
+/// else queued, after what `start` says of what came before. False once the line is lost.
 bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
                         std::span<const std::uint8_t> parameter, InFlight& sent,
-                        bool fresh_start = false, bool drop_earlier = true);
+                        FrameStart start = FrameStart::drop_answers);
 /// Whether `got` answers `sent`.
 bool answers_request(const AtResponse& got, const InFlight& sent);
 /// The answer that `got` gives to a request other than ND.
@@ -38,7 +38,7 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
 /// send_request_frame() and await_response() in one.
 bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
               std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
-              bool fresh_start = false);
+              FrameStart start = FrameStart::drop_answers);
 /// What the transcript shows for `line` once `answer` came: the echo with the answer (and
 /// " (queued)" for a setting that waits), or, for a remote module that did not answer, the echo
 /// and "No answer from the remote module ADDR - WHY" on a line of its own.

@@ -1,7 +1,6 @@
 #include "api/api_in_flight.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The lines of one target, in order, and how far they have come.
 struct Queue {
   Target target;
@@ -28,7 +25,7 @@ struct Flight {
   std::size_t line;
   std::size_t queue;
   InFlight sent;
-  Clock::time_point until;
+  Time until;
 };
 
 class Exchange {
@@ -48,11 +45,11 @@ public:
     for (std::size_t q = 0; q < queues_.size() && !stop_requested(run_.stop); ++q)
       start_next(q);
     while (!flights_.empty() && !stop_requested(run_.stop)) {
-      const Clock::time_point until =
+      const Time until =
           std::min_element(flights_.begin(), flights_.end(), [](const Flight& a, const Flight& b) {
             return a.until < b.until;
           })->until;
-      const long left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      const long left = ms_between(run_.clock.now(), until);
       std::string data;
       if (left > 0 && await_answer(run_, data, left)) {
         take(data);
@@ -77,11 +74,10 @@ private:
         continue;
       }
       const std::string command = command_letters(request.letters);
-      Flight flight{
-          i, q, {}, Clock::now() + std::chrono::milliseconds(run_.options.answer_timeout_ms)};
+      Flight flight{i, q, {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms)};
       if (!send_request_frame(run_, request.target, request.apply, command,
-                              parameter_bytes(command, request.parameter), flight.sent, false,
-                              false)) {
+                              parameter_bytes(command, request.parameter), flight.sent,
+                              FrameStart::keep_answers)) {
         return;
       }
       flights_.push_back(std::move(flight));
@@ -104,7 +100,7 @@ private:
   }
 
   void expire() {
-    const Clock::time_point now = Clock::now();
+    const Time now = run_.clock.now();
     for (auto flight = flights_.begin(); flight != flights_.end();) {
       if (flight->until > now) {
         ++flight;

@@ -1,7 +1,6 @@
 #include "api/api_mode.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 
 #include "api/api_exchange.h"
@@ -20,8 +19,6 @@
 #include "run/speed_search.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ND's last response comes when the node discovery time NT has passed; the wait adds a margin.
 constexpr long discovery_margin_ms = 1000;
@@ -48,7 +45,7 @@ long discovery_wait_ms(Run& run) {
 bool probe(Run& run, long wait_ms) {
   const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, Target{}, false, "AP", {}, wait, answer, true);
+  return exchange(run, Target{}, false, "AP", {}, wait, answer, FrameStart::flush_input);
 }
 
 // The first search: a short wait at each speed, enough for a module that answers at once.
@@ -68,13 +65,16 @@ void report_api_silence(Run& run) {
                                    " atwr; at another speed, speed_mode auto finds it\n");
 }
 
-void take_frame_byte(Run& run, char byte) { read_frame_byte(run, byte); }
+void take_frames(Run& run, std::string_view bytes) {
+  for (const char byte : bytes)
+    read_frame_byte(run, byte);
+}
 
 // Whether the module on the line answers frames, so that a remote module that does not answer is
 // the silent one; otherwise the local one is (AP=0, another speed). A frame seen in the run says
 // so; without one, a read of the local module's AP asks.
 bool remote_heard(Run& run) {
-  if (run.api.frames_seen.load() > 0) return true;
+  if (run.api.frames_seen > 0) return true;
   Answer answer;
   return exchange(run, Target{}, false, "AP", {}, run.options.answer_timeout_ms, answer);
 }
@@ -132,7 +132,7 @@ Answer send_api_command(Run& run, const ToolLine& line) {
     }
   }
   const bool queued = note_queue(run, request, !parameter.empty()) && answered_ok(answer);
-  // The echo with its answer, in one piece: a summary line of the reader's never cuts it.
+  // The echo with its answer, in one piece: no summary line of another frame cuts it.
   show(run.transcript, answer_lines(run, line, answer, queued));
   return answer;
 }
@@ -142,9 +142,9 @@ void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answ
 }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
-  if (run.outcome.no_module.load() || run.outcome.lost.load() || stop_requested(run.stop))
+  if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop))
     return false;
-  if (!run.outcome.silent.load() && run.api.queued_pending) {
+  if (!run.outcome.silent && run.api.queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
     const Target& target = run.api.queued_target;
@@ -156,9 +156,9 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {
       run.api.queued_pending = false;
-      if (refused_by_module(answer)) run.outcome.error_answer.store(true);
+      if (refused_by_module(answer)) run.outcome.error_answer = true;
       // A remote module that did not take its AC applied none of what was queued.
-      if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent.store(true);
+      if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
       ToolLine shown = apply;
       shown.request.target = target;
       show(run.transcript, answer_lines(run, shown, answer, false));
@@ -166,7 +166,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     }
     note_silence(run);
   }
-  if (run.outcome.silent.load()) {
+  if (run.outcome.silent) {
     report_api_silence(run);
     return false;
   }
@@ -182,7 +182,7 @@ constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
       .binary_input = true,
       .guard_time = false,
       .escaped = escaped,
-      .take_byte = take_frame_byte,
+      .take_bytes = take_frames,
       .end_input = finish_frames,
       .quiet_after_ms = frame_quiet_ms,
       .line_quiet = drop_stalled_frame,

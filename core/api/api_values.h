@@ -9,7 +9,7 @@
 #include "catalog/request.h"
 
 /// A parameter's value as command mode shows it: text commands as text with bytes outside
-/// printable ASCII left out (the reader shows command-mode answers so); others as upper-case
+/// printable ASCII left out (command mode shows its answers so); others as upper-case
 /// hex without leading zeros, "0" when every byte is 0, and "" for no bytes at all.
 std::string api_value_text(std::string_view command, std::span<const std::uint8_t> value);
 

@@ -22,7 +22,7 @@ void show_passed_over(Run& run) {
 void decode(Run& run, std::span<const std::uint8_t> input) {
   ApiBytes frame;
   while (api_decode(run.api.frames.decoder, input, frame)) {
-    run.api.frames_seen.fetch_add(1);
+    ++run.api.frames_seen;
     show_passed_over(run);
     if (!frame.empty() && (frame[0] == frame_at_response || frame[0] == frame_remote_response)) {
       post_frame(run.answers, std::string(frame.begin(), frame.end()));
@@ -32,7 +32,7 @@ void decode(Run& run, std::span<const std::uint8_t> input) {
   }
 }
 
-// Room for a loaded machine to schedule the module's side and this reader.
+// Room for a loaded machine to schedule the module's side and this run.
 constexpr long scheduling_room_ms = 50;
 constexpr std::size_t quiet_bytes = 8;
 
@@ -40,8 +40,8 @@ constexpr std::size_t quiet_bytes = 8;
 
 long frame_quiet_ms(const Run& run) {
   if (!api_mid_frame(run.api.frames.decoder)) return -1;
-  // At the slowest speed: the writer changes the line's speed during speed mode auto, and the
-  // reader must not read it meanwhile.
+  // At the slowest speed: speed mode auto changes the line's speed, and a frame begun at one
+  // speed is no frame at the next.
   return line_time(quiet_bytes, B1200).count() + scheduling_room_ms;
 }
 
@@ -52,12 +52,11 @@ void drop_stalled_frame(Run& run) {
 
 void read_frame_byte(Run& run, char byte) {
   // A frame begun before a flush of the input is gone with it.
-  const unsigned flushes = run.writes.flushes.load();
+  const unsigned flushes = run.writes.flushes;
   if (run.api.frames_flushes != flushes) {
     run.api.frames = make_frame_reader(run.api.frames.decoder.mode);
     run.api.frames_flushes = flushes;
   }
-  touch_answer_channel(run.answers);
   const auto value = static_cast<std::uint8_t>(byte);
   decode(run, std::span<const std::uint8_t>(&value, 1));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// API mode, the reader's side: the module's bytes become frames. The transcript never shows
-// them raw: AT responses go to the writer, and every other frame or stray byte is shown as one
-// summary line of the tool's own.
+// API mode, the incoming side: the module's bytes become frames. The transcript never shows
+// them raw: AT responses go to the answer channel, and every other frame or stray byte is
+// shown as one summary line of the tool's own.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 struct Run;
 
-/// The reader's frame state for one run.
+/// The frame state of one run.
 struct FrameReader {
   ApiDecoder decoder;
   std::uint64_t passed_over_shown = 0; ///< of decoder.passed_over, what the transcript has said
@@ -20,7 +20,7 @@ struct FrameReader {
 /// waiting for 64 KiB that may never come would hide the answer behind it.
 inline constexpr std::size_t response_limit = 0x100;
 
-/// A reader for frames in `mode`.
+/// A frame state for frames in `mode`.
 inline FrameReader make_frame_reader(ApiMode mode) {
   FrameReader reader;
   reader.decoder.mode = mode;

@@ -92,7 +92,7 @@ void print_statuses(std::FILE* to, const ToolHelp& help) {
        "command mode was left"},
       {std::to_string(exit_port_failure),
        "the port could not be opened or set up, was not a serial port, was in use or was lost, "
-       "a thread could not be started, or the output could not be written"},
+       "or the output could not be written"},
   };
   std::fputs("\nExit status:\n", to);
   for (const StatusRow& row : rows) {

@@ -11,21 +11,14 @@
 #include "run/answers.h"
 #include "run/echoed_write.h"
 #include "run/line_writer.h"
-#include "run/pause.h"
+#include "run/run_loop.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
 namespace {
 
-// The module leaves command mode at atcn's CR, and a line feed after it is data that goes out
-// over the air. The fixed-delay run keeps its six bytes; runs that follow the answers end with
-// the CR.
 constexpr std::string_view atcn_fixed = "atcn\r\n";
 constexpr std::string_view atcn_alone = "atcn\r";
-
-std::string_view atcn_line(const Run& run) {
-  return run.options.wait_for_answers ? atcn_alone : atcn_fixed;
-}
 
 // The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
@@ -69,14 +62,14 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // not awaited, but atcn is given its time on the line and the pacing delay to reach the module
 // before the line's settings are put back: bytes still on their way would go out at the speed
 // the line had before the tool.
-void leave_after_signal(Run& run, std::string_view echo) {
+void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) {
   if (!run.command_mode.entered) {
-    const long rest = tool_guard_time_ms(run.options) - ms_since_last_write(run);
-    if (rest > 0) sleep_ms(rest);
+    hold_until(run, after_ms(run.writes.last_write, tool_guard_time_ms(run.options)),
+               HangUp::ignored);
   }
-  const std::string_view atcn = atcn_line(run);
   if (write_echoed(run, atcn, echo)) {
-    sleep_ms(line_time(atcn.size(), run.link.speed).count() + pacing_ms);
+    hold_until(run, run.clock.now() + line_time(atcn.size(), run.link.speed) + Milliseconds(pacing_ms),
+               HangUp::ignored);
   }
 }
 
@@ -89,22 +82,27 @@ bool try_plus_here(Run& run) {
   return try_plus(run);
 }
 
-// Whether the "OK" to "+++" came, once the reader has taken what waits on the line (a busy
-// machine may have kept it from the module's bytes).
+// Whether the "OK" to "+++" came, once the run has taken what waits on the line (a busy
+// machine may have kept the run from the module's bytes).
 bool heard_plus_answer(Run& run) {
-  let_reader_catch_up(run, [&run] { return plus_answered(run.command_mode.plus_answer); });
+  take_waiting(run);
   return plus_answered(run.command_mode.plus_answer);
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
 bool shown(char byte) { return (byte >= 0x20 && byte <= 0x7e) || byte == '\n'; }
 
-void take_text_byte(Run& run, char byte) {
-  if (!shown(byte)) return;
-  show(run.transcript, std::string_view(&byte, 1));
-  // Before the answer channel: once the writer takes an "OK" line, whether it counts is known.
-  take_plus_answer_byte(run.command_mode.plus_answer, byte);
-  if (run.options.wait_for_answers) take_answer_byte(run.answers, byte);
+void take_text(Run& run, std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes)
+    if (shown(byte)) text += byte;
+  show(run.transcript, text);
+  const Time now = run.clock.now();
+  for (const char byte : text) {
+    take_plus_answer_byte(run.command_mode.plus_answer, byte, now);
+    run.pacing.take_text_byte(run.answers, byte);
+  }
 }
 
 void end_text_input(Run& /*run*/) {}
@@ -115,7 +113,8 @@ void ignore_quiet(Run& /*run*/) {}
 
 // "+++", after which only an "OK" a guard time later counts.
 bool send_plus(Run& run) {
-  expect_plus_answer(run.command_mode.plus_answer, run.options.module_guard_time_ms);
+  expect_plus_answer(run.command_mode.plus_answer, run.clock.now(),
+                     run.options.module_guard_time_ms);
   if (!write_plus(run)) return false;
   run.command_mode.plus_sent = true;
   return true;
@@ -124,15 +123,108 @@ bool send_plus(Run& run) {
 // Waits up to `timeout_ms` for the "OK" to "+++", passing over every other line and every "OK"
 // that came too soon to be the module's.
 bool await_ok(Run& run, long timeout_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const Time until = after_ms(run.clock.now(), timeout_ms);
   std::string line;
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
-            .count();
+    const long left = ms_between(run.clock.now(), until);
     if (left <= 0 || !await_answer(run, line, left)) return false;
     if (plus_answered(run.command_mode.plus_answer)) return true;
   }
+}
+
+AnswerShape shape_of(const Request& request) {
+  return request.fault == OrderFault::not_at_command
+             ? AnswerShape::may_continue
+             : answer_shape(request.letters, !request.parameter.empty());
+}
+
+// The two ways a command-mode session goes: after fixed delays, or after the module's answers.
+struct CommandSteps {
+  /// "atcn" as it goes out: the module leaves command mode at its CR, and a line feed after it
+  /// is data that goes out over the air. The fixed-delay run keeps its six bytes; runs that
+  /// follow the answers end with the CR.
+  std::string_view atcn;
+  bool (*enter)(Run& run);
+  Answer (*exchange)(Run& run, const ToolLine& line);
+  /// After atcn went out: whether the session closed as it should.
+  bool (*closed)(Run& run, std::size_t atcn_size);
+};
+
+// "+++" and the guard time.
+bool enter_after_guard_time(Run& run) {
+  if (!send_plus(run)) return false;
+  run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
+  return run.command_mode.entered;
+}
+
+// "+++" and its "OK"; when none comes, once more after a guard time of silence.
+bool enter_on_ok(Run& run) {
+  if (try_plus(run)) return true;
+  // The "+++" came inside the module's guard time and was plain data to it.
+  if (!stop_requested(run.stop) &&
+      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
+      try_plus(run)) {
+    return true;
+  }
+  note_silence(run);
+  return false;
+}
+
+// The line and the pacing delay: its answer is unknown.
+Answer exchange_paced(Run& run, const ToolLine& line) {
+  if (!write_echoed(run, command_line_text(line.request), line.echo))
+    return {AnswerStatus::stopped, {}, {}};
+  pause_ms(run, pacing_ms);
+  return {AnswerStatus::unknown, {}, {}};
+}
+
+// The line and its answer.
+Answer exchange_answered(Run& run, const ToolLine& line) {
+  const Request& request = line.request;
+  const AnswerShape shape = shape_of(request);
+  // ND's wait lasts the module's NT, which a run before may have changed: read it first.
+  if (shape == AnswerShape::discovery && !run.command_mode.discovery_time_known) {
+    Answer nt = exchange_answered(run, {make_request("nt"), "atnt\r\n", {}, {}});
+    if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
+  }
+  const std::string text = command_line_text(request);
+  if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
+  Answer answer = await_reply(run, shape, text.size());
+  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
+    run.command_mode.discovery_time_known = true;
+  }
+  return answer;
+}
+
+// Fixed delays wait for no answer, but a run in which the module never answered "+++" set
+// nothing and read nothing: it is no success.
+bool closed_paced(Run& run, std::size_t /*atcn_size*/) {
+  if (!heard_plus_answer(run)) note_silence(run);
+  return !run.outcome.silent;
+}
+
+// atcn's answer, unless an earlier line found the module silent already.
+bool closed_answered(Run& run, std::size_t atcn_size) {
+  bool answered = true;
+  if (!run.outcome.silent) {
+    const Answer answer = await_reply(run, AnswerShape::may_continue, atcn_size);
+    if (refused_by_module(answer)) run.outcome.error_answer = true;
+    answered = answer.status == AnswerStatus::ok || refused_by_module(answer);
+  }
+  return answered && !run.outcome.silent;
+}
+
+constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced,
+                                   closed_paced};
+constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered,
+                                      closed_answered};
+
+const CommandSteps& steps(const Run& run) {
+  switch (run.pacing.kind) {
+  case PacingKind::fixed_delays: return paced_steps;
+  case PacingKind::answer_driven: break;
+  }
+  return answered_steps;
 }
 
 } // namespace
@@ -160,69 +252,24 @@ bool enter_command_mode(Run& run) {
   // A signal before "+++": nothing has been sent, and nothing will be.
   if (stop_requested(run.stop)) return false;
   if (run.options.auto_speed) return search_module_speed(run, try_plus_here);
-  if (!run.options.wait_for_answers) {
-    if (!send_plus(run)) return false;
-    run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
-    return run.command_mode.entered;
-  }
-  if (try_plus(run)) return true;
-  // The "+++" came inside the module's guard time and was plain data to it.
-  if (!stop_requested(run.stop) &&
-      pause_ms(run, std::max(0L, tool_guard_time_ms(run.options) - ms_since_last_write(run))) &&
-      try_plus(run)) {
-    return true;
-  }
-  note_silence(run);
-  return false;
+  return steps(run).enter(run);
 }
 
-Answer send_command(Run& run, const ToolLine& line) {
-  const Request& request = line.request;
-  const AnswerShape shape = request.fault == OrderFault::not_at_command
-                                ? AnswerShape::may_continue
-                                : answer_shape(request.letters, !request.parameter.empty());
-  // ND's wait lasts the module's NT, which a run before may have changed: read it first.
-  if (run.options.wait_for_answers && shape == AnswerShape::discovery &&
-      !run.command_mode.discovery_time_known) {
-    Answer nt = send_command(run, {make_request("nt"), "atnt\r\n", {}, {}});
-    if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
-  }
-  const std::string text = command_line_text(request);
-  if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
-  if (!run.options.wait_for_answers) {
-    pause_ms(run, pacing_ms);
-    return {AnswerStatus::unknown, {}, {}};
-  }
-  Answer answer = await_reply(run, shape, text.size());
-  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
-    run.command_mode.discovery_time_known = true;
-  }
-  return answer;
-}
+Answer send_command(Run& run, const ToolLine& line) { return steps(run).exchange(run, line); }
 
 bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
-  if (!run.command_mode.plus_sent || run.outcome.no_module.load() || run.outcome.lost.load())
-    return false;
+  if (!run.command_mode.plus_sent || run.outcome.no_module || run.outcome.lost) return false;
+  const std::string_view atcn = steps(run).atcn;
   // Only a signal (or whoever stands in for one) stops a run before its close.
   if (stop_requested(run.stop)) {
-    leave_after_signal(run, echo);
+    leave_after_signal(run, atcn, echo);
     return false;
   }
-  const std::string_view atcn = atcn_line(run);
   if (!write_echoed(run, atcn, echo)) return false;
-  // Fixed delays wait for no answer, but a run in which the module never answered "+++" set
-  // nothing and read nothing: it is no success.
-  if (!run.options.wait_for_answers && !heard_plus_answer(run)) note_silence(run);
-  // atcn's answer, unless an earlier line found the module silent already.
-  bool answered = true;
-  if (run.options.wait_for_answers && !run.outcome.silent.load()) {
-    const Answer answer = await_reply(run, AnswerShape::may_continue, atcn.size());
-    if (refused_by_module(answer)) run.outcome.error_answer.store(true);
-    answered = answer.status == AnswerStatus::ok || refused_by_module(answer);
-  }
-  if (run.outcome.silent.load()) report_silence(run);
-  return answered && !run.outcome.silent.load();
+  const bool closed = steps(run).closed(run, atcn.size());
+  if (run.outcome.silent) report_silence(run);
+  return closed;
 }
 
 const Protocol command_mode_protocol{
@@ -230,7 +277,7 @@ const Protocol command_mode_protocol{
     .binary_input = false,
     .guard_time = true,
     .escaped = false,
-    .take_byte = take_text_byte,
+    .take_bytes = take_text,
     .end_input = end_text_input,
     .quiet_after_ms = never_quiet,
     .line_quiet = ignore_quiet,

@@ -3,8 +3,7 @@
 #include "command_mode/discovery_time.h"
 #include "command_mode/plus_answer.h"
 
-/// How far the module is into command mode, as the writer knows it; the reader has a part in
-/// the "OK" to "+++" only.
+/// How far the module is into command mode, as the run knows it.
 struct CommandModeState {
   bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
   bool entered = false;   ///< it answered "OK", or the guard time passed

@@ -24,5 +24,5 @@ bool await_discovery(Run& run, std::size_t line_size, Answer& answer);
 void await_rest_of_answer(Run& run, bool look);
 
 /// The longest pause inside an answer that goes on: three byte times, and room for a loaded
-/// machine to schedule the reader.
+/// machine to schedule the module.
 long continuation_gap_ms(const Run& run);

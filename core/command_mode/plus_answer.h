@@ -3,25 +3,22 @@
 // once its guard time of silence after "+++" has passed, never sooner: an "OK" line that ends
 // before then is radio data, or a late answer of a run before, and no entry into command mode.
 
-#include <atomic>
-#include <chrono>
-#include <limits>
 #include <string>
 
-/// Shared by the writer, which sends "+++", and the reader, which sees the module's bytes.
+#include "run/clock.h"
+
 struct PlusAnswer {
-  using Clock = std::chrono::steady_clock;
-  /// From when an "OK" line counts, on the steady clock; never while no "+++" is out.
-  std::atomic<Clock::rep> counts_from{std::numeric_limits<Clock::rep>::max()};
+  /// From when an "OK" line counts, on the run's clock; never while no "+++" is out.
+  Time counts_from = Time::max();
   /// An "OK" that counts has come since the last "+++".
-  std::atomic<bool> heard{false};
-  /// Reader only: the last characters of the line being received.
+  bool heard = false;
+  /// The last characters of the line being received.
   std::string tail;
 };
 
-/// Writer, right before it writes "+++": an "OK" counts from `guard_time_ms` after now.
-void expect_plus_answer(PlusAnswer& answer, long guard_time_ms);
-/// Reader: one byte of the module's text, a line end as '\n'.
-void take_plus_answer_byte(PlusAnswer& answer, char byte);
+/// Right before "+++" is written at `now`: an "OK" counts from `guard_time_ms` after it.
+void expect_plus_answer(PlusAnswer& answer, Time now, long guard_time_ms);
+/// One byte of the module's text, a line end as '\n', that came at `now`.
+void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now);
 /// Whether an "OK" that counts has come since the last "+++".
 bool plus_answered(const PlusAnswer& answer);

@@ -1,31 +1,26 @@
 #include "run/line_writer.h"
 
-#include <termios.h>
-
 #include <cerrno>
 
 #include "base/error_text.h"
-#include "base/write_all.h"
 #include "run/outcome.h"
+#include "run/run_loop.h"
 #include "run/run_state.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 // What a write may take beyond its bytes' time on the line.
-constexpr std::chrono::milliseconds write_grace{2000};
+constexpr Milliseconds write_grace{2000};
 } // namespace
 
 bool write_line(Run& run, std::string_view line) {
-  if (run.outcome.lost.load()) return false;
-  const SerialLink& link = run.link;
+  if (run.outcome.lost) return false;
   // A line that stops taking bytes (flow control, a full queue) must not hold the run for ever.
-  const Clock::time_point deadline =
-      Clock::now() + line_time(line.size(), link.speed) + write_grace;
-  const int error = write_all_before(link.port_fd, line, deadline);
-  run.writes.last_write = Clock::now();
+  const Time deadline = run.clock.now() + line_time(line.size(), run.link.speed) + write_grace;
+  const int error = write_before(run, line, deadline);
+  run.writes.last_write = run.clock.now();
   if (error == ETIMEDOUT) {
     // Dropped, so that neither putting the settings back nor the close waits for them.
-    tcflush(link.port_fd, TCOFLUSH);
+    run.line.drop_output();
     note_lost(run, "the line does not take any more data");
     return false;
   }
@@ -38,11 +33,10 @@ bool write_line(Run& run, std::string_view line) {
 
 long ms_since_last_write(const Run& run) {
   return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - run.writes.last_write)
-          .count());
+      std::chrono::duration_cast<Milliseconds>(run.clock.now() - run.writes.last_write).count());
 }
 
 void flush_input(Run& run) {
-  tcflush(run.link.port_fd, TCIFLUSH);
-  run.writes.flushes.fetch_add(1);
+  run.line.flush_input();
+  ++run.writes.flushes;
 }

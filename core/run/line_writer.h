@@ -1,25 +1,21 @@
 #pragma once
-// Every write of a run to the port goes through here.
+// Every write of a run to the line goes through here.
 
-#include <atomic>
-#include <chrono>
 #include <string_view>
+
+#include "run/clock.h"
 
 struct Run;
 
-/// When the writer last wrote, and how often it flushed the input.
+/// When the run last wrote, and how often it flushed the input.
 struct WriteClock {
-  /// The last write to the port; until the first, when the run started. Only the writer uses it.
-  std::chrono::steady_clock::time_point last_write = std::chrono::steady_clock::now();
-  /// How many times the writer has flushed the input queue. The reader reads it before it
-  /// polls the line and again, under the transcript hold, before it reads: a flush in between
-  /// took the bytes it was woken for.
-  std::atomic<unsigned> flushes{0};
+  Time last_write{};     ///< the last write to the line; until the first, when the run started
+  unsigned flushes = 0; ///< how many times the run has flushed the line's input
 };
 
-/// Writes `line` to the port; a failure is noted as a lost line. False once the line is lost.
+/// Writes `line` to the line; a failure is noted as a lost line. False once the line is lost.
 bool write_line(Run& run, std::string_view line);
-/// Milliseconds since the last write to the port, or since the run started.
+/// Milliseconds since the last write to the line, or since the run started.
 long ms_since_last_write(const Run& run);
-/// Drops what waits on the line's input, and says so to the reader.
+/// Drops what waits on the line's input (a frame begun in it is gone too).
 void flush_input(Run& run);

@@ -1,6 +1,7 @@
 #include "run/outcome.h"
 
 #include <string>
+#include <utility>
 
 #include "base/exit_status.h"
 #include "line/speeds.h"
@@ -9,7 +10,7 @@
 #include "run/transcript.h"
 
 void note_lost(Run& run, const char* reason) {
-  if (!run.outcome.lost.exchange(true)) {
+  if (!std::exchange(run.outcome.lost, true)) {
     show_message(run.transcript,
                  "Lost the serial port " + std::string(run.link.path) + " - " + reason + "\n");
   }
@@ -17,7 +18,7 @@ void note_lost(Run& run, const char* reason) {
 }
 
 void note_setup_failure(Run& run, const char* reason) {
-  if (!run.outcome.lost.exchange(true)) {
+  if (!std::exchange(run.outcome.lost, true)) {
     show_message(run.transcript, "Unable to set up the serial port " + std::string(run.link.path) +
                                      " - " + reason + "\n");
   }
@@ -25,7 +26,7 @@ void note_setup_failure(Run& run, const char* reason) {
 }
 
 void note_silence(Run& run) {
-  if (!stop_requested(run.stop) && !run.outcome.lost.load()) run.outcome.silent.store(true);
+  if (!stop_requested(run.stop) && !run.outcome.lost) run.outcome.silent = true;
 }
 
 std::string silence_line(const Run& run) {
@@ -35,10 +36,10 @@ std::string silence_line(const Run& run) {
 
 int run_status(const Run& run, const std::vector<Answer>& answers) {
   if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
-  if (run.outcome.lost.load()) return exit_port_failure;
+  if (run.outcome.lost) return exit_port_failure;
   bool silent =
-      run.outcome.silent.load() || run.outcome.no_module.load() || run.outcome.remote_silent.load();
-  bool error = run.outcome.error_answer.load();
+      run.outcome.silent || run.outcome.no_module || run.outcome.remote_silent;
+  bool error = run.outcome.error_answer;
   bool refused = false;
   for (const Answer& answer : answers) {
     silent = silent || answer.status == AnswerStatus::no_answer ||

@@ -2,7 +2,6 @@
 // How the session with the module went, beside the answers to the tool's requests: each step
 // notes what happened, and the exit status is computed from this and the answers.
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,12 @@
 
 struct Run;
 
-/// Written by the reader and the writer; read by the writer and main.
 struct Outcome {
-  std::atomic<bool> lost{false};          ///< the line is gone, or cannot be set up
-  std::atomic<bool> silent{false};        ///< the module did not answer a step of the session
-  std::atomic<bool> error_answer{false};  ///< it answered ERROR to a step of the session (atcn, AC)
-  std::atomic<bool> no_module{false};     ///< speed mode auto found none: nothing to leave
-  std::atomic<bool> remote_silent{false}; ///< a remote module did not take a step (its AC)
+  bool lost = false;          ///< the line is gone, or cannot be set up
+  bool silent = false;        ///< the module did not answer a step of the session
+  bool error_answer = false;  ///< it answered ERROR to a step of the session (atcn, AC)
+  bool no_module = false;     ///< speed mode auto found none: nothing to leave
+  bool remote_silent = false; ///< a remote module did not take a step (its AC)
 };
 
 /// Notes, once, that the line is gone, says so ("Lost the serial port PATH - REASON"), and

@@ -1,7 +1,7 @@
 #pragma once
 // The seam between a run and the way it speaks to the module: AT command mode or API mode.
-// The reader, the command line and the tools ask a protocol what they need, never which one
-// it is.
+// The run's loop, the command line and the tools ask a protocol what they need, never which
+// one it is.
 
 #include <span>
 #include <string_view>
@@ -19,14 +19,15 @@ struct Protocol {
   bool guard_time;
   /// AP=2: frames escape their special bytes.
   bool escaped;
-  /// Reader: one byte from the module, decoded into what it is (an answer line or frame, a
-  /// modem status, data received over the air, stray bytes), shown and posted as it must be.
-  void (*take_byte)(Run& run, char byte);
-  /// Reader, when it ends: says what it passed over since the last event.
+  /// A chunk of the module's bytes, as the loop read it, decoded into what it is (answer lines
+  /// or frames, a modem status, data received over the air, stray bytes), shown and posted as
+  /// it must be.
+  void (*take_bytes)(Run& run, std::string_view bytes);
+  /// At the run's end: says what it passed over since the last event.
   void (*end_input)(Run& run);
-  /// Reader: how long the line may be quiet before line_quiet() is called; negative: for ever.
+  /// How long the line may be quiet before line_quiet() is called; negative: for ever.
   long (*quiet_after_ms)(const Run& run);
-  /// Reader: the line was quiet for quiet_after_ms() (a frame whose bytes stopped coming).
+  /// The line was quiet for quiet_after_ms() (a frame whose bytes stopped coming).
   void (*line_quiet)(Run& run);
   /// Opens the session (command mode, or the speed search). False when there is none.
   bool (*open)(Run& run);

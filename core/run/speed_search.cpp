@@ -17,7 +17,7 @@ Search search_once(Run& run, SpeedTry try_here, bool first_search) {
     if (!first_search || candidate != search_order[0]) {
       show_message(run.transcript, "Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
     }
-    if (std::string reason; !set_line_speed(run.link, candidate, reason)) {
+    if (std::string reason; !run.line.set_speed(candidate, reason)) {
       note_setup_failure(run, reason.c_str());
       return Search::ended;
     }
@@ -38,7 +38,7 @@ bool search_module_speed(Run& run, SpeedTry try_here, SpeedTry patient_try) {
   if (search == Search::none && patient_try != nullptr)
     search = search_once(run, patient_try, false);
   if (search != Search::none) return search == Search::found;
-  run.outcome.no_module.store(true);
+  run.outcome.no_module = true;
   show_message(run.transcript,
                "No module answered on " + std::string(run.link.path) + " at any speed\n");
   return false;

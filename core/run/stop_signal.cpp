@@ -22,9 +22,6 @@ StopSignal::~StopSignal() {
   if (write_end >= 0) close(write_end);
 }
 
-bool stop_requested(const StopSignal& stop) { return stop.raised.load() || caught_signal() != 0; }
+bool stop_requested(const StopSignal& stop) { return stop.raised || caught_signal() != 0; }
 
-void request_stop(StopSignal& stop) {
-  if (stop.raised.exchange(true)) return;
-  wake(stop.write_end);
-}
+void request_stop(StopSignal& stop) { stop.raised = true; }

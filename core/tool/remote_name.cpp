@@ -13,7 +13,7 @@ int resolve_remote_name(SerialLink& link, RunOptions& options, const std::string
   discovery.wait_for_answers = true;
   // The module asks only the nodes of that NI; each of them answers.
   ToolLine look = {make_request("nd", name), "atnd" + name + "\r\n", "nd", {}};
-  const RunResult run = run_tool(link, discovery, {std::move(look)}, Writer::thread);
+  const RunResult run = run_tool(link, discovery, {std::move(look)}, AtcnEcho::hidden);
   if (run.status != exit_completed) return run.status;
   std::vector<NdRecord> found;
   for (const NdRecord& node : run.answers.front().nodes) {

@@ -13,9 +13,16 @@
 
 struct Run;
 
-/// Who writes the lines: a second thread (rfquery, rfconfig) or main itself (rfsend, which
-/// also shows "atcn" and waits for the answer to it before ending).
-enum class Writer { thread, main };
+/// What the tool shows of the session's close: nothing (rfquery, rfconfig), or "atcn" (rfsend,
+/// which also lets the answer to it arrive before it ends).
+enum class AtcnEcho { hidden, shown };
+
+/// The names of the earlier form of the choice, for code written against it: the writer on a
+/// thread of its own was the run that shows no "atcn", main itself the one that shows it.
+namespace Writer {
+inline constexpr AtcnEcho thread = AtcnEcho::hidden;
+inline constexpr AtcnEcho main = AtcnEcho::shown;
+} // namespace Writer
 
 /// What a tool asks once the answers to all its lines so far are in: the lines that follow, in
 /// the same session; none, and the session closes.
@@ -30,13 +37,11 @@ struct RunResult {
   std::size_t reached = 0;
 };
 
-inline constexpr long end_poll_ms = 500; ///< between two looks at the stop in wait_for_end()
-
-/// Runs `lines` on the open `link`: starts the reader (and the writer thread), opens the
-/// session, sends each line, then those that `follow_up` asks for, closes the session, and
-/// waits for the end.
+/// Runs `lines` on the open `link`: opens the session, sends each line, then those that
+/// `follow_up` asks for, closes the session, and waits for the end, all in the run's one loop.
 RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<ToolLine> lines,
-                   Writer writer, const FollowUp& follow_up = {});
-/// run_tool() on a run that the caller made, and may stop from another thread meanwhile.
-RunResult run_lines(Run& run, std::vector<ToolLine> lines, Writer writer,
+                   AtcnEcho atcn, const FollowUp& follow_up = {});
+/// run_tool() on a run that the caller made: on a line and a clock of its own, say, or one that
+/// another thread stops meanwhile (with wake() on its stop's write end, as a signal does).
+RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
                     const FollowUp& follow_up = {});

@@ -1,0 +1,146 @@
+#include "run/run_loop.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/error_text.h"
+#include "run/outcome.h"
+#include "run/run_state.h"
+#include "run/signals.h"
+
+namespace {
+
+// The most one read takes: a module's answers are a few bytes, a discovery's some hundreds.
+constexpr std::size_t chunk_size = 1024;
+// take_waiting()'s bound, in chunks.
+constexpr int waiting_chunks = 64;
+
+void read_chunk(Run& run, const Ready& ready) {
+  char buffer[chunk_size];
+  const Transfer got = run.line.read(buffer);
+  if (got.error == 0 && got.bytes > 0) {
+    run.input.last_byte = run.input.quiet_since = run.clock.now();
+    run.protocol.take_bytes(run, std::string_view(buffer, got.bytes));
+  } else if (got.error == 0) {
+    note_lost(run, "the device hung up");
+  } else if ((got.error != EINTR && got.error != EAGAIN) || ready.line_lost) {
+    note_lost(run, error_text(got.error));
+  }
+}
+
+// Acts on what woke the wait.
+void serve(Run& run, const Ready& ready) {
+  if (ready.error != 0 && ready.error != EINTR) {
+    note_lost(run, error_text(ready.error));
+    return;
+  }
+  if (ready.terminal) write_transcript(run.transcript);
+  if (ready.stop) request_stop(run.stop);
+  if (ready.bad_line) {
+    note_lost(run, error_text(EBADF));
+    return;
+  }
+  if (ready.line_input && !stop_requested(run.stop)) read_chunk(run, ready);
+}
+
+// When the protocol wants to hear of a quiet line (a frame whose bytes stopped coming).
+Time quiet_at(const Run& run) {
+  const long quiet_ms = run.protocol.quiet_after_ms(run);
+  return quiet_ms < 0 ? Time::max() : after_ms(run.input.quiet_since, quiet_ms);
+}
+
+} // namespace
+
+bool run_until(Run& run, Time deadline, const std::function<bool()>& done) {
+  for (;;) {
+    if (done && done()) return true;
+    if (stop_requested(run.stop)) return false;
+    const Time now = run.clock.now();
+    const Time quiet = quiet_at(run);
+    if (quiet <= now) {
+      run.protocol.line_quiet(run);
+      run.input.quiet_since = now;
+      continue;
+    }
+    if (deadline <= now) {
+      take_waiting(run);
+      return done && !stop_requested(run.stop) && done();
+    }
+    Watch watch;
+    watch.line = LineWatch::input;
+    watch.stop_fd = run.stop.read_end;
+    watch.terminal_fd = transcript_waiting_fd(run.transcript);
+    watch.deadline = std::min(deadline, quiet);
+    serve(run, run.line.wait(watch));
+  }
+}
+
+bool pause_ms(Run& run, long ms) {
+  run_until(run, after_ms(run.clock.now(), ms));
+  return !stop_requested(run.stop);
+}
+
+void take_waiting(Run& run) {
+  for (int chunk = 0; chunk < waiting_chunks && !stop_requested(run.stop); ++chunk) {
+    Watch watch;
+    watch.line = LineWatch::input;
+    watch.stop_fd = run.stop.read_end;
+    watch.deadline = Time::min(); // no wait: what is there now
+    const Ready ready = run.line.wait(watch);
+    if (!ready.line_input && !ready.stop && !ready.bad_line && ready.error == 0) return;
+    serve(run, ready);
+  }
+}
+
+void hold_until(Run& run, Time deadline, HangUp hang_up) {
+  // The line is looked at once even when the deadline has passed already.
+  for (bool first = true; first || run.clock.now() < deadline; first = false) {
+    Watch watch;
+    const bool look = hang_up == HangUp::noted && !run.outcome.lost && caught_signal() == 0;
+    watch.line = look ? LineWatch::hang_up : LineWatch::none;
+    watch.terminal_fd = transcript_waiting_fd(run.transcript);
+    watch.deadline = deadline;
+    const Ready ready = run.line.wait(watch);
+    if (ready.terminal) write_transcript(run.transcript);
+    if (look && ready.line_lost) note_lost(run, "the device hung up");
+  }
+}
+
+int write_before(Run& run, std::string_view bytes, Time deadline) {
+  while (!bytes.empty()) {
+    const Transfer put = run.line.write(bytes);
+    if (put.error == 0) {
+      bytes.remove_prefix(put.bytes);
+      continue;
+    }
+    if (put.error == EINTR) continue;
+    if (put.error != EAGAIN) return put.error;
+    if (deadline <= run.clock.now()) return ETIMEDOUT;
+    // The line's input waits meanwhile: a byte read now would show before the line's echo.
+    Watch watch;
+    watch.line = LineWatch::output;
+    watch.terminal_fd = transcript_waiting_fd(run.transcript);
+    watch.deadline = deadline;
+    const Ready ready = run.line.wait(watch);
+    if (ready.terminal) write_transcript(run.transcript);
+    // A hang-up or an error shows in the next write's errno.
+  }
+  return 0;
+}
+
+void finish_transcript(Run& run) {
+  const Time end_by = run.clock.now() + transcript_end_wait;
+  for (Time now = run.clock.now(); transcript_waiting_fd(run.transcript) >= 0 && now < end_by;
+       now = run.clock.now()) {
+    Watch watch;
+    watch.terminal_fd = transcript_waiting_fd(run.transcript);
+    watch.deadline = end_by;
+    if (run.line.wait(watch).terminal) write_transcript(run.transcript);
+  }
+  drop_transcript_rest(run.transcript);
+}
+
+long ms_since_line_input(const Run& run) {
+  return static_cast<long>(
+      std::chrono::duration_cast<Milliseconds>(run.clock.now() - run.input.last_byte).count());
+}
