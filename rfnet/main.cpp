@@ -8,9 +8,14 @@
 #include "cli/cli.h"
 #include "line/serial_link.h"
 #include "rfnet/assignments.h"
+#include "rfnet/backup.h"
+#include "rfnet/backup_file.h"
+#include "rfnet/backup_read.h"
+#include "rfnet/drift_check.h"
 #include "rfnet/list_nodes.h"
 #include "rfnet/net_command.h"
 #include "rfnet/network_set.h"
+#include "rfnet/restore.h"
 #include "rfnet/rfnet_usage.h"
 #include "tool/tool_main.h"
 
@@ -33,13 +38,28 @@ int network(int argc, char** argv) {
   std::vector<Assignment> values;
   if (command.kind == NetCommandKind::set && !read_assignments(command.arguments, values))
     return exit_usage;
+  const std::string folder = command.arguments.empty() ? "" : command.arguments.front();
+  if (command.kind == NetCommandKind::backup && !backup_folder_fits(folder))
+    return exit_port_failure;
+  Backup backup;
+  std::vector<Restoring> restoring;
+  if (command.kind == NetCommandKind::check || command.kind == NetCommandKind::restore) {
+    if (!read_backup(folder, backup)) return exit_usage;
+  }
+  if (command.kind == NetCommandKind::restore &&
+      !choose_restoring(line, backup, {command.arguments.begin() + 1, command.arguments.end()},
+                        restoring)) {
+    return exit_usage;
+  }
   SerialLink link;
   if (!choose_line(command.port, command.speed_mode, link, line.options)) return exit_usage;
   if (!open_line(link)) return exit_port_failure;
   switch (command.kind) {
   case NetCommandKind::list: return list_network(line, link);
   case NetCommandKind::set: return set_network(line, link, values);
-  default: break;
+  case NetCommandKind::backup: return backup_network(line, link, folder);
+  case NetCommandKind::check: return check_network(line, link, backup);
+  case NetCommandKind::restore: return restore_network(line, link, restoring);
   }
   return exit_usage;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/emulator.h"
@@ -18,6 +20,8 @@ rfsim::Settings network(int nodes) {
   settings.ap = 1;
   settings.bd = 7;
   settings.nodes = nodes;
+  // A near radio: a backup's sixty reads of each node take a fraction of a second.
+  settings.radio_delay = std::chrono::milliseconds(5);
   return settings;
 }
 
@@ -155,4 +159,163 @@ TEST(RfnetSet, WhatCannotBeSetOnANetworkIsAUsageErrorBeforeAnythingIsSent) {
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
 }
 
+// A fresh folder for a backup.
+std::string backup_folder(const std::string& name) {
+  const std::string folder = testing::TempDir() + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  return folder;
+}
+
+std::string file_text(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in " << text;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(RfnetBackup, AProfileOfEveryModuleThatRfconfigLoadsAndTheNetworkFile) {
+  Emulator module(network(2));
+  const std::string folder = backup_folder("rfnet_backup");
+  const test::RunResult run = run_program({RFNET_PATH, "backup", module.port(), "7", folder});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string network = file_text(folder + "/network.json");
+  EXPECT_NE(network.find("\"format\": \"rftools-network\""), std::string::npos) << network;
+  EXPECT_NE(network.find("{\"address\": \"0013A20040B00002\", \"ni\": \"NODE2\"}"),
+            std::string::npos)
+      << network;
+  EXPECT_NE(network.find("\"time\": \"20"), std::string::npos) << network;
+  const std::string node = folder + "/0013A20040B00001.json";
+  EXPECT_NE(file_text(node).find("\"ni\": \"NODE1\""), std::string::npos);
+  std::size_t profiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    profiles += entry.path().filename().string().size() == 21 ? 1U : 0U; // ADDRESS.json
+  EXPECT_EQ(profiles, 3U) << "the local module and two nodes";
+  const test::RunResult load = run_program(
+      {RFCONFIG_PATH, "--check", "--remote", "1", "--load", node, module.port(), "7"});
+  EXPECT_EQ(load.status, 0) << load.err << load.out;
+  const test::RunResult no_folder =
+      run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/missing"});
+  EXPECT_EQ(no_folder.status, 255);
+  EXPECT_NE(no_folder.err.find("Unable to write the backup into " + folder + "/missing"),
+            std::string::npos)
+      << no_folder.err;
+}
+
+TEST(RfnetCheck, DriftOnANodeAndNodesMissingOrNewAreNamed) {
+  Emulator module(network(3));
+  const std::string folder = backup_folder("rfnet_check");
+  ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  const test::RunResult same = run_program({RFNET_PATH, "check", module.port(), "7", folder});
+  EXPECT_EQ(same.status, 0) << same.err << same.out;
+  EXPECT_EQ(same.out, "");
+  ASSERT_EQ(run_program({RFSEND_PATH, "--remote", "2", module.port(), "7", "atpl2"}).status, 0);
+  const test::RunResult drift = run_program({RFNET_PATH, "check", module.port(), "7", folder});
+  EXPECT_EQ(drift.status, 1) << drift.err;
+  EXPECT_EQ(drift.out, "Node 0013A20040B00002 \"NODE2\"\npl: \"2\" -> \"4\"\n");
+  // A backup that knew a ninth node and not the third.
+  const std::string network = file_text(folder + "/network.json");
+  write_text(folder + "/network.json",
+             replaced(network, "0013A20040B00003\", \"ni\": \"NODE3\"",
+                      "0013A20040B00009\", \"ni\": \"NODE9\""));
+  const test::RunResult json =
+      run_program({RFNET_PATH, "--json", "check", module.port(), "7", folder});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_EQ(json.out, "{\"differs\":{\"0013A20040B00002\":{\"pl\":{\"from\":\"2\",\"to\":"
+                      "\"4\"}}},\"missing\":[\"0013A20040B00009\"],\"new\":[\"0013A20040B00003\"]}\n");
+}
+
+TEST(RfnetRestore, AProfileOfAnotherPanStrandsNoNodeAndOnlyWhatDiffersIsSet) {
+  Emulator module(network(2));
+  const std::string folder = backup_folder("rfnet_restore");
+  ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  const std::string node = folder + "/0013A20040B00001.json";
+  write_text(node, replaced(replaced(file_text(node), "\"id\": \"3332\"", "\"id\": \"2001\""),
+                            "\"pl\": \"4\"", "\"pl\": \"1\""));
+  const test::RunResult check =
+      run_program({RFNET_PATH, "--check", "restore", module.port(), "7", folder});
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_EQ(check.out, "Node 0013A20040B00001 \"NODE1\"\npl: \"4\" -> \"1\"\n");
+  const test::RunResult run = run_program(
+      {RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Node 0013A20040B00001 \"NODE1\": kept id as the network has it, 3332 "
+                         "(the profile's 2001): it decides reach - give --with-network to "
+                         "restore it too\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Node 0013A20040B00001 \"NODE1\"\npl: \"4\" -> \"1\"\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(values_of(module, "id,pl"), "{\"0013A20040B00001\":{\"id\":\"3332\",\"pl\":\"1\"},"
+                                        "\"0013A20040B00002\":{\"id\":\"3332\",\"pl\":\"4\"}}\n");
+  const test::RunResult again = run_program({RFNET_PATH, "restore", module.port(), "7", folder});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("atpl1\r\n"), std::string::npos) << "nothing differs: " << again.err;
+}
+
+TEST(RfnetRestore, OntoAReplacementModuleAndWithTheNetwork) {
+  Emulator module(network(2));
+  const std::string folder = backup_folder("rfnet_onto");
+  ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  const test::RunResult onto =
+      run_program({RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001",
+                   "--onto", "0013A20040B00002"});
+  EXPECT_EQ(onto.status, 0) << onto.err;
+  EXPECT_EQ(values_of(module, "ni"), "{\"0013A20040B00001\":{\"ni\":\"NODE1\"},"
+                                     "\"0013A20040B00002\":{\"ni\":\"NODE1\"}}\n");
+  // Every profile of another PAN: --with-network moves the whole network, the local module last.
+  for (const char* name : {"0013A20040B00001", "0013A20040B00002"}) {
+    const std::string path = folder + "/" + name + ".json";
+    write_text(path, replaced(file_text(path), "\"id\": \"3332\"", "\"id\": \"2001\""));
+  }
+  const test::RunResult moved =
+      run_program({RFNET_PATH, "restore", "--with-network", module.port(), "7", folder,
+                   "0013A20040B00001", "0013A20040B00002"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
+  EXPECT_EQ(values_of(module, "id"), "{\"0013A20040B00001\":{\"id\":\"2001\"},"
+                                     "\"0013A20040B00002\":{\"id\":\"2001\"}}\n");
+}
+
+TEST(RfnetRestore, WhatTheBackupDoesNotHoldIsAUsageErrorBeforeAnythingIsSent) {
+  Emulator module(network(1));
+  const std::string folder = backup_folder("rfnet_refusals");
+  const test::RunResult none = run_program({RFNET_PATH, "check", module.port(), "7", folder});
+  EXPECT_EQ(none.status, 2) << none.err;
+  EXPECT_NE(none.err.find("Unable to read " + folder + "/network.json"), std::string::npos)
+      << none.err;
+  write_text(folder + "/network.json",
+             "{\"format\":\"rftools-network\",\"version\":1,\"local\":\"0013A2004086D1E5\","
+             "\"nodes\":[]}");
+  for (const std::vector<std::string>& tail : std::vector<std::vector<std::string>>{
+           {"0013A20040B00001"}, {"12"}, {"0013A20040B00001", "--onto", "x"}, {"--onto", "1"}}) {
+    std::vector<std::string> argv = {RFNET_PATH, "restore", module.port(), "7", folder};
+    argv.insert(argv.end(), tail.begin(), tail.end());
+    const test::RunResult run = run_program(argv);
+    EXPECT_EQ(run.status, 2) << tail.front() << ": " << run.err;
+  }
+  EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+}
+
 } // namespace
+
