@@ -45,6 +45,7 @@ const ToolHelp help = {
     "error; the table, the JSON or the graph to standard output.",
     arguments,
     "",
-    "set --check: a module would change; check: a module differs from the backup, or is missing",
+    "set --check, restore --check: a module would change; check: a module differs from the "
+    "backup, or is missing",
     "rfnet set USB0 7 id=2001",
 };

@@ -25,6 +25,9 @@ declare -A lists=(
     [options-rfquery]="$common -p --param --save"
     [options-rfconfig]="$common --write --load --check --no-write --force"
     [options-rfsend]="$common"
+    [options-rfnet]="-h --help -V --version --timeout --json -L --list-ports --api -q --quiet
+        --check --no-write --partial --dot --with-network --onto"
+    [commands]="list set backup check restore"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
         --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
         --unreachable --adapter-latency --daemon -h --help -V --version"
@@ -76,7 +79,7 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/files" "$folder/bin"
 : >"$folder/files/dev.link"
-for program in rfquery rfconfig rfsend rfsim; do
+for program in rfquery rfconfig rfsend rfnet rfsim; do
     printf '#!/bin/sh\nexit 1\n' >"$folder/bin/$program"
     chmod +x "$folder/bin/$program"
 done

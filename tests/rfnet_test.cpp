@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/emulator.h"
@@ -315,6 +318,53 @@ TEST(RfnetRestore, WhatTheBackupDoesNotHoldIsAUsageErrorBeforeAnythingIsSent) {
     EXPECT_EQ(run.status, 2) << tail.front() << ": " << run.err;
   }
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+}
+
+// The long options that `text` names ("--name"), each once, in order.
+std::set<std::string> long_options(const std::string& text) {
+  std::set<std::string> names;
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                 text[end] == '-'))
+      ++end;
+    if (end > at + 2) names.insert(text.substr(at, end - at));
+  }
+  return names;
+}
+
+TEST(RfnetHelp, AndTheManPageNameTheSameOptionsAndStatuses) {
+  const test::RunResult help = run_program({RFNET_PATH, "--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::string page = file_text(MAN_SOURCE_DIR "/rfnet.1.in");
+  const std::size_t options = page.find("\n.SH OPTIONS\n");
+  const std::size_t statuses = page.find("\n.SH EXIT STATUS\n");
+  ASSERT_NE(options, std::string::npos);
+  ASSERT_NE(statuses, std::string::npos);
+  std::string man_options = page.substr(options, page.find("\n.SH ", options + 1) - options);
+  std::string unescaped;
+  for (std::size_t i = 0; i < man_options.size(); ++i) {
+    if (man_options[i] == '\\' && i + 1 < man_options.size() && man_options[i + 1] == '-') continue;
+    unescaped += man_options[i];
+  }
+  const std::string help_options =
+      help.out.substr(help.out.find("\nOptions:\n"), help.out.find("\nExit status:\n") -
+                                                         help.out.find("\nOptions:\n"));
+  // Each option's row starts with its name; the texts may name others ("implies --wait").
+  std::set<std::string> in_help;
+  std::istringstream rows(help_options);
+  for (std::string row; std::getline(rows, row);) {
+    if (row.starts_with("  -") || row.starts_with("      --")) {
+      const std::set<std::string> first = long_options(row.substr(0, 24));
+      in_help.insert(first.begin(), first.end());
+    }
+  }
+  EXPECT_EQ(in_help, long_options(unescaped));
+  for (const char* status : {"0", "1", "2", "3", "4", "128+N", "255"}) {
+    EXPECT_NE(help.out.find(std::string(status) + "  "), std::string::npos) << status;
+    const std::string tag = std::string(status) == "128+N" ? ".BI 128+ N\n" : std::string(".B ") + status + "\n";
+    EXPECT_NE(page.find(".TP\n" + tag, statuses), std::string::npos) << status;
+  }
 }
 
 } // namespace
