@@ -42,6 +42,9 @@ struct Settings {
   int nodes = 0; ///< remote modules in range that answer ATND, 0..20
   /// Time from a frame's arrival to a remote module's answer or acknowledgement.
   std::chrono::milliseconds radio_delay{30};
+  /// For tests: node K's own radio delay at [K - 1], so that the nodes answer in any order;
+  /// nodes past its end take radio_delay.
+  std::vector<std::chrono::milliseconds> node_radio_delays;
   /// Nodes (1..nodes) that answer ATND but whose every later transmission fails.
   std::vector<int> unreachable;
   int ap = 0; ///< API mode at start: 0 none, 1 frames, 2 frames with escapes

@@ -106,7 +106,7 @@ Result Node::perform(const Request& request, bool apply_now) {
 
 Network::Network(const Settings& settings)
     : unreachable_(static_cast<std::size_t>(max_nodes) + 1, false),
-      radio_delay_(settings.radio_delay) {
+      radio_delay_(settings.radio_delay), node_radio_delays_(settings.node_radio_delays) {
   const int count = std::clamp(settings.nodes, 0, max_nodes);
   for (int index = 1; index <= count; ++index)
     nodes_.emplace_back(index);
@@ -118,6 +118,11 @@ Network::Network(const Settings& settings)
 const Node* Network::node(int index) const {
   if (index < 1 || index > static_cast<int>(nodes_.size())) return nullptr;
   return &nodes_[static_cast<std::size_t>(index - 1)];
+}
+
+std::chrono::milliseconds Network::radio_delay_of(const Node& node) const {
+  const auto at = static_cast<std::size_t>(node.index() - 1);
+  return at < node_radio_delays_.size() ? node_radio_delays_[at] : radio_delay_;
 }
 
 bool Network::reachable(const Node& node, const Radio& radio) const {
@@ -153,7 +158,7 @@ std::vector<Reply> Network::remote_command(std::string_view data, Time at, const
     const Address source = each.address();
     const Result result = each.perform(request, apply);
     if (id != 0)
-      replies.push_back({at + radio_delay_, remote_response(id, source, letters, result)});
+      replies.push_back({at + radio_delay_of(each), remote_response(id, source, letters, result)});
     if (!broadcast(address)) break;
   }
   if (!answered && id != 0) {

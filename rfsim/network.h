@@ -103,10 +103,12 @@ public:
 
 private:
   bool reachable(const Node& node, const Radio& radio) const;
+  std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
   std::vector<bool> unreachable_; // by index, 0 unused
   std::chrono::milliseconds radio_delay_;
+  std::vector<std::chrono::milliseconds> node_radio_delays_;
 };
 
 } // namespace rfsim

@@ -10,9 +10,7 @@
 namespace test {
 
 SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link)
-    : module_(module), clock_(clock), link_(link) {
-  module_.start(clock_.now());
-}
+    : module_(module), clock_(clock), link_(link) {}
 
 int SimLine::host_rate() const { return rate_of(link_.speed); }
 

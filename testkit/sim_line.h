@@ -32,6 +32,7 @@ private:
 /// the line is binary, each byte at the host's speed.
 class SimLine final : public Line {
 public:
+  /// A line to `module`, which is powered up already (Module::start()).
   SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link);
 
   Ready wait(const Watch& watch) override;

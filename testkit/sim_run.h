@@ -39,16 +39,36 @@ private:
   int fd_;
 };
 
-/// A module, its line and a run on them. Make one per run; `module` may be looked at after it.
+/// How the simulated line starts.
+struct SimSetup {
+  speed_t speed = B9600;
+  /// How long the module has been powered up when the run starts: its radio traffic, every
+  /// remote_every from its power-up, comes that much sooner.
+  std::chrono::milliseconds powered_for{0};
+};
+
+/// The module and the simulated clock, which may outlive a run: runs one after another.
+struct SimWorld {
+  SimWorld(const rfsim::Settings& settings, std::chrono::milliseconds powered_for)
+      : module(settings), clock(sim_start) {
+    module.start(sim_start - powered_for);
+  }
+  rfsim::Module module;
+  SimClock clock;
+};
+
+/// A run on a module of its own, or on a world that runs before and after it ran on. Make one
+/// per run; `module` may be looked at after it.
 struct SimRun {
-  explicit SimRun(const rfsim::Settings& settings, const RunOptions& run_options,
-                  speed_t speed = B9600)
-      : module(settings), clock(sim_start), options(run_options) {
-    link.path = "/dev/ttySIM";
-    link.speed = speed;
-    link.binary = options.protocol->binary_input;
-    line = std::make_unique<SimLine>(module, clock, link);
-    run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
+  SimRun(const rfsim::Settings& settings, const RunOptions& run_options,
+         const SimSetup& setup = {})
+      : own_world(std::make_unique<SimWorld>(settings, setup.powered_for)), world(*own_world),
+        module(world.module), clock(world.clock), options(run_options) {
+    open(setup.speed);
+  }
+  SimRun(SimWorld& shared, const RunOptions& run_options, speed_t speed = B9600)
+      : world(shared), module(world.module), clock(world.clock), options(run_options) {
+    open(speed);
   }
 
   /// Runs `lines` as run_tool() does.
@@ -56,29 +76,42 @@ struct SimRun {
                   const FollowUp& follow_up = {}) {
     return run_lines(*run, std::move(tool_lines), atcn, follow_up);
   }
-  /// A stop, as a signal's, at `ms` after the start.
+  /// A stop, as a signal's, at `ms` after the start of the run.
   void stop_at_ms(long ms) {
-    line->at(sim_start + std::chrono::milliseconds(ms), [this] { wake(run->stop.write_end); });
+    line->at(started + std::chrono::milliseconds(ms), [this] { wake(run->stop.write_end); });
   }
-  /// Milliseconds from the start to now on the run's clock.
-  double elapsed_ms() const {
-    return std::chrono::duration<double, std::milli>(clock.now() - sim_start).count();
-  }
-  /// When the run wrote the first chunk that holds `bytes`, in ms from the start; -1: never.
+  /// Milliseconds from the start of the run to now on the run's clock.
+  double elapsed_ms() const { return ms_since_start(clock.now()); }
+  /// When the run wrote the first chunk that holds `bytes`, in ms from its start; -1: never.
   double written_at_ms(const std::string& bytes) const {
     for (const rfsim::Chunk& chunk : line->chunks())
-      if (chunk.bytes.find(bytes) != std::string::npos)
-        return std::chrono::duration<double, std::milli>(chunk.at - sim_start).count();
+      if (chunk.bytes.find(bytes) != std::string::npos) return ms_since_start(chunk.at);
     return -1;
   }
+  double ms_since_start(Time at) const {
+    return std::chrono::duration<double, std::milli>(at - started).count();
+  }
 
-  rfsim::Module module;
-  SimClock clock;
+  std::unique_ptr<SimWorld> own_world;
+  SimWorld& world;
+  rfsim::Module& module;
+  SimClock& clock;
+  Time started{};
   RunOptions options;
   SerialLink link;
   MemoryTranscript transcript;
   std::unique_ptr<SimLine> line;
   std::unique_ptr<::Run> run;
+
+private:
+  void open(speed_t speed) {
+    started = clock.now();
+    link.path = "/dev/ttySIM";
+    link.speed = speed;
+    link.binary = options.protocol->binary_input;
+    line = std::make_unique<SimLine>(module, clock, link);
+    run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
+  }
 };
 
 } // namespace test

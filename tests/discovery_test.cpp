@@ -132,45 +132,8 @@ TEST(Discovery, WithTheModulesOwnNtTheRunTakesTwoAndAHalfSeconds) {
   EXPECT_GE(run.seconds, 1.0 + 2.5);
 }
 
-// NT set to 5 s: the last node answers at 3.75 s, later than the module's default NT and the
-// timeout (1 s) together. The run knows the NT it set and waits for it.
-TEST(Discovery, AnNtSetEarlierInTheRunIsWaitedFor) {
-  rfsim::Settings settings;
-  settings.nodes = 3;
-  Emulator module(settings);
-  const test::RunResult run = run_program({RFSEND_PATH, "--wait", "--json", "--timeout", "1000",
-                                           module.port(), "3", "atnt32", "atnd", "atid"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<Json> got = replies(run.out);
-  ASSERT_EQ(got.size(), 3U) << run.out;
-  expect_records(got[1], {1, 2, 3});
-  EXPECT_EQ(got[2].text, "3332");
-  EXPECT_GE(run.seconds, 1.0 + 5.0);
-}
-
-// NT set to 5 s by a run before: this run reads it before its discovery, and waits for it.
-TEST(Discovery, AnNtSetByAnEarlierRunIsReadFirst) {
-  rfsim::Settings settings;
-  settings.nodes = 3;
-  Emulator module(settings);
-  ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnt32"}).status, 0);
-  const std::size_t before = module.wire().size();
-  const test::RunResult run =
-      run_program({RFSEND_PATH, "--json", "--timeout", "1000", module.port(), "3", "atnd", "atid"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<Json> got = replies(run.out);
-  ASSERT_EQ(got.size(), 2U) << run.out;
-  expect_records(got[0], {1, 2, 3});
-  EXPECT_EQ(got[1].text, "3332") << run.err;
-  // Right after a run the module may take the first "+++" for data; the tool sends it again.
-  std::string wire = module.wire().substr(before);
-  std::string shown = run.err;
-  if (wire.starts_with("++++++")) wire.erase(0, 3);
-  if (shown.starts_with("+++\n+++\n")) shown.erase(0, 4);
-  EXPECT_EQ(wire, "+++atnt\r\natnd\r\natid\r\natcn\r");
-  EXPECT_EQ(shown, "+++\nOK\natnt\r\n32\natnd\r\n" + records_shown({1, 2, 3}) +
-                       "\natid\r\n3332\natcn\nOK\n");
-}
+// An NT set earlier in the run, or by a run before, is waited for: on the simulated clock
+// (sim_run_test.cpp).
 
 TEST(Discovery, AnErrorAnswerIsNullAndTheRunGoesOn) {
   rfsim::Settings settings;

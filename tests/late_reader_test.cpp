@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "command_mode/command_mode.h"
 #include "line/serial_link.h"
 #include "run/answers.h"
 #include "run/run_state.h"
@@ -47,6 +48,7 @@ TEST_P(LateReader, BytesWaitingWhenTheDeadlinePassedAreTheAnswer) {
   ASSERT_TRUE(open_serial_link(link, error)) << error;
   RunOptions options;
   options.wait_for_answers = true;
+  options.protocol = &command_mode_protocol;
   const int transcript = memfd_create("transcript", MFD_CLOEXEC);
   {
     ::Run run(link, options, transcript);

@@ -5,7 +5,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/order.h"
-#include "command_mode/discovery_time.h"
+#include "module/discovery_time.h"
 #include "command_mode/node_records.h"
 #include "output/json.h"
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "support/emulator.h"
 #include "testkit/run_program.h"
 
@@ -12,12 +10,6 @@ namespace {
 
 using test::Emulator;
 using test::run_program;
-
-std::string hex(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-  return text;
-}
 
 rfsim::Settings at_1200() {
   rfsim::Settings settings;
@@ -65,28 +57,7 @@ TEST(At1200, RfsendUnderWaitTakesADiscoveryWhole) {
 
 // Fixed delays keep their timing at any speed: the writer queues each line and goes on, so
 // the answers show late, but every line still reaches the module whole and in order.
-// Twenty records take longer on the line than NT and the timeout together: the wait goes on
-// while they come, and the next orders get their own answers.
-TEST(At1200, RfsendUnderWaitTakesTwentyRecordsThatOutlastNt) {
-  rfsim::Settings settings = at_1200();
-  settings.nodes = 20;
-  Emulator module(settings);
-  test::RunOptions options;
-  options.limit = std::chrono::seconds(40);
-  const test::RunResult run =
-      run_program({RFSEND_PATH, "--json", module.port(), "0", "atnd", "atid", "atni"}, options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::string records;
-  for (int node = 1; node <= 20; ++node)
-    records += "{\"my\":\"" + hex(node) + "\",\"sh\":\"13A200\",\"sl\":\"" +
-               hex(0x40B00000 + node) + "\",\"db\":\"" + hex(0x24 + node) + "\",\"ni\":\"NODE" +
-               std::to_string(node) + "\"}" + (node < 20 ? "," : "");
-  EXPECT_EQ(run.out, "[{\"order\":\"atnd\",\"reply\":[" + records +
-                         "]},{\"order\":\"atid\",\"reply\":\"3332\"},{\"order\":\"atni\","
-                         "\"reply\":\" \"}]\n")
-      << run.err;
-  EXPECT_TRUE(run.err.ends_with("\n\natid\r\n3332\natni\r\n \natcn\nOK\n")) << run.err;
-}
+// Twenty records that outlast NT at 1200 bit/s: on the simulated clock (sim_run_test.cpp).
 
 TEST(At1200, FixedDelaysStillDeliverEveryLine) {
   Emulator module(at_1200());

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
+#include "command_mode/command_mode.h"
 #include "line/serial_link.h"
 #include "run/run_state.h"
 #include "run/signals.h"

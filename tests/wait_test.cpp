@@ -170,25 +170,10 @@ TEST_P(AutoSpeed, FindsTheModuleAndRunsAtItsSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, AutoSpeed,
-    testing::Values(AutoCase{"At115200", 7, "Found the module at 115200 bit/s (speed_mode 7)"},
-                    AutoCase{"At1200", 0, "Found the module at 1200 bit/s (speed_mode 0)"}),
+    // The program on a pseudo-terminal at one speed; every speed, and no module at any, on the
+    // simulated clock (sim_run_test.cpp).
+    testing::Values(AutoCase{"At115200", 7, "Found the module at 115200 bit/s (speed_mode 7)"}),
     test::ByName());
-
-TEST(AutoSpeed, NoModuleAtAnySpeedEndsWithStatus4WithoutAtcn) {
-  rfsim::Settings settings;
-  settings.gt_ms = 3300; // longer than the tool's silences: it never takes "+++"
-  Emulator module(settings);
-  const test::RunResult run =
-      run_program({RFQUERY_PATH, "--timeout", "200", module.port(), "auto"});
-  EXPECT_EQ(run.status, 4);
-  EXPECT_NE(run.err.find("No module answered on " + module.port() + " at any speed\n"),
-            std::string::npos)
-      << run.err;
-  std::string tries;
-  for (int i = 0; i < 8; ++i)
-    tries += "+++";
-  EXPECT_EQ(module.wire(), tries);
-}
 
 TEST(Json, RfqueryPrintsTheNineAnswersWithErrorsAsNull) {
   rfsim::Settings settings;

@@ -7,6 +7,7 @@
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
+#include "api/api_state.h"
 #include "run/run_state.h"
 
 namespace {
@@ -43,8 +44,8 @@ ApiBytes request_frame(const Run& run, const Target& target, bool apply, std::ui
 bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
                         std::span<const std::uint8_t> parameter, InFlight& sent,
                         FrameStart start) {
-  run.api.last_frame_id = next_frame_id(run.api.last_frame_id);
-  sent = {run.api.last_frame_id, command, target};
+  api_of(run).last_frame_id = next_frame_id(api_of(run).last_frame_id);
+  sent = {api_of(run).last_frame_id, command, target};
   const ApiBytes frame = request_frame(run, target, apply, sent.frame_id, command, parameter);
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
   return write_frame(run, wire, start);

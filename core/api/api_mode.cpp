@@ -11,10 +11,11 @@
 #include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
 #include "catalog/tool_line.h"
-#include "command_mode/discovery_time.h"
+#include "module/discovery_time.h"
 #include "line/speeds.h"
 #include "run/answers.h"
 #include "run/echoed_write.h"
+#include "api/api_state.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -74,7 +75,7 @@ void take_frames(Run& run, std::string_view bytes) {
 // the silent one; otherwise the local one is (AP=0, another speed). A frame seen in the run says
 // so; without one, a read of the local module's AP asks.
 bool remote_heard(Run& run) {
-  if (run.api.frames_seen > 0) return true;
+  if (api_of(run).frames_seen > 0) return true;
   Answer answer;
   return exchange(run, Target{}, false, "AP", {}, run.options.answer_timeout_ms, answer);
 }
@@ -84,10 +85,10 @@ bool remote_heard(Run& run) {
 bool note_queue(Run& run, const Request& request, bool has_parameter) {
   const bool sets = !request.apply && has_parameter;
   if (sets) {
-    run.api.queued_pending = true;
-    run.api.queued_target = request.target;
-  } else if (request.apply && same_target(request.target, run.api.queued_target)) {
-    run.api.queued_pending = false;
+    api_of(run).queued_pending = true;
+    api_of(run).queued_target = request.target;
+  } else if (request.apply && same_target(request.target, api_of(run).queued_target)) {
+    api_of(run).queued_pending = false;
   }
   return sets;
 }
@@ -144,10 +145,10 @@ void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answ
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
   if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop))
     return false;
-  if (!run.outcome.silent && run.api.queued_pending) {
+  if (!run.outcome.silent && api_of(run).queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
-    const Target& target = run.api.queued_target;
+    const Target& target = api_of(run).queued_target;
     const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
     Answer answer;
     const bool answered =
@@ -155,7 +156,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {
-      run.api.queued_pending = false;
+      api_of(run).queued_pending = false;
       if (refused_by_module(answer)) run.outcome.error_answer = true;
       // A remote module that did not take its AC applied none of what was queued.
       if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
@@ -182,6 +183,7 @@ constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
       .binary_input = true,
       .guard_time = false,
       .escaped = escaped,
+      .make_state = make_api_state,
       .take_bytes = take_frames,
       .end_input = finish_frames,
       .quiet_after_ms = frame_quiet_ms,

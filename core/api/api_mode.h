@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/request.h"
+#include "run/protocol.h"
 
 struct Run;
 struct ToolLine;
@@ -20,3 +21,8 @@ Answer send_api_command(Run& run, const ToolLine& line);
 /// Applies queued settings with AC, when there are any, and shows it. Reports a module that
 /// stayed silent. False when the line is lost or there was no answer.
 bool leave_api_mode(Run& run, std::string_view echo);
+
+/// API mode: frames (AP=1).
+extern const Protocol api_mode_protocol;
+/// API mode with escaped frames (AP=2).
+extern const Protocol api_escaped_protocol;

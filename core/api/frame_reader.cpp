@@ -5,12 +5,13 @@
 
 #include "api/frame_summary.h"
 #include "run/answers.h"
+#include "api/api_state.h"
 #include "run/run_state.h"
 
 namespace {
 
 void show_passed_over(Run& run) {
-  FrameReader& reader = run.api.frames;
+  FrameReader& reader = api_of(run).frames;
   const std::uint64_t more = reader.decoder.passed_over - reader.passed_over_shown;
   if (more == 0) return;
   reader.passed_over_shown = reader.decoder.passed_over;
@@ -21,8 +22,8 @@ void show_passed_over(Run& run) {
 // Hands every frame the decoder completes from `input` to where it goes.
 void decode(Run& run, std::span<const std::uint8_t> input) {
   ApiBytes frame;
-  while (api_decode(run.api.frames.decoder, input, frame)) {
-    ++run.api.frames_seen;
+  while (api_decode(api_of(run).frames.decoder, input, frame)) {
+    ++api_of(run).frames_seen;
     show_passed_over(run);
     if (!frame.empty() && (frame[0] == frame_at_response || frame[0] == frame_remote_response)) {
       post_frame(run.answers, std::string(frame.begin(), frame.end()));
@@ -39,23 +40,23 @@ constexpr std::size_t quiet_bytes = 8;
 } // namespace
 
 long frame_quiet_ms(const Run& run) {
-  if (!api_mid_frame(run.api.frames.decoder)) return -1;
+  if (!api_mid_frame(api_of(run).frames.decoder)) return -1;
   // At the slowest speed: speed mode auto changes the line's speed, and a frame begun at one
   // speed is no frame at the next.
   return line_time(quiet_bytes, B1200).count() + scheduling_room_ms;
 }
 
 void drop_stalled_frame(Run& run) {
-  api_drop_stalled(run.api.frames.decoder);
+  api_drop_stalled(api_of(run).frames.decoder);
   decode(run, {});
 }
 
 void read_frame_byte(Run& run, char byte) {
   // A frame begun before a flush of the input is gone with it.
   const unsigned flushes = run.writes.flushes;
-  if (run.api.frames_flushes != flushes) {
-    run.api.frames = make_frame_reader(run.api.frames.decoder.mode);
-    run.api.frames_flushes = flushes;
+  if (api_of(run).frames_flushes != flushes) {
+    api_of(run).frames = make_frame_reader(api_of(run).frames.decoder.mode);
+    api_of(run).frames_flushes = flushes;
   }
   const auto value = static_cast<std::uint8_t>(byte);
   decode(run, std::span<const std::uint8_t>(&value, 1));

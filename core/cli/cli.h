@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/help.h"
+#include "command_mode/command_mode.h"
 #include "line/serial_link.h"
 #include "run/run_options.h"
 
@@ -27,7 +28,7 @@ struct ToolSyntax {
 
 /// What the command line gave.
 struct CommandLine {
-  RunOptions options;
+  RunOptions options{.protocol = &command_mode_protocol, .target = {}};
   std::vector<char*> arguments;        ///< the words that are not options, in order
   std::vector<std::string> parameters; ///< rfquery --param: lower-case, in order
   bool write = false;                  ///< rfconfig --write

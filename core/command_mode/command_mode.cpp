@@ -12,6 +12,7 @@
 #include "run/echoed_write.h"
 #include "run/line_writer.h"
 #include "run/run_loop.h"
+#include "command_mode/command_mode_state.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -23,7 +24,7 @@ constexpr std::string_view atcn_alone = "atcn\r";
 // The silence, and when the module never answered "+++" at this speed, the likely cause.
 void report_silence(Run& run) {
   std::string text = silence_line(run);
-  if (!plus_answered(run.command_mode.plus_answer)) {
+  if (!plus_answered(command_mode_of(run).plus_answer)) {
     text += "The module may be at another speed: speed_mode auto finds it\n";
   }
   show_message(run.transcript, text);
@@ -63,7 +64,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
 // before the line's settings are put back: bytes still on their way would go out at the speed
 // the line had before the tool.
 void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) {
-  if (!run.command_mode.entered) {
+  if (!command_mode_of(run).entered) {
     hold_until(run, after_ms(run.writes.last_write, tool_guard_time_ms(run.options)),
                HangUp::ignored);
   }
@@ -86,7 +87,7 @@ bool try_plus_here(Run& run) {
 // machine may have kept the run from the module's bytes).
 bool heard_plus_answer(Run& run) {
   take_waiting(run);
-  return plus_answered(run.command_mode.plus_answer);
+  return plus_answered(command_mode_of(run).plus_answer);
 }
 
 // What the transcript shows of the module's bytes: printable ASCII and newlines.
@@ -100,7 +101,7 @@ void take_text(Run& run, std::string_view bytes) {
   show(run.transcript, text);
   const Time now = run.clock.now();
   for (const char byte : text) {
-    take_plus_answer_byte(run.command_mode.plus_answer, byte, now);
+    take_plus_answer_byte(command_mode_of(run).plus_answer, byte, now);
     run.pacing.take_text_byte(run.answers, byte);
   }
 }
@@ -113,10 +114,10 @@ void ignore_quiet(Run& /*run*/) {}
 
 // "+++", after which only an "OK" a guard time later counts.
 bool send_plus(Run& run) {
-  expect_plus_answer(run.command_mode.plus_answer, run.clock.now(),
+  expect_plus_answer(command_mode_of(run).plus_answer, run.clock.now(),
                      run.options.module_guard_time_ms);
   if (!write_plus(run)) return false;
-  run.command_mode.plus_sent = true;
+  command_mode_of(run).plus_sent = true;
   return true;
 }
 
@@ -128,7 +129,7 @@ bool await_ok(Run& run, long timeout_ms) {
   for (;;) {
     const long left = ms_between(run.clock.now(), until);
     if (left <= 0 || !await_answer(run, line, left)) return false;
-    if (plus_answered(run.command_mode.plus_answer)) return true;
+    if (plus_answered(command_mode_of(run).plus_answer)) return true;
   }
 }
 
@@ -153,8 +154,8 @@ struct CommandSteps {
 // "+++" and the guard time.
 bool enter_after_guard_time(Run& run) {
   if (!send_plus(run)) return false;
-  run.command_mode.entered = pause_ms(run, tool_guard_time_ms(run.options));
-  return run.command_mode.entered;
+  command_mode_of(run).entered = pause_ms(run, tool_guard_time_ms(run.options));
+  return command_mode_of(run).entered;
 }
 
 // "+++" and its "OK"; when none comes, once more after a guard time of silence.
@@ -183,15 +184,15 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
   const Request& request = line.request;
   const AnswerShape shape = shape_of(request);
   // ND's wait lasts the module's NT, which a run before may have changed: read it first.
-  if (shape == AnswerShape::discovery && !run.command_mode.discovery_time_known) {
+  if (shape == AnswerShape::discovery && !command_mode_of(run).discovery_time_known) {
     Answer nt = exchange_answered(run, {make_request("nt"), "atnt\r\n", {}, {}});
     if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
   }
   const std::string text = command_line_text(request);
   if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
   Answer answer = await_reply(run, shape, text.size());
-  if (note_discovery_time(request, answer, run.command_mode.discovery_time_ms)) {
-    run.command_mode.discovery_time_known = true;
+  if (note_discovery_time(request, answer, command_mode_of(run).discovery_time_ms)) {
+    command_mode_of(run).discovery_time_known = true;
   }
   return answer;
 }
@@ -244,8 +245,8 @@ long plus_wait_ms(const RunOptions& options) {
 
 bool try_plus(Run& run) {
   if (!send_plus(run)) return false;
-  run.command_mode.entered = await_ok(run, plus_wait_ms(run.options));
-  return run.command_mode.entered;
+  command_mode_of(run).entered = await_ok(run, plus_wait_ms(run.options));
+  return command_mode_of(run).entered;
 }
 
 bool enter_command_mode(Run& run) {
@@ -259,7 +260,7 @@ Answer send_command(Run& run, const ToolLine& line) { return steps(run).exchange
 
 bool leave_command_mode(Run& run, std::string_view echo) {
   // Never in command mode, and nothing to leave.
-  if (!run.command_mode.plus_sent || run.outcome.no_module || run.outcome.lost) return false;
+  if (!command_mode_of(run).plus_sent || run.outcome.no_module || run.outcome.lost) return false;
   const std::string_view atcn = steps(run).atcn;
   // Only a signal (or whoever stands in for one) stops a run before its close.
   if (stop_requested(run.stop)) {
@@ -277,6 +278,7 @@ const Protocol command_mode_protocol{
     .binary_input = false,
     .guard_time = true,
     .escaped = false,
+    .make_state = make_command_mode_state,
     .take_bytes = take_text,
     .end_input = end_text_input,
     .quiet_after_ms = never_quiet,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/request.h"
+#include "run/protocol.h"
 
 struct Run;
 struct RunOptions;
@@ -40,6 +41,9 @@ Answer send_command(Run& run, const ToolLine& line);
 /// Reports a module that stayed silent. After a signal, leaves without waiting, but never
 /// inside the guard time after "+++". False when atcn did not go out or was not answered.
 bool leave_command_mode(Run& run, std::string_view echo);
+
+/// AT command mode: "+++", text lines, "atcn".
+extern const Protocol command_mode_protocol;
 
 /// One try of speed mode auto: "+++" and the wait for its "OK", as long as plus_wait_ms().
 /// True when the module answered.

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "command_mode/discovery_time.h"
 #include "command_mode/plus_answer.h"
+#include "module/discovery_time.h"
+#include "run/protocol.h"
+
+struct Run;
 
 /// How far the module is into command mode, as the run knows it.
-struct CommandModeState {
+struct CommandModeState final : SessionState {
   bool plus_sent = false; ///< "+++" went out: the module is in command mode or may enter it
   bool entered = false;   ///< it answered "OK", or the guard time passed
   /// The module's NT as the run knows it.
@@ -14,3 +17,8 @@ struct CommandModeState {
   /// Whether the module's "OK" to the last "+++" came.
   PlusAnswer plus_answer;
 };
+
+/// A new run's command-mode state.
+std::unique_ptr<SessionState> make_command_mode_state(const Protocol& protocol);
+/// The command-mode state of `run`, which speaks command mode.
+CommandModeState& command_mode_of(Run& run);

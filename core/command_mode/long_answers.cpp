@@ -5,6 +5,7 @@
 #include "command_mode/node_records.h"
 #include "run/answers.h"
 #include "run/run_loop.h"
+#include "command_mode/command_mode_state.h"
 #include "run/run_state.h"
 
 namespace {
@@ -19,7 +20,7 @@ long ms_until(const Run& run, Time until) { return ms_between(run.clock.now(), u
 } // namespace
 
 bool await_discovery(Run& run, std::size_t line_size, Answer& answer) {
-  const Time until = after_ms(run.clock.now(), run.command_mode.discovery_time_ms +
+  const Time until = after_ms(run.clock.now(), command_mode_of(run).discovery_time_ms +
                                                   run.options.answer_timeout_ms);
   // Until the order has crossed the line nothing can answer it: an empty line before then is
   // the end of an earlier answer (the LF of a CR LF).

@@ -1,8 +1,11 @@
 #pragma once
 // The seam between a run and the way it speaks to the module: AT command mode or API mode.
 // The run's loop, the command line and the tools ask a protocol what they need, never which
-// one it is.
+// one it is. The run knows no protocol: each one is an object of this type in its own folder
+// (command_mode/command_mode.h, api/api_mode.h), and keeps its state in the run as its own
+// SessionState.
 
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -10,6 +13,14 @@
 
 struct Run;
 struct ToolLine;
+
+/// What a protocol keeps in a run: made by the protocol for each run, and read by it alone.
+struct SessionState {
+  SessionState() = default;
+  SessionState(const SessionState&) = delete;
+  SessionState& operator=(const SessionState&) = delete;
+  virtual ~SessionState() = default;
+};
 
 struct Protocol {
   const char* name;
@@ -19,6 +30,8 @@ struct Protocol {
   bool guard_time;
   /// AP=2: frames escape their special bytes.
   bool escaped;
+  /// Its state for a new run.
+  std::unique_ptr<SessionState> (*make_state)(const Protocol& protocol);
   /// A chunk of the module's bytes, as the loop read it, decoded into what it is (answer lines
   /// or frames, a modem status, data received over the air, stray bytes), shown and posted as
   /// it must be.
@@ -41,10 +54,3 @@ struct Protocol {
   /// shows it. False when it did not close cleanly.
   bool (*close)(Run& run, std::string_view echo);
 };
-
-/// AT command mode: "+++", text lines, "atcn".
-extern const Protocol command_mode_protocol;
-/// API mode: frames (AP=1).
-extern const Protocol api_mode_protocol;
-/// API mode with escaped frames (AP=2).
-extern const Protocol api_escaped_protocol;

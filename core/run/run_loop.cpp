@@ -54,8 +54,11 @@ Time quiet_at(const Run& run) {
 bool run_until(Run& run, Time deadline, const std::function<bool()>& done) {
   for (;;) {
     if (done && done()) return true;
-    if (stop_requested(run.stop)) return false;
     const Time now = run.clock.now();
+    if (stop_requested(run.stop)) {
+      run.stop.seen_at = std::min(run.stop.seen_at, now);
+      return false;
+    }
     const Time quiet = quiet_at(run);
     if (quiet <= now) {
       run.protocol.line_quiet(run);

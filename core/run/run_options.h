@@ -11,8 +11,9 @@ struct RunOptions {
   long module_guard_time_ms = 1000;
   bool json_output = false; ///< --json: the answers as JSON on stdout
   bool auto_speed = false;  ///< speed mode auto: find the module's speed first
-  /// How the run speaks to the module: command mode, or --api's frames.
-  const Protocol* protocol = &command_mode_protocol;
+  /// How the run speaks to the module: command mode, or --api's frames. The command line
+  /// sets it (command mode unless --api says otherwise); a run needs one.
+  const Protocol* protocol = nullptr;
   /// Which module the tool's requests go to: the one on the line unless --remote says.
   Target target;
 };

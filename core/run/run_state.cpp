@@ -8,17 +8,13 @@ const Pacing& pacing_of(const RunOptions& options) {
   return options.wait_for_answers ? answer_driven : fixed_delays;
 }
 
-ApiMode frame_mode(const Protocol& protocol) {
-  return protocol.escaped ? ApiMode::escaped : ApiMode::plain;
-}
-
 } // namespace
 
 Run::Run(SerialLink& serial, const RunOptions& run_options, int transcript_fd)
     : own_clock(std::make_unique<SystemClock>()), own_line(std::make_unique<PortLine>(serial)),
       link(serial), options(run_options), protocol(*run_options.protocol),
       pacing(pacing_of(run_options)), clock(*own_clock), line(*own_line),
-      transcript(transcript_fd), api{make_frame_reader(frame_mode(protocol))} {
+      transcript(transcript_fd), session(protocol.make_state(protocol)) {
   writes.last_write = input.last_byte = input.quiet_since = clock.now();
 }
 
@@ -26,7 +22,7 @@ Run::Run(SerialLink& serial, const RunOptions& run_options, Clock& run_clock, Li
          int transcript_fd)
     : link(serial), options(run_options), protocol(*run_options.protocol),
       pacing(pacing_of(run_options)), clock(run_clock), line(run_line), transcript(transcript_fd),
-      api{make_frame_reader(frame_mode(protocol))} {
+      session(protocol.make_state(protocol)) {
   writes.last_write = input.last_byte = input.quiet_since = clock.now();
 }
 

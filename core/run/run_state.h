@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include "api/api_state.h"
-#include "command_mode/command_mode_state.h"
 #include "line/serial_link.h"
 #include "run/answers.h"
 #include "run/clock.h"
@@ -46,6 +44,6 @@ struct Run {
   Transcript transcript;
   WriteClock writes;
   LineInput input;
-  CommandModeState command_mode;
-  ApiModeState api;
+  /// The protocol's own: command mode's or API mode's, made by the protocol.
+  std::unique_ptr<SessionState> session;
 };

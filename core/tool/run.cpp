@@ -70,13 +70,15 @@ void look_for_hang_up(Run& run, Time until) {
              HangUp::noted);
 }
 
-// The end of a run that shows no "atcn": on the pacing's grid from the start (the fixed-delay
-// run's looks at its end every 500 ms), or at once.
+// The end of a run that shows no "atcn": at the first look, on the pacing's grid from the
+// start (the fixed-delay run's looks for its stop every 500 ms), that comes once the stop was
+// seen, but not before the session is closed; or at once.
 Time end_on_grid(const Run& run, Time started) {
+  const Time now = run.clock.now();
   const long grid = run.pacing.end_grid_ms;
-  if (grid <= 0) return run.clock.now();
-  const long since = ms_between(started, run.clock.now());
-  return after_ms(started, (std::max(0L, since) + grid - 1) / grid * grid);
+  if (grid <= 0) return now;
+  const long since = std::max(0L, ms_between(started, std::min(run.stop.seen_at, now)));
+  return std::max(now, after_ms(started, (since + grid - 1) / grid * grid));
 }
 
 // rfsend's end: "atcn" shown, its answer let in, and with fixed delays a hold before the end.

@@ -1,4 +1,4 @@
-#include "command_mode/discovery_time.h"
+#include "module/discovery_time.h"
 
 #include <charconv>
 
