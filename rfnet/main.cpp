@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "cli/cli.h"
 #include "line/serial_link.h"
