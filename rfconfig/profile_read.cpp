@@ -1,13 +1,10 @@
 #include "rfconfig/profile_read.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "base/error_text.h"
+#include "base/read_file.h"
 #include "catalog/catalog.h"
 #include "output/json.h"
 #include "output/profile_document.h"
@@ -29,28 +26,6 @@ std::string lower(std::string_view text) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   }
   return name;
-}
-
-bool read_file(const char* path, std::string& text, int& error) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > largest_file) {
-      error = EFBIG;
-      break;
-    }
-  }
-  close(fd);
-  return error == 0;
 }
 
 bool fault_at(const char* path, TextPlace place, const std::string& message) {
@@ -119,7 +94,7 @@ std::size_t set_rank(const std::string& name) {
 
 bool read_profile(const char* path, Profile& profile) {
   std::string text;
-  if (int error = 0; !read_file(path, text, error)) {
+  if (const int error = read_whole_file(path, text, largest_file); error != 0) {
     std::fprintf(stderr, "Unable to read the profile %s - %s\n", path, error_text(error));
     return false;
   }

@@ -69,10 +69,14 @@ bool read_assignments(const std::vector<char*>& words, std::vector<Assignment>& 
     const std::string value(text.substr(equals + 1));
     const CommandRow* row = find_command(name);
     if (const std::string fault = name_fault(row); !fault.empty()) {
-      return refuse("Invalid setting '" + shown + "' - " + name + " " + fault + "\n");
+      std::string line = "Invalid setting '" + shown + "' - ";
+      line += name + " " + fault + "\n";
+      return refuse(line);
     }
     if (const std::string fault = value_fault(*row, value); !fault.empty()) {
-      return refuse("Invalid value in '" + shown + "' - give " + name + " " + fault + "\n");
+      std::string line = "Invalid value in '" + shown + "' - give ";
+      line += name + " " + fault + "\n";
+      return refuse(line);
     }
     for (const Assignment& earlier : assignments) {
       if (earlier.name == name) return refuse("The setting " + name + " stands twice\n");

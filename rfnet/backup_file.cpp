@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error_text.h"
+#include "base/read_file.h"
 #include "base/write_all.h"
 
 namespace {
@@ -72,22 +73,7 @@ bool write_backup_file(const std::string& folder, const std::string& name, const
 
 bool read_backup_file(const std::string& folder, const std::string& name, std::string& text) {
   const std::string path = folder + "/" + name;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return report("read", path, errno);
-  char buffer[4096];
-  int error = 0;
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > largest_file) {
-      error = EFBIG;
-      break;
-    }
-  }
-  close(fd);
-  if (error != 0) return report("read", path, error);
+  if (const int error = read_whole_file(path.c_str(), text, largest_file); error != 0)
+    return report("read", path, error);
   return true;
 }

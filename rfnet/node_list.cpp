@@ -78,8 +78,8 @@ std::string network_dot(const std::string& local_address, const std::string& loc
   for (const NdRecord& node : nodes) {
     const std::string name = dot_string(address(node));
     dot += "  " + name + " [label=" + dot_label(address(node), node.ni) + "];\n";
-    dot += "  " + local + " -- " + name + " [label=" +
-           dot_string(std::to_string(rssi_dbm(node.db)) + " dBm") + "];\n";
+    dot += "  " + local + " -- ";
+    dot += name + " [label=" + dot_string(std::to_string(rssi_dbm(node.db)) + " dBm") + "];\n";
   }
   return dot + "}\n";
 }

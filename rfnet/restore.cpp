@@ -257,7 +257,8 @@ int restore_network(const CommandLine& line, SerialLink& link,
     }
     changes = changes || !place.plan.changes.empty();
     const std::string lines = change_lines(place.plan, place.results, line.check);
-    if (!lines.empty()) text += name + "\n" + lines;
+    if (!lines.empty()) text += name + "\n";
+    text += lines;
     json += (json.empty() ? "" : ",") +
             json_string(is_local(member) ? place.restoring->module->address
                                          : address_text(member.target)) +

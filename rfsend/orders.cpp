@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "catalog/hide_keys.h"
 #include "catalog/order.h"
@@ -30,25 +29,28 @@ void hold_reach(std::vector<ToolLine>& lines, const Target& target) {
   const std::string why = hide_keys(reach->request.verbatim.value_or("")) +
                           " changes how the node is reached: it is queued and applies after the "
                           "last order\n";
-  std::optional<ToolLine> apply;
+  // The user's AC orders go last, in their order; the first of them applies what waits.
+  std::vector<ToolLine> applies;
   std::vector<ToolLine> held(lines.begin(), reach);
   for (auto line = reach; line != lines.end(); ++line) {
     if (is_apply(line->request) && line->refusal.empty()) {
-      if (!apply) apply = std::move(*line);
+      applies.push_back(std::move(*line));
       continue;
     }
     line->request.apply = false;
     held.push_back(std::move(*line));
   }
-  if (!apply) {
+  if (applies.empty()) {
     Request own = make_request("ac");
     own.verbatim = "atac";
     own.target = target;
-    apply = ToolLine{std::move(own), "atac\r\n", {}, {}};
+    applies.push_back({std::move(own), "atac\r\n", {}, {}});
   }
-  apply->request.apply = true;
-  apply->echo = why + apply->echo;
-  held.push_back(std::move(*apply));
+  applies.front().echo = why + applies.front().echo;
+  for (ToolLine& apply : applies) {
+    apply.request.apply = true;
+    held.push_back(std::move(apply));
+  }
   lines = std::move(held);
 }
 

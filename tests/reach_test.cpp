@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/emulator.h"
+#include "support/network_settings.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -15,13 +16,7 @@ namespace {
 using test::Emulator;
 using test::run_program;
 
-rfsim::Settings network(int nodes) {
-  rfsim::Settings settings;
-  settings.ap = 1;
-  settings.bd = 7;
-  settings.nodes = nodes;
-  return settings;
-}
+using test::api_network;
 
 std::string write_file(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + name;
@@ -42,7 +37,7 @@ std::string ids_on(Emulator& module, const std::string& id) {
 }
 
 TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachEveryNode) {
-  Emulator module(network(2));
+  Emulator module(api_network(2));
   const test::RunResult run =
       run_program({RFSEND_PATH, "--json", "--remote", "all", module.port(), "7", "atid2001",
                    "atwr", "atac"});
@@ -60,7 +55,7 @@ TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachEveryNod
 }
 
 TEST(ReachOverTheAir, RfsendAppliesAQueuedChannelItselfAfterTheLastOrder) {
-  Emulator module(network(1));
+  Emulator module(api_network(1));
   const test::RunResult run = run_program(
       {RFSEND_PATH, "--remote", "1", module.port(), "7", "atchd", "atniroof", "atni"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -70,7 +65,7 @@ TEST(ReachOverTheAir, RfsendAppliesAQueuedChannelItselfAfterTheLastOrder) {
 }
 
 TEST(ReachOverTheAir, AProfileLoadedOntoANodeKeepsTheNetworksReachUnlessWithNetwork) {
-  Emulator module(network(1));
+  Emulator module(api_network(1));
   const std::string profile =
       write_file("other_pan.json", "{\"format\":\"rftools-profile\",\"version\":1,"
                                    "\"identity\":{\"hv\":\"1744\"},\"parameters\":"
@@ -94,7 +89,7 @@ TEST(ReachOverTheAir, AProfileLoadedOntoANodeKeepsTheNetworksReachUnlessWithNetw
 }
 
 TEST(NodeByName, EveryToolReachesTheNodeOfThatName) {
-  Emulator module(network(3));
+  Emulator module(api_network(3));
   const test::RunResult query =
       run_program({RFQUERY_PATH, "--json", "-p", "my", "--remote", "ni:NODE2", module.port(), "7"});
   EXPECT_EQ(query.status, 0) << query.err;
@@ -108,7 +103,7 @@ TEST(NodeByName, EveryToolReachesTheNodeOfThatName) {
 }
 
 TEST(NodeByName, ANameNoNodeHasIsNoAnswerAndANameTwoNodesHaveIsAUsageError) {
-  Emulator module(network(3));
+  Emulator module(api_network(3));
   const test::RunResult none =
       run_program({RFQUERY_PATH, "--remote", "ni:NODE9", module.port(), "7"});
   EXPECT_EQ(none.status, 4) << none.err;

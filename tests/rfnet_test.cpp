@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/emulator.h"
+#include "support/network_settings.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -19,10 +20,7 @@ using test::Emulator;
 using test::run_program;
 
 rfsim::Settings network(int nodes) {
-  rfsim::Settings settings;
-  settings.ap = 1;
-  settings.bd = 7;
-  settings.nodes = nodes;
+  rfsim::Settings settings = test::api_network(nodes);
   // A near radio: a backup's sixty reads of each node take a fraction of a second.
   settings.radio_delay = std::chrono::milliseconds(5);
   return settings;
