@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/measure.h"
+#include "bench/rfnet_runs.h"
 #include "testkit/module_thread.h"
 #include "testkit/run_program.h"
 
@@ -276,8 +277,8 @@ bool print_network(const char* rfquery, int runs, double node_floor_ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG\n",
+  if (argc < 8) {
+    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFNET\n",
                  argv[0]);
     return 2;
   }
@@ -386,6 +387,7 @@ int main(int argc, char** argv) {
   bool floors_failed = print_floors(argv[1], argv[4], runs, &remote_floor_ms);
   floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
   floors_failed = print_unchanged_load(argv[1], argv[6]) || floors_failed;
+  floors_failed = print_rfnet_runs(argv[1], argv[7], runs) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;
