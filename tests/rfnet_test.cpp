@@ -61,12 +61,23 @@ TEST(RfnetList, JsonAndGraphvizForms) {
   EXPECT_NE(dot.out.find("shape=doublecircle"), std::string::npos) << dot.out;
 }
 
-TEST(RfnetList, NoNodeIsNoAnswer) {
+TEST(RfnetList, NoNodeIsNoAnswerAndQuietLeavesOnlyTheToolsOwnLine) {
   Emulator module(network(0));
-  const test::RunResult run = run_program({RFNET_PATH, "list", module.port(), "7"});
+  const test::RunResult run = run_program({RFNET_PATH, "list", "-q", module.port(), "7"});
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_EQ(run.out, "ADDRESS  MY  NI  RSSI\n");
-  EXPECT_NE(run.err.find("No remote module answered the discovery\n"), std::string::npos);
+  EXPECT_EQ(run.err, "No remote module answered the discovery\n");
+}
+
+TEST(RfnetList, AModuleWithEscapedFrames) {
+  rfsim::Settings settings = network(1);
+  settings.ap = 2;
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFNET_PATH, "--api=escaped", "--json", "list", module.port(), "7"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "[{\"address\":\"0013A20040B00001\",\"my\":\"1\",\"ni\":\"NODE1\",\"rssi_dbm\":-37}]\n");
 }
 
 TEST(RfnetSet, ANewPanIdMovesEveryNodeThenTheLocalModuleAndTheyAllFollow) {
