@@ -54,7 +54,7 @@ bool read_net_command(const CommandLine& line, const char* program, NetCommand& 
                  hide_keys(std::string(word)).c_str());
     return false;
   }
-  const std::size_t count = line.arguments.size() - 3;
+  const std::size_t count = line.arguments.size() < 3 ? 0 : line.arguments.size() - 3;
   if (line.arguments.size() < 3 || count < row->least || (row->most != any && count > row->most)) {
     print_usage(stderr, program);
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
