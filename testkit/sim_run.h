@@ -60,8 +60,7 @@ struct SimWorld {
 /// A run on a module of its own, or on a world that runs before and after it ran on. Make one
 /// per run; `module` may be looked at after it.
 struct SimRun {
-  SimRun(const rfsim::Settings& settings, const RunOptions& run_options,
-         const SimSetup& setup = {})
+  SimRun(const rfsim::Settings& settings, const RunOptions& run_options, const SimSetup& setup = {})
       : own_world(std::make_unique<SimWorld>(settings, setup.powered_for)), world(*own_world),
         module(world.module), clock(world.clock), options(run_options) {
     open(setup.speed);

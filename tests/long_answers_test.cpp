@@ -5,8 +5,8 @@
 
 #include "catalog/catalog.h"
 #include "catalog/order.h"
-#include "module/discovery_time.h"
 #include "command_mode/node_records.h"
+#include "module/discovery_time.h"
 #include "output/json.h"
 
 namespace {

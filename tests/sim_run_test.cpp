@@ -104,8 +104,9 @@ TEST(SimRun, AnApiRunReadsEveryValueInFrames) {
 TEST(SimRun, RemoteAllReadsEveryNode) {
   SimRun sim(api_module(3), api_run());
   const RunResult result =
-      sim.lines({discovery_line()}, AtcnEcho::hidden,
-                for_every_node([](const Target& target) { return reads({"id", "my"}, target); }));
+      sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
+                  return reads({"id", "my"}, target);
+                }));
   EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
   ASSERT_EQ(result.answers.size(), 7U) << sim.transcript.text();
   EXPECT_EQ(answer_text(result.answers[2]), "1");
@@ -129,8 +130,8 @@ TEST(SimAutoSpeed, FindsTheModuleAtEverySpeedAndRunsThere) {
     const std::string transcript = sim.transcript.text();
     EXPECT_EQ(result.status, exit_completed) << transcript;
     const int rate = rfsim::rate_of_bd(bd);
-    EXPECT_NE(transcript.find("Found the module at " + std::to_string(rate) + " bit/s (speed_mode " +
-                              std::to_string(bd) + ")\natid:3332\n"),
+    EXPECT_NE(transcript.find("Found the module at " + std::to_string(rate) +
+                              " bit/s (speed_mode " + std::to_string(bd) + ")\natid:3332\n"),
               std::string::npos)
         << transcript;
     EXPECT_EQ(answer_text(result.answers[2]), std::to_string(bd));

@@ -51,8 +51,8 @@ bool left_in_command_mode(SimRun& sim) {
 
 struct Kind {
   const char* name;
-  bool answers;  // the values are read back
-  bool frames;   // API mode
+  bool answers;   // the values are read back
+  bool frames;    // API mode
   long length_ms; // about how long its run takes
 };
 
@@ -214,8 +214,8 @@ TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
     std::string expected = "Node 0013A20040B00001 \"NODE1\"\natmy:1\natni:NODE1\n";
     for (int node = 2; node <= 4; ++node) {
       const std::string k = std::to_string(node);
-      expected += "Node 0013A20040B0000" + k + " \"NODE" + k + "\"\natmy:" + k + "\natni:NODE" +
-                  k + "\n";
+      expected +=
+          "Node 0013A20040B0000" + k + " \"NODE" + k + "\"\natmy:" + k + "\natni:NODE" + k + "\n";
     }
     for (std::size_t line = 1; line < result.answers.size(); line += 2) {
       const std::string node = std::to_string((line + 1) / 2);

@@ -168,12 +168,12 @@ TEST_P(AutoSpeed, FindsTheModuleAndRunsAtItsSpeed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, AutoSpeed,
-    // The program on a pseudo-terminal at one speed; every speed, and no module at any, on the
-    // simulated clock (sim_run_test.cpp).
-    testing::Values(AutoCase{"At115200", 7, "Found the module at 115200 bit/s (speed_mode 7)"}),
-    test::ByName());
+INSTANTIATE_TEST_SUITE_P(Speeds, AutoSpeed,
+                         // The program on a pseudo-terminal at one speed; every speed, and no
+                         // module at any, on the simulated clock (sim_run_test.cpp).
+                         testing::Values(AutoCase{
+                             "At115200", 7, "Found the module at 115200 bit/s (speed_mode 7)"}),
+                         test::ByName());
 
 TEST(Json, RfqueryPrintsTheNineAnswersWithErrorsAsNull) {
   rfsim::Settings settings;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "api/api_state.h"
 #include "api/api_values.h"
 #include "api/frame_summary.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
-#include "api/api_state.h"
 #include "run/run_state.h"
 
 namespace {
@@ -26,27 +26,27 @@ AnswerStatus status_of(std::uint8_t status) {
   }
 }
 
-ApiBytes request_frame(const Run& run, const Target& target, bool apply, std::uint8_t frame_id,
-                       const std::string& command, std::span<const std::uint8_t> parameter) {
+ApiBytes request_frame(const Run& run, const FrameRequest& request, std::uint8_t frame_id) {
+  const bool at_once = request.applies == Applies::at_once;
+  const Target& target = request.target;
   if (!target.remote) {
-    return api_at_command(apply ? frame_at_command : frame_at_queued, frame_id, command, parameter,
-                          frame_mode(run));
+    return api_at_command(at_once ? frame_at_command : frame_at_queued, frame_id, request.command,
+                          request.parameter, frame_mode(run));
   }
-  const ApiBytes data =
-      api_remote_command_data(frame_id, target.by_my ? address64_unknown : target.address64,
-                              target.by_my ? target.address16 : address16_unknown,
-                              apply ? remote_apply : 0, command, parameter);
+  const RemoteDestination to = target.by_my
+                                   ? RemoteDestination{address64_unknown, target.address16}
+                                   : RemoteDestination{target.address64, address16_unknown};
+  const ApiBytes data = api_remote_command_data(frame_id, to, at_once ? remote_apply : 0,
+                                                request.command, request.parameter);
   return api_frame(data, frame_mode(run));
 }
 
 } // namespace
 
-bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
-                        std::span<const std::uint8_t> parameter, InFlight& sent,
-                        FrameStart start) {
+bool send_request_frame(Run& run, const FrameRequest& request, InFlight& sent, FrameStart start) {
   api_of(run).last_frame_id = next_frame_id(api_of(run).last_frame_id);
-  sent = {api_of(run).last_frame_id, command, target};
-  const ApiBytes frame = request_frame(run, target, apply, sent.frame_id, command, parameter);
+  sent = {api_of(run).last_frame_id, request.command, request.target};
+  const ApiBytes frame = request_frame(run, request, sent.frame_id);
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
   return write_frame(run, wire, start);
 }
@@ -100,15 +100,15 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
   return true;
 }
 
-bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
-              std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
+bool exchange(Run& run, const FrameRequest& request, long timeout_ms, Answer& answer,
               FrameStart start) {
   InFlight sent;
-  return send_request_frame(run, target, apply, command, parameter, sent, start) &&
+  return send_request_frame(run, request, sent, start) &&
          await_response(run, sent, timeout_ms, answer);
 }
 
-std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer, bool queued) {
+std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
+                         SettingWaits waits) {
   const Target& target = line.request.target;
   if (target.remote && (answer.status == AnswerStatus::no_answer ||
                         answer.status == AnswerStatus::transmission_failed)) {
@@ -123,5 +123,5 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
   // A discovery shows its records, none when no node answered.
   const bool records = command_letters(line.request.letters) == "ND" && answered_ok(answer);
   return line.echo + (records ? answer.value : answer_text(answer)) +
-         (queued ? " (queued)\n" : "\n");
+         (waits == SettingWaits::yes ? " (queued)\n" : "\n");
 }

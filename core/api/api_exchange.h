@@ -14,6 +14,26 @@
 struct Run;
 struct ToolLine;
 
+/// Whether a request's setting takes effect at once (and applies what waits), or waits queued
+/// for the others and an AC.
+enum class Applies { queued, at_once };
+
+/// Whether a setting the module took waits for an AC: its echo then says " (queued)".
+enum class SettingWaits { no, yes };
+
+/// One request as a frame carries it.
+struct FrameRequest {
+  Target target;
+  Applies applies = Applies::queued;
+  std::string command; ///< upper case
+  std::span<const std::uint8_t> parameter = {};
+};
+
+/// A read of `command` from the module on the line, queued: it applies nothing that waits.
+inline FrameRequest local_read(std::string command) {
+  return {Target{}, Applies::queued, std::move(command), {}};
+}
+
 /// A request in flight: what its response must carry.
 struct InFlight {
   std::uint8_t frame_id = 0;
@@ -21,10 +41,9 @@ struct InFlight {
   Target target;
 };
 
-/// Writes the frame of `command` with `parameter` to `target`: applied at once with `apply`,
-/// else queued, after what `start` says of what came before. False once the line is lost.
-bool send_request_frame(Run& run, const Target& target, bool apply, const std::string& command,
-                        std::span<const std::uint8_t> parameter, InFlight& sent,
+/// Writes the frame of `request`, after what `start` says of what came before, and notes it in
+/// `sent`. False once the line is lost.
+bool send_request_frame(Run& run, const FrameRequest& request, InFlight& sent,
                         FrameStart start = FrameStart::drop_answers);
 /// Whether `got` answers `sent`.
 bool answers_request(const AtResponse& got, const InFlight& sent);
@@ -36,10 +55,10 @@ Answer answer_of(const AtResponse& got);
 /// came keeps the records that did. False when none came or the stop was requested.
 bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer);
 /// send_request_frame() and await_response() in one.
-bool exchange(Run& run, const Target& target, bool apply, const std::string& command,
-              std::span<const std::uint8_t> parameter, long timeout_ms, Answer& answer,
+bool exchange(Run& run, const FrameRequest& request, long timeout_ms, Answer& answer,
               FrameStart start = FrameStart::drop_answers);
 /// What the transcript shows for `line` once `answer` came: the echo with the answer (and
 /// " (queued)" for a setting that waits), or, for a remote module that did not answer, the echo
 /// and "No answer from the remote module ADDR - WHY" on a line of its own.
-std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer, bool queued);
+std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
+                         SettingWaits waits);

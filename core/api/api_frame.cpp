@@ -207,15 +207,14 @@ void api_drop_stalled(ApiDecoder& decoder) {
   drop_frame(decoder, nullptr);
 }
 
-ApiBytes api_remote_command_data(std::uint8_t frame_id, std::uint64_t address64,
-                                 std::uint16_t address16, std::uint8_t options,
-                                 std::string_view command,
+ApiBytes api_remote_command_data(std::uint8_t frame_id, const RemoteDestination& to,
+                                 std::uint8_t options, std::string_view command,
                                  std::span<const std::uint8_t> parameter) {
   ApiBytes head = {frame_remote_command, frame_id};
   for (int shift = 56; shift >= 0; shift -= 8)
-    head.push_back(static_cast<std::uint8_t>(address64 >> shift));
-  head.push_back(static_cast<std::uint8_t>(address16 >> 8));
-  head.push_back(static_cast<std::uint8_t>(address16 & 0xFF));
+    head.push_back(static_cast<std::uint8_t>(to.address64 >> shift));
+  head.push_back(static_cast<std::uint8_t>(to.address16 >> 8));
+  head.push_back(static_cast<std::uint8_t>(to.address16 & 0xFF));
   head.push_back(options);
   return command_data(std::move(head), command, parameter);
 }

@@ -101,12 +101,18 @@ inline constexpr std::uint16_t address16_unknown = 0xFFFE;
 /// Remote command option: apply the change (and every one queued) at once.
 inline constexpr std::uint8_t remote_apply = 0x02;
 
+/// Where a remote AT command goes: a 64-bit address, or address64_unknown and a 16-bit one.
+struct RemoteDestination {
+  std::uint64_t address64;
+  std::uint16_t address16;
+};
+
 /// The frame data of a remote AT command (0x17): `frame_id`, the destination's 64-bit and
 /// 16-bit addresses, `options`, the two letters of `command`, then `parameter`. Empty when
 /// `command` is not two characters.
-ApiBytes api_remote_command_data(std::uint8_t frame_id, std::uint64_t address64,
-                                 std::uint16_t address16, std::uint8_t options,
-                                 std::string_view command, std::span<const std::uint8_t> parameter);
+ApiBytes api_remote_command_data(std::uint8_t frame_id, const RemoteDestination& to,
+                                 std::uint8_t options, std::string_view command,
+                                 std::span<const std::uint8_t> parameter);
 
 /// An AT Command Response (0x88), or a remote one (0x97) with the source's addresses.
 struct AtResponse {

@@ -75,9 +75,10 @@ private:
       }
       const std::string command = command_letters(request.letters);
       Flight flight{i, q, {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms)};
-      if (!send_request_frame(run_, request.target, request.apply, command,
-                              parameter_bytes(command, request.parameter), flight.sent,
-                              FrameStart::keep_answers)) {
+      const ApiBytes parameter = parameter_bytes(command, request.parameter);
+      const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+                               command, parameter};
+      if (!send_request_frame(run_, frame, flight.sent, FrameStart::keep_answers)) {
         return;
       }
       flights_.push_back(std::move(flight));
@@ -113,7 +114,7 @@ private:
   std::vector<Flight>::iterator finish(std::vector<Flight>::iterator flight, Answer answer) {
     const std::size_t i = flight->line;
     const std::size_t q = flight->queue;
-    shown_[i] = answer_lines(run_, lines_[i], answer, false);
+    shown_[i] = answer_lines(run_, lines_[i], answer, SettingWaits::no);
     answers_[i] = std::move(answer);
     const auto next = flights_.erase(flight);
     const std::ptrdiff_t at = next - flights_.begin();

@@ -5,17 +5,17 @@
 
 #include "api/api_exchange.h"
 #include "api/api_in_flight.h"
+#include "api/api_state.h"
 #include "api/api_values.h"
 #include "api/frame_reader.h"
 #include "api/frame_summary.h"
 #include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
 #include "catalog/tool_line.h"
-#include "module/discovery_time.h"
 #include "line/speeds.h"
+#include "module/discovery_time.h"
 #include "run/answers.h"
 #include "run/echoed_write.h"
-#include "api/api_state.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -33,7 +33,7 @@ constexpr std::size_t probe_bytes = 24;
 long discovery_wait_ms(Run& run) {
   long discovery_ms = default_discovery_time_ms;
   Answer nt;
-  if (exchange(run, Target{}, false, "NT", {}, run.options.answer_timeout_ms, nt) &&
+  if (exchange(run, local_read("NT"), run.options.answer_timeout_ms, nt) &&
       nt.status == AnswerStatus::ok) {
     if (const long read = discovery_time_of(nt.value); read >= 0) discovery_ms = read;
   }
@@ -46,7 +46,7 @@ long discovery_wait_ms(Run& run) {
 bool probe(Run& run, long wait_ms) {
   const long wait = wait_ms + line_time(probe_bytes, run.link.speed).count();
   Answer answer;
-  return exchange(run, Target{}, false, "AP", {}, wait, answer, FrameStart::flush_input);
+  return exchange(run, local_read("AP"), wait, answer, FrameStart::flush_input);
 }
 
 // The first search: a short wait at each speed, enough for a module that answers at once.
@@ -77,17 +77,18 @@ void take_frames(Run& run, std::string_view bytes) {
 bool remote_heard(Run& run) {
   if (api_of(run).frames_seen > 0) return true;
   Answer answer;
-  return exchange(run, Target{}, false, "AP", {}, run.options.answer_timeout_ms, answer);
+  return exchange(run, local_read("AP"), run.options.answer_timeout_ms, answer);
 }
 
-// After a request went out: a setting that waits is queued on its module, and one that applies
+// After `frame` went out: a setting that waits is queued on its module, and one that applies
 // applies what waits there. Returns whether the request is a setting that waits.
-bool note_queue(Run& run, const Request& request, bool has_parameter) {
-  const bool sets = !request.apply && has_parameter;
+bool note_queue(Run& run, const FrameRequest& frame) {
+  const bool apply = frame.applies == Applies::at_once;
+  const bool sets = !apply && !frame.parameter.empty();
   if (sets) {
     api_of(run).queued_pending = true;
-    api_of(run).queued_target = request.target;
-  } else if (request.apply && same_target(request.target, api_of(run).queued_target)) {
+    api_of(run).queued_target = frame.target;
+  } else if (apply && same_target(frame.target, api_of(run).queued_target)) {
     api_of(run).queued_pending = false;
   }
   return sets;
@@ -121,7 +122,9 @@ Answer send_api_command(Run& run, const ToolLine& line) {
                                                                  : run.options.answer_timeout_ms;
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
-  if (!exchange(run, request.target, request.apply, command, parameter, timeout, answer)) {
+  const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+                           command, parameter};
+  if (!exchange(run, frame, timeout, answer)) {
     // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
     if (stop_requested(run.stop)) return {AnswerStatus::stopped, {}, {}};
     answer.status = AnswerStatus::no_answer;
@@ -132,9 +135,10 @@ Answer send_api_command(Run& run, const ToolLine& line) {
       return answer;
     }
   }
-  const bool queued = note_queue(run, request, !parameter.empty()) && answered_ok(answer);
+  const SettingWaits waits =
+      note_queue(run, frame) && answered_ok(answer) ? SettingWaits::yes : SettingWaits::no;
   // The echo with its answer, in one piece: no summary line of another frame cuts it.
-  show(run.transcript, answer_lines(run, line, answer, queued));
+  show(run.transcript, answer_lines(run, line, answer, waits));
   return answer;
 }
 
@@ -143,8 +147,7 @@ void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answ
 }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
-  if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop))
-    return false;
+  if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop)) return false;
   if (!run.outcome.silent && api_of(run).queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
@@ -152,7 +155,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
     Answer answer;
     const bool answered =
-        exchange(run, target, true, "AC", {}, run.options.answer_timeout_ms, answer);
+        exchange(run, {target, Applies::at_once, "AC", {}}, run.options.answer_timeout_ms, answer);
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {
@@ -162,7 +165,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
       if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
       ToolLine shown = apply;
       shown.request.target = target;
-      show(run.transcript, answer_lines(run, shown, answer, false));
+      show(run.transcript, answer_lines(run, shown, answer, SettingWaits::no));
       return answered_ok(answer);
     }
     note_silence(run);
@@ -177,7 +180,8 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
 namespace {
 
 // The two API modes differ only in their frames' escapes.
-constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
+constexpr Protocol api_protocol(const char* name, ApiMode mode) noexcept {
+  const bool escaped = mode == ApiMode::escaped;
   return {
       .name = name,
       .binary_input = true,
@@ -197,5 +201,5 @@ constexpr Protocol api_protocol(const char* name, bool escaped) noexcept {
 
 } // namespace
 
-const Protocol api_mode_protocol = api_protocol("API mode", false);
-const Protocol api_escaped_protocol = api_protocol("API mode with escapes", true);
+const Protocol api_mode_protocol = api_protocol("API mode", ApiMode::plain);
+const Protocol api_escaped_protocol = api_protocol("API mode with escapes", ApiMode::escaped);

@@ -11,4 +11,6 @@ ApiModeState& api_of(Run& run) {
   return static_cast<ApiModeState&>(*run.session);
 }
 
-const ApiModeState& api_of(const Run& run) { return static_cast<const ApiModeState&>(*run.session); }
+const ApiModeState& api_of(const Run& run) {
+  return static_cast<const ApiModeState&>(*run.session);
+}

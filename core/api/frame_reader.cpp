@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
+#include "api/api_state.h"
 #include "api/frame_summary.h"
 #include "run/answers.h"
-#include "api/api_state.h"
 #include "run/run_state.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "catalog/hide_keys.h"
 #include "cli/option_table.h"
-#include "api/api_mode.h"
 #include "cli/parameter_list.h"
 #include "command_mode/command_mode.h"
 #include "line/port_list.h"

@@ -6,13 +6,13 @@
 
 #include "catalog/catalog.h"
 #include "catalog/tool_line.h"
+#include "command_mode/command_mode_state.h"
 #include "command_mode/long_answers.h"
 #include "line/speeds.h"
 #include "run/answers.h"
 #include "run/echoed_write.h"
 #include "run/line_writer.h"
 #include "run/run_loop.h"
-#include "command_mode/command_mode_state.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -49,7 +49,7 @@ Answer await_reply(Run& run, AnswerShape shape, std::size_t text_size) {
     answered = true;
     // "OK" and "ERROR" are whole answers; a value of the module's own is one line.
     const bool whole = line == "OK" || line == "ERROR" || shape == AnswerShape::one_line;
-    await_rest_of_answer(run, !whole);
+    await_rest_of_answer(run, whole ? RestOfAnswer::if_begun : RestOfAnswer::may_come);
     answer = answer_of(std::move(line));
   }
   if (answered) return answer;
@@ -68,8 +68,9 @@ void leave_after_signal(Run& run, std::string_view atcn, std::string_view echo) 
     hold_until(run, after_ms(run.writes.last_write, tool_guard_time_ms(run.options)),
                HangUp::ignored);
   }
-  if (write_echoed(run, atcn, echo)) {
-    hold_until(run, run.clock.now() + line_time(atcn.size(), run.link.speed) + Milliseconds(pacing_ms),
+  if (write_echoed(run, {.bytes = atcn, .echo = echo})) {
+    hold_until(run,
+               run.clock.now() + line_time(atcn.size(), run.link.speed) + Milliseconds(pacing_ms),
                HangUp::ignored);
   }
 }
@@ -145,9 +146,12 @@ struct CommandSteps {
   /// is data that goes out over the air. The fixed-delay run keeps its six bytes; runs that
   /// follow the answers end with the CR.
   std::string_view atcn;
+  // cppcheck-suppress unusedStructMember ; called through steps()
   bool (*enter)(Run& run);
+  // cppcheck-suppress unusedStructMember ; called through steps()
   Answer (*exchange)(Run& run, const ToolLine& line);
   /// After atcn went out: whether the session closed as it should.
+  // cppcheck-suppress unusedStructMember ; called through steps()
   bool (*closed)(Run& run, std::size_t atcn_size);
 };
 
@@ -173,7 +177,7 @@ bool enter_on_ok(Run& run) {
 
 // The line and the pacing delay: its answer is unknown.
 Answer exchange_paced(Run& run, const ToolLine& line) {
-  if (!write_echoed(run, command_line_text(line.request), line.echo))
+  if (!write_echoed(run, {.bytes = command_line_text(line.request), .echo = line.echo}))
     return {AnswerStatus::stopped, {}, {}};
   pause_ms(run, pacing_ms);
   return {AnswerStatus::unknown, {}, {}};
@@ -189,7 +193,8 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
     if (nt.status == AnswerStatus::no_answer || nt.status == AnswerStatus::stopped) return nt;
   }
   const std::string text = command_line_text(request);
-  if (!write_echoed(run, text, line.echo)) return {AnswerStatus::stopped, {}, {}};
+  if (!write_echoed(run, {.bytes = text, .echo = line.echo}))
+    return {AnswerStatus::stopped, {}, {}};
   Answer answer = await_reply(run, shape, text.size());
   if (note_discovery_time(request, answer, command_mode_of(run).discovery_time_ms)) {
     command_mode_of(run).discovery_time_known = true;
@@ -217,8 +222,7 @@ bool closed_answered(Run& run, std::size_t atcn_size) {
 
 constexpr CommandSteps paced_steps{atcn_fixed, enter_after_guard_time, exchange_paced,
                                    closed_paced};
-constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered,
-                                      closed_answered};
+constexpr CommandSteps answered_steps{atcn_alone, enter_on_ok, exchange_answered, closed_answered};
 
 const CommandSteps& steps(const Run& run) {
   switch (run.pacing.kind) {
@@ -267,7 +271,7 @@ bool leave_command_mode(Run& run, std::string_view echo) {
     leave_after_signal(run, atcn, echo);
     return false;
   }
-  if (!write_echoed(run, atcn, echo)) return false;
+  if (!write_echoed(run, {.bytes = atcn, .echo = echo})) return false;
   const bool closed = steps(run).closed(run, atcn.size());
   if (run.outcome.silent) report_silence(run);
   return closed;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "command_mode/command_mode_state.h"
 #include "command_mode/node_records.h"
 #include "run/answers.h"
 #include "run/run_loop.h"
-#include "command_mode/command_mode_state.h"
 #include "run/run_state.h"
 
 namespace {
@@ -21,7 +21,7 @@ long ms_until(const Run& run, Time until) { return ms_between(run.clock.now(), u
 
 bool await_discovery(Run& run, std::size_t line_size, Answer& answer) {
   const Time until = after_ms(run.clock.now(), command_mode_of(run).discovery_time_ms +
-                                                  run.options.answer_timeout_ms);
+                                                   run.options.answer_timeout_ms);
   // Until the order has crossed the line nothing can answer it: an empty line before then is
   // the end of an earlier answer (the LF of a CR LF).
   const Time crossed = run.clock.now() + line_time(line_size, run.link.speed);
@@ -63,12 +63,12 @@ long continuation_gap_ms(const Run& run) {
   return line_time(3, run.link.speed).count() + scheduling_room_ms;
 }
 
-void await_rest_of_answer(Run& run, bool look) {
+void await_rest_of_answer(Run& run, RestOfAnswer rest) {
   // What waits on the line unread is the answer's rest as much as what came already.
   const Time before = run.input.last_byte;
   take_waiting(run);
   const bool more_came = run.input.last_byte != before;
-  if (!look && !answer_goes_on(run.answers) && !more_came) return;
+  if (rest == RestOfAnswer::if_begun && !answer_goes_on(run.answers) && !more_came) return;
   const long gap = continuation_gap_ms(run);
   const Time until = after_ms(run.clock.now(), run.options.answer_timeout_ms);
   // Until the module has been quiet for the gap: each chunk that comes puts the end off.

@@ -17,11 +17,16 @@ struct Run;
 /// when not one line came.
 bool await_discovery(Run& run, std::size_t line_size, Answer& answer);
 
-/// After the first line of an answer: when more of it has come already, or with `look` when
-/// more comes within continuation_gap_ms(), waits until the module has been quiet that long
-/// (at most the answer timeout). What came meanwhile is the answer's rest, and no answer to
-/// the next line.
-void await_rest_of_answer(Run& run, bool look);
+/// Whether an answer's first line may be all of it.
+enum class RestOfAnswer {
+  if_begun, ///< "OK", "ERROR", a value of one line: a rest only if more has come already
+  may_come, ///< a value that may go on: more within continuation_gap_ms() is its rest too
+};
+/// After the first line of an answer: when more of it has come already, or with
+/// RestOfAnswer::may_come when more comes within continuation_gap_ms(), waits until the module
+/// has been quiet that long (at most the answer timeout). What came meanwhile is the answer's
+/// rest, and no answer to the next line.
+void await_rest_of_answer(Run& run, RestOfAnswer rest);
 
 /// The longest pause inside an answer that goes on: three byte times, and room for a loaded
 /// machine to schedule the module.

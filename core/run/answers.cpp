@@ -9,10 +9,12 @@ namespace {
 // run into an answer, whose end is what counts: its last bytes are kept.
 constexpr std::size_t answer_limit = 512;
 
-// Takes the first line, or with `skip_empty` the first non-empty one (dropping the empty
-// ones before it).
-bool take(AnswerChannel& answers, std::string& line, bool skip_empty) {
-  while (skip_empty && !answers.lines.empty() && answers.lines.front().empty())
+// Which lines a wait takes.
+enum class Lines { answers, every_line };
+
+// Takes the first line, or only the first non-empty one (dropping the empty ones before it).
+bool take(AnswerChannel& answers, std::string& line, Lines lines) {
+  while (lines == Lines::answers && !answers.lines.empty() && answers.lines.front().empty())
     answers.lines.pop_front();
   if (answers.lines.empty()) return false;
   line = std::move(answers.lines.front());
@@ -20,11 +22,11 @@ bool take(AnswerChannel& answers, std::string& line, bool skip_empty) {
   return true;
 }
 
-bool await(Run& run, std::string& line, long timeout_ms, bool skip_empty) {
+bool await(Run& run, std::string& line, long timeout_ms, Lines lines) {
   // The loop takes what waits on the line before it gives up at the deadline: bytes that came
   // in time are the answer even when the process woke late (Ctrl-Z, then fg; a busy machine).
   return run_until(run, after_ms(run.clock.now(), timeout_ms),
-                   [&] { return take(run.answers, line, skip_empty); });
+                   [&] { return take(run.answers, line, lines); });
 }
 
 } // namespace
@@ -45,11 +47,11 @@ void post_frame(AnswerChannel& answers, std::string frame_data) {
 }
 
 bool await_answer(Run& run, std::string& line, long timeout_ms) {
-  return await(run, line, timeout_ms, true);
+  return await(run, line, timeout_ms, Lines::answers);
 }
 
 bool await_line(Run& run, std::string& line, long timeout_ms) {
-  return await(run, line, timeout_ms, false);
+  return await(run, line, timeout_ms, Lines::every_line);
 }
 
 bool answer_goes_on(const AnswerChannel& answers) {

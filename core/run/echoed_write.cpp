@@ -5,24 +5,18 @@
 #include "run/run_loop.h"
 #include "run/run_state.h"
 
-namespace {
-
-bool write_and_show(Run& run, std::string_view line, std::string_view echo) {
-  if (!write_line(run, line)) return false;
-  show(run.transcript, echo);
-  return true;
-}
-
-} // namespace
-
-bool write_echoed(Run& run, std::string_view line, std::string_view echo) {
+bool write_echoed(Run& run, const EchoedLine& line) {
   run.pacing.before_line(run);
-  return write_and_show(run, line, echo);
+  if (!write_line(run, line.bytes)) return false;
+  show(run.transcript, line.echo);
+  return true;
 }
 
 bool write_plus(Run& run) {
   run.pacing.before_plus(run);
-  return write_and_show(run, "+++", "+++\n");
+  if (!write_line(run, "+++")) return false;
+  show(run.transcript, "+++\n");
+  return true;
 }
 
 bool write_frame(Run& run, std::string_view frame, FrameStart start) {

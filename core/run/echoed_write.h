@@ -6,9 +6,16 @@
 
 struct Run;
 
-/// Writes `line` and shows `echo`. With --wait, what arrived before the write is no answer to
-/// it: what waits on the line is taken first, and dropped. False once the line is lost.
-bool write_echoed(Run& run, std::string_view line, std::string_view echo);
+/// A line for the module and what the transcript shows in its place.
+struct EchoedLine {
+  std::string_view bytes;
+  std::string_view echo;
+};
+
+/// Writes the line's bytes and shows its echo. With --wait, what arrived before the write is
+/// no answer to it: what waits on the line is taken first, and dropped. False once the line
+/// is lost.
+bool write_echoed(Run& run, const EchoedLine& line);
 /// Writes "+++" and shows it. With --wait the input queue is flushed first (a stale "OK" from
 /// an earlier run, radio data) and a fresh answer line begins. False once the line is lost.
 bool write_plus(Run& run);

@@ -24,8 +24,8 @@ enum class LineWatch {
 /// What the loop's wait watches besides the deadline.
 struct Watch {
   LineWatch line = LineWatch::none;
-  int stop_fd = -1;         ///< the stop's pipe, -1: not watched
-  int terminal_fd = -1;     ///< the transcript's terminal, when it has bytes waiting; -1: none
+  int stop_fd = -1;     ///< the stop's pipe, -1: not watched
+  int terminal_fd = -1; ///< the transcript's terminal, when it has bytes waiting; -1: none
   Time deadline = Time::max();
 };
 

@@ -9,7 +9,7 @@ struct Run;
 
 /// When the run last wrote, and how often it flushed the input.
 struct WriteClock {
-  Time last_write{};     ///< the last write to the line; until the first, when the run started
+  Time last_write{};    ///< the last write to the line; until the first, when the run started
   unsigned flushes = 0; ///< how many times the run has flushed the line's input
 };
 

@@ -37,8 +37,7 @@ std::string silence_line(const Run& run) {
 int run_status(const Run& run, const std::vector<Answer>& answers) {
   if (const int signal = caught_signal(); signal != 0) return exit_signal_base + signal;
   if (run.outcome.lost) return exit_port_failure;
-  bool silent =
-      run.outcome.silent || run.outcome.no_module || run.outcome.remote_silent;
+  bool silent = run.outcome.silent || run.outcome.no_module || run.outcome.remote_silent;
   bool error = run.outcome.error_answer;
   bool refused = false;
   for (const Answer& answer : answers) {

@@ -21,7 +21,9 @@ void read_chunk(Run& run, const Ready& ready) {
   if (got.error == 0 && got.bytes > 0) {
     run.input.last_byte = run.input.quiet_since = run.clock.now();
     run.protocol.take_bytes(run, std::string_view(buffer, got.bytes));
-  } else if (got.error == 0) {
+  } else if (got.error == 0 || (got.error == EIO && ready.line_lost)) {
+    // A pseudo-terminal whose other side closed, or an adapter pulled out, fails its reads
+    // with EIO once it has said so: a hang-up, whichever of the two the read comes to first.
     note_lost(run, "the device hung up");
   } else if ((got.error != EINTR && got.error != EAGAIN) || ready.line_lost) {
     note_lost(run, error_text(got.error));

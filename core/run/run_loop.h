@@ -14,7 +14,7 @@ struct Run;
 
 /// What the loop knows of the line's input.
 struct LineInput {
-  Time last_byte{}; ///< when the last chunk came; until the first, when the run started
+  Time last_byte{};   ///< when the last chunk came; until the first, when the run started
   Time quiet_since{}; ///< the last chunk, or the protocol's last word on a quiet line
 };
 

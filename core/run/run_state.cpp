@@ -13,8 +13,8 @@ const Pacing& pacing_of(const RunOptions& options) {
 Run::Run(SerialLink& serial, const RunOptions& run_options, int transcript_fd)
     : own_clock(std::make_unique<SystemClock>()), own_line(std::make_unique<PortLine>(serial)),
       link(serial), options(run_options), protocol(*run_options.protocol),
-      pacing(pacing_of(run_options)), clock(*own_clock), line(*own_line),
-      transcript(transcript_fd), session(protocol.make_state(protocol)) {
+      pacing(pacing_of(run_options)), clock(*own_clock), line(*own_line), transcript(transcript_fd),
+      session(protocol.make_state(protocol)) {
   writes.last_write = input.last_byte = input.quiet_since = clock.now();
 }
 

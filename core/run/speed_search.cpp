@@ -10,11 +10,14 @@ namespace {
 
 enum class Search { found, none, ended };
 
-// One search over the speeds with `try_here`; the first try of the first search is at the
-// speed the line has been set to already, and says nothing.
-Search search_once(Run& run, SpeedTry try_here, bool first_search) {
+// Which search over the speeds: the first one's first try is at the speed the line has been
+// set to already, and says nothing.
+enum class Pass { first, again };
+
+// One search over the speeds with `try_here`.
+Search search_once(Run& run, SpeedTry try_here, Pass pass) {
   for (const speed_t candidate : search_order) {
-    if (!first_search || candidate != search_order[0]) {
+    if (pass == Pass::again || candidate != search_order[0]) {
       show_message(run.transcript, "Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
     }
     if (std::string reason; !run.line.set_speed(candidate, reason)) {
@@ -34,9 +37,9 @@ Search search_once(Run& run, SpeedTry try_here, bool first_search) {
 } // namespace
 
 bool search_module_speed(Run& run, SpeedTry try_here, SpeedTry patient_try) {
-  Search search = search_once(run, try_here, true);
+  Search search = search_once(run, try_here, Pass::first);
   if (search == Search::none && patient_try != nullptr)
-    search = search_once(run, patient_try, false);
+    search = search_once(run, patient_try, Pass::again);
   if (search != Search::none) return search == Search::found;
   run.outcome.no_module = true;
   show_message(run.transcript,

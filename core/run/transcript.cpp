@@ -48,10 +48,9 @@ std::size_t write_some(Transcript& transcript, std::string_view bytes) {
     bytes = bytes.substr(0, PIPE_BUF); // a pipe with room takes that much without waiting
   }
   for (;;) {
-    const ssize_t put =
-        transcript.socket
-            ? send(transcript.out, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-            : write(transcript.out, bytes.data(), bytes.size());
+    const ssize_t put = transcript.socket ? send(transcript.out, bytes.data(), bytes.size(),
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL)
+                                          : write(transcript.out, bytes.data(), bytes.size());
     if (put >= 0) return static_cast<std::size_t>(put);
     if (errno == EINTR) continue;
     // A closed or broken standard error must not end the run: the module still has to leave
@@ -100,8 +99,7 @@ void show(Transcript& transcript, std::string_view text) {
   if (transcript.broken) return;
   // Once something is left out, so is all that follows until the terminal has caught up:
   // one gap, and the line that says so in its place.
-  if (transcript.left_out > 0 ||
-      transcript.waiting.size() + text.size() > transcript_queue_limit) {
+  if (transcript.left_out > 0 || transcript.waiting.size() + text.size() > transcript_queue_limit) {
     transcript.left_out += text.size();
   } else {
     transcript.waiting.append(text);
@@ -130,9 +128,9 @@ void drop_transcript_rest(Transcript& transcript) {
 void end_transcript(Transcript& transcript) {
   const auto end_by = std::chrono::steady_clock::now() + transcript_end_wait;
   for (write_transcript(transcript); pending(transcript); write_transcript(transcript)) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          end_by - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end_by - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     pollfd room{transcript.out, POLLOUT, 0};
     poll(&room, 1, static_cast<int>(left));

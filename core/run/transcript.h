@@ -26,15 +26,15 @@ struct Transcript {
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
   ~Transcript();
-  int fd;                 ///< where it goes: standard error for the tools
-  bool line_open = false; ///< the last byte shown was not a line end
-  int out = -1;           ///< where the bytes go: `fd` itself, or a description of its own
-  bool own_out = false;   ///< `out` was opened for the transcript: it closes it at the end
-  bool socket = false;    ///< `out` is a socket: sent without waiting
-  bool may_block = false; ///< a write to `out` could wait: only what poll() says has room
-  bool broken = false;    ///< the terminal is gone (closed, an error): nothing more is written
-  std::string waiting;    ///< shown, not yet taken by the terminal
-  std::uint64_t left_out = 0;     ///< bytes left out since the queue was last empty
+  int fd;                     ///< where it goes: standard error for the tools
+  bool line_open = false;     ///< the last byte shown was not a line end
+  int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
+  bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
+  bool socket = false;        ///< `out` is a socket: sent without waiting
+  bool may_block = false;     ///< a write to `out` could wait: only what poll() says has room
+  bool broken = false;        ///< the terminal is gone (closed, an error): nothing more is written
+  std::string waiting;        ///< shown, not yet taken by the terminal
+  std::uint64_t left_out = 0; ///< bytes left out since the queue was last empty
   bool written_line_open = false; ///< the last byte written was not a line end
 };
 

@@ -81,9 +81,8 @@ Time end_on_grid(const Run& run, Time started) {
   return std::max(now, after_ms(started, (since + grid - 1) / grid * grid));
 }
 
-// rfsend's end: "atcn" shown, its answer let in, and with fixed delays a hold before the end.
-void end_with_atcn(Run& run, RunResult& result, bool closed) {
-  if (closed && run.pacing.atcn_answer_ms > 0) pause_ms(run, run.pacing.atcn_answer_ms);
+// rfsend's end once "atcn" is shown and its answer let in: with fixed delays a hold before it.
+void end_with_atcn(Run& run, RunResult& result) {
   request_stop(run.stop);
   run.protocol.end_input(run);
   look_for_hang_up(run, run.clock.now());
@@ -124,7 +123,9 @@ RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
   restore_on_second_signal(link.port_fd, link.found_settings);
   const Time started = run.clock.now();
   if (atcn == AtcnEcho::shown) {
-    end_with_atcn(run, result, send_lines(run, result, follow_up, "atcn\n"));
+    const bool closed = send_lines(run, result, follow_up, "atcn\n");
+    if (closed && run.pacing.atcn_answer_ms > 0) pause_ms(run, run.pacing.atcn_answer_ms);
+    end_with_atcn(run, result);
   } else {
     send_lines(run, result, follow_up, "");
     request_stop(run.stop);
