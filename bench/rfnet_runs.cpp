@@ -14,9 +14,9 @@
 namespace {
 
 constexpr int nodes = 20;
-constexpr double nt_ms = 2500;    // the module's default node discovery time
-constexpr double radio_ms = 30;   // rfsim's default radio delay: one round over the air
-constexpr int set_rounds = 5;     // reads, queue, read back, WR, the nodes' AC
+constexpr double nt_ms = 2500;  // the module's default node discovery time
+constexpr double radio_ms = 30; // rfsim's default radio delay: one round over the air
+constexpr int set_rounds = 5;   // reads, queue, read back, WR, the nodes' AC
 
 rfsim::Settings network() {
   rfsim::Settings settings;
@@ -53,13 +53,12 @@ bool print_rfnet_runs(const char* rfquery, const char* rfnet, int runs) {
     const std::string port = module.port();
     if (timed_ms({rfnet, "-q", "backup", port, "7", folder + "/backup"}, 0, failures) <= 0) break;
     // Side by side on the same network: the same reads of every node, in flight at once.
-    save_wall.push_back(timed_ms(
-        {rfquery, "--remote", "all", "--save", folder + "/save", port, "7"}, 0, failures));
+    save_wall.push_back(
+        timed_ms({rfquery, "--remote", "all", "--save", folder + "/save", port, "7"}, 0, failures));
     check_wall.push_back(
         timed_ms({rfnet, "-q", "check", port, "7", folder + "/backup"}, 0, failures));
-    set_wall.push_back(timed_ms({rfnet, "-q", "set", port, "7",
-                                 round % 2 == 0 ? "id=2001" : "id=3332"},
-                                0, failures));
+    set_wall.push_back(timed_ms(
+        {rfnet, "-q", "set", port, "7", round % 2 == 0 ? "id=2001" : "id=3332"}, 0, failures));
   }
   std::filesystem::remove_all(folder);
   const double save = median(save_wall);
@@ -74,7 +73,7 @@ bool print_rfnet_runs(const char* rfquery, const char* rfnet, int runs) {
               "| rfquery --remote all --save DIR | %.1f | | | | |\n"
               "| rfnet check DIR | %.1f | the save beside it | %.3f | 1.2, %s | |\n"
               "| rfnet set id=... | %.1f | its floor, %.0f ms | %.3f | 1.2, %s | %d |\n",
-              nodes, runs, save, check, check / save, verdict(check <= 1.2 * save), set,
-              set_floor, set / set_floor, verdict(set <= 1.2 * set_floor), failures);
+              nodes, runs, save, check, check / save, verdict(check <= 1.2 * save), set, set_floor,
+              set / set_floor, verdict(set <= 1.2 * set_floor), failures);
   return failures > 0;
 }

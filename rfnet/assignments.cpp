@@ -1,6 +1,7 @@
 #include "rfnet/assignments.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -19,7 +20,8 @@ std::string lower(std::string_view text) {
 
 bool is_hex(std::string_view text) {
   for (const char ch : text) {
-    const bool digit = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    const bool digit =
+        (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
     if (!digit) return false;
   }
   return !text.empty();
@@ -50,7 +52,11 @@ std::string name_fault(const CommandRow* row) {
   return "";
 }
 
-bool refuse(const std::string& line) {
+// One line on stderr, of these pieces.
+bool refuse(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (const std::string_view piece : pieces)
+    line += piece;
   std::fputs(line.c_str(), stderr);
   return false;
 }
@@ -63,23 +69,19 @@ bool read_assignments(const std::vector<char*>& words, std::vector<Assignment>& 
     const std::size_t equals = text.find('=');
     const std::string shown = hide_keys(std::string(text));
     if (equals == std::string_view::npos) {
-      return refuse("Invalid setting '" + shown + "' - give NAME=VALUE, such as id=2001\n");
+      return refuse({"Invalid setting '", shown, "' - give NAME=VALUE, such as id=2001\n"});
     }
     const std::string name = lower(text.substr(0, equals));
     const std::string value(text.substr(equals + 1));
     const CommandRow* row = find_command(name);
     if (const std::string fault = name_fault(row); !fault.empty()) {
-      std::string line = "Invalid setting '" + shown + "' - ";
-      line += name + " " + fault + "\n";
-      return refuse(line);
+      return refuse({"Invalid setting '", shown, "' - ", name, " ", fault, "\n"});
     }
     if (const std::string fault = value_fault(*row, value); !fault.empty()) {
-      std::string line = "Invalid value in '" + shown + "' - give ";
-      line += name + " " + fault + "\n";
-      return refuse(line);
+      return refuse({"Invalid value in '", shown, "' - give ", name, " ", fault, "\n"});
     }
     for (const Assignment& earlier : assignments) {
-      if (earlier.name == name) return refuse("The setting " + name + " stands twice\n");
+      if (earlier.name == name) return refuse({"The setting ", name, " stands twice\n"});
     }
     assignments.push_back({name, value});
   }

@@ -24,8 +24,8 @@ std::string value_of(const std::vector<ToolLine>& lines, const std::vector<Answe
 int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder) {
   // The discovery, then the local module's reads and every node's, in flight at once.
   std::vector<NdRecord> nodes;
-  const RunResult run = run_network(
-      link, line, {discovery_line()}, [&nodes](const std::vector<Answer>& answers) {
+  const RunResult run =
+      run_network(link, line, {discovery_line()}, [&nodes](const std::vector<Answer>& answers) {
         if (!nodes.empty() || answers.size() != 1) return std::vector<ToolLine>{};
         nodes = discovered(answers.front());
         std::vector<ToolLine> lines = profile_lines(Target{});
@@ -55,7 +55,7 @@ int backup_network(const CommandLine& line, SerialLink& link, const std::string&
       if (same_target(node_target(node), target)) member = node_member(node);
     }
     const std::string address = is_local(member) ? address_of(value_of(lines, answers, "sh"),
-                                                               value_of(lines, answers, "sl"))
+                                                              value_of(lines, answers, "sl"))
                                                  : address_text(target);
     if (is_local(member)) network.local = address;
     if (!answers_whole(answers)) {

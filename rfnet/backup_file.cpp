@@ -44,7 +44,7 @@ bool backup_folder_fits(const std::string& folder) {
   return false;
 }
 
-bool write_backup_file(const std::string& folder, const std::string& name, const std::string& text) {
+bool write_backup_file(const std::string& folder, const std::string& name, std::string_view text) {
   const std::string path = folder + "/" + name;
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return report("write", path, EEXIST);

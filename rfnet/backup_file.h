@@ -4,12 +4,13 @@
 // that a reader sees the old file or the new one, never half of one.
 
 #include <string>
+#include <string_view>
 
 /// Whether `folder` is a folder that files can be written into. False after "Unable to write
 /// the backup into FOLDER - REASON".
 bool backup_folder_fits(const std::string& folder);
 /// Writes `text` as `folder`/`name`. A target that is there and is no regular file (a link, a
 /// folder) is refused before anything is written. False after "Unable to write FILE - REASON".
-bool write_backup_file(const std::string& folder, const std::string& name, const std::string& text);
+bool write_backup_file(const std::string& folder, const std::string& name, std::string_view text);
 /// Reads `folder`/`name` whole into `text`. False after "Unable to read FILE - REASON".
 bool read_backup_file(const std::string& folder, const std::string& name, std::string& text);

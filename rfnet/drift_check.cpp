@@ -30,8 +30,8 @@ std::string names_json(const std::vector<std::string>& names) {
 int check_network(const CommandLine& line, SerialLink& link, const Backup& backup) {
   std::vector<NdRecord> nodes;
   std::vector<Checked> checked;
-  const RunResult run = run_network(
-      link, line, {discovery_line()}, [&](const std::vector<Answer>& answers) {
+  const RunResult run =
+      run_network(link, line, {discovery_line()}, [&](const std::vector<Answer>& answers) {
         if (answers.size() != 1) return std::vector<ToolLine>{};
         nodes = discovered(answers.front());
         std::vector<ToolLine> lines;
@@ -71,7 +71,8 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
       silent = true;
       continue;
     }
-    const LoadPlan plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, false);
+    const LoadPlan plan =
+        plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, false);
     if (!plan.family_fault.empty()) {
       say_after_run(member_name(each.member) + ": " + plan.family_fault + "\n");
       differs = true;
@@ -86,8 +87,8 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
       set += (set.empty() ? "" : ",") + json_string(change.name) +
              ":{\"from\":" + json_string(change.from) + ",\"to\":" + json_string(change.to) + "}";
     }
-    differs_json += (differs_json.empty() ? "" : ",") + json_string(each.module->address) + ":{" +
-                    set + "}";
+    differs_json +=
+        (differs_json.empty() ? "" : ",") + json_string(each.module->address) + ":{" + set + "}";
   }
   std::vector<std::string> missing;
   for (const BackupProfile& module : backup.modules) {

@@ -19,8 +19,8 @@ struct CommandRow {
 constexpr std::size_t any = static_cast<std::size_t>(-1);
 
 constexpr CommandRow commands[] = {
-    {"list", NetCommandKind::list, 0, 0},     {"set", NetCommandKind::set, 1, any},
-    {"backup", NetCommandKind::backup, 1, 1}, {"check", NetCommandKind::check, 1, 1},
+    {"list", NetCommandKind::list, 0, 0},         {"set", NetCommandKind::set, 1, any},
+    {"backup", NetCommandKind::backup, 1, 1},     {"check", NetCommandKind::check, 1, 1},
     {"restore", NetCommandKind::restore, 1, any},
 };
 

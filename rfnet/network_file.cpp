@@ -41,9 +41,9 @@ std::string network_text(const NetworkFile& network) {
                      ",\n  \"version\": 1,\n  \"time\": " + json_string(network.time) +
                      ",\n  \"local\": " + json_string(network.local) + ",\n  \"nodes\": [";
   for (std::size_t i = 0; i < network.nodes.size(); ++i) {
-    text += std::string(i == 0 ? "\n" : ",\n") + "    {\"address\": " +
-            json_string(network.nodes[i].address) + ", \"ni\": " + json_string(network.nodes[i].ni) +
-            "}";
+    text += std::string(i == 0 ? "\n" : ",\n") +
+            "    {\"address\": " + json_string(network.nodes[i].address) +
+            ", \"ni\": " + json_string(network.nodes[i].ni) + "}";
   }
   return text + (network.nodes.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -173,9 +173,8 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
     }
   }
   if (stage == Stage::read && line.check) return start(Stage::done, {}, 0);
-  const bool before_apply =
-      stage == Stage::read || stage == Stage::queue || stage == Stage::read_back ||
-      stage == Stage::write;
+  const bool before_apply = stage == Stage::read || stage == Stage::queue ||
+                            stage == Stage::read_back || stage == Stage::write;
   if (before_apply && !may_go_on()) return stop({});
   // --partial: the values queued on a module that dropped out go back.
   for (std::size_t p = 0; before_apply && p < places.size(); ++p) {
@@ -318,9 +317,8 @@ int report_set(const SetSession& session, int run_status) {
 int set_network(const CommandLine& line, SerialLink& link, const std::vector<Assignment>& values) {
   SetSession session{line, values, {}, Stage::discover, 0, {}, false, 0};
   const RunResult run =
-      run_network(link, line, {discovery_line()}, [&session](const std::vector<Answer>& answers) {
-        return session.next(answers);
-      });
+      run_network(link, line, {discovery_line()},
+                  [&session](const std::vector<Answer>& answers) { return session.next(answers); });
   const int status = every_node_status(run);
   if (session.places.empty()) return status;
   // A signal or a lost line: the transcript says how far it came.

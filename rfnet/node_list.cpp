@@ -73,8 +73,8 @@ std::string network_dot(const std::string& local_address, const std::string& loc
   // twopi puts the root in the middle and the nodes around it.
   const std::string local = dot_string(local_address);
   std::string dot = "graph network {\n  layout=twopi;\n  root=" + local + ";\n";
-  dot += "  " + local + " [label=" + dot_label(local_address, local_ni) +
-         ", shape=doublecircle];\n";
+  dot +=
+      "  " + local + " [label=" + dot_label(local_address, local_ni) + ", shape=doublecircle];\n";
   for (const NdRecord& node : nodes) {
     const std::string name = dot_string(address(node));
     dot += "  " + name + " [label=" + dot_label(address(node), node.ni) + "];\n";

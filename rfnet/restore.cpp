@@ -168,7 +168,8 @@ bool choose_restoring(const CommandLine& line, const Backup& backup,
     Target target;
     const std::string address = text;
     if (address.size() != 16 || !read_address(address, target)) {
-      std::fprintf(stderr, "Invalid address '%s' - give a module's 64-bit address as 16 hex digits\n",
+      std::fprintf(stderr,
+                   "Invalid address '%s' - give a module's 64-bit address as 16 hex digits\n",
                    hide_keys(address).c_str());
       return false;
     }
@@ -212,9 +213,9 @@ int restore_network(const CommandLine& line, SerialLink& link,
       session.places.push_back(std::move(place));
     }
   }
-  const RunResult run = run_network(
-      link, line, std::move(reads),
-      [&session](const std::vector<Answer>& answers) { return session.next(answers); });
+  const RunResult run =
+      run_network(link, line, std::move(reads),
+                  [&session](const std::vector<Answer>& answers) { return session.next(answers); });
   int status = run.status;
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;
@@ -241,7 +242,8 @@ int restore_network(const CommandLine& line, SerialLink& link,
           known = known || value.name == change.name;
           if (value.name == change.name && !same_value(change.name, value.value, change.to)) {
             say_after_run("The profiles give " + change.name + " two values, " + value.value +
-                          " and " + change.to + ": the network takes one - restore without "
+                          " and " + change.to +
+                          ": the network takes one - restore without "
                           "--with-network\n");
             return exit_usage;
           }
@@ -265,7 +267,8 @@ int restore_network(const CommandLine& line, SerialLink& link,
             ":" + load_json(place.plan, place.results, line.check);
     if (json.back() == '\n') json.pop_back();
   }
-  if (line.check && status == exit_completed && (changes || !network.empty())) status = exit_refused;
+  if (line.check && status == exit_completed && (changes || !network.empty()))
+    status = exit_refused;
   if (!line.check) say_after_run(text);
   std::string out = line.options.json_output ? "{" + json + "}\n" : line.check ? text : "";
   // The reach last, for the whole network at once.

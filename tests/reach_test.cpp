@@ -38,14 +38,14 @@ std::string ids_on(Emulator& module, const std::string& id) {
 
 TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachEveryNode) {
   Emulator module(api_network(2));
-  const test::RunResult run =
-      run_program({RFSEND_PATH, "--json", "--remote", "all", module.port(), "7", "atid2001",
-                   "atwr", "atac"});
+  const test::RunResult run = run_program(
+      {RFSEND_PATH, "--json", "--remote", "all", module.port(), "7", "atid2001", "atwr", "atac"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "{\"0013A20040B00001\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
-                     "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}],"
-                     "\"0013A20040B00002\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
-                     "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}]}\n");
+  EXPECT_EQ(run.out,
+            "{\"0013A20040B00001\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
+            "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}],"
+            "\"0013A20040B00002\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
+            "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}]}\n");
   EXPECT_NE(run.err.find("atid2001 changes how the node is reached: it is queued and applies "
                          "after the last order"),
             std::string::npos)
@@ -56,8 +56,8 @@ TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachEveryNod
 
 TEST(ReachOverTheAir, RfsendAppliesAQueuedChannelItselfAfterTheLastOrder) {
   Emulator module(api_network(1));
-  const test::RunResult run = run_program(
-      {RFSEND_PATH, "--remote", "1", module.port(), "7", "atchd", "atniroof", "atni"});
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--remote", "1", module.port(), "7", "atchd", "atniroof", "atni"});
   EXPECT_EQ(run.status, 0) << run.err;
   // The name was read back on the old channel, then the change applied.
   EXPECT_NE(run.err.find("atni\r\nroof\n"), std::string::npos) << run.err;
@@ -79,11 +79,11 @@ TEST(ReachOverTheAir, AProfileLoadedOntoANodeKeepsTheNetworksReachUnlessWithNetw
                           "reach - give --with-network to set it too"),
             std::string::npos)
       << load.err;
-  const test::RunResult still = run_program(
-      {RFQUERY_PATH, "--json", "-p", "id,ch,ni", "--remote", "1", module.port(), "7"});
+  const test::RunResult still =
+      run_program({RFQUERY_PATH, "--json", "-p", "id,ch,ni", "--remote", "1", module.port(), "7"});
   EXPECT_EQ(still.out, "{\"id\":\"3332\",\"ch\":\"C\",\"ni\":\"roof\"}\n") << still.err;
-  const test::RunResult moved = run_program({RFCONFIG_PATH, "--remote", "1", "--with-network",
-                                             "--load", profile, module.port(), "7"});
+  const test::RunResult moved = run_program(
+      {RFCONFIG_PATH, "--remote", "1", "--with-network", "--load", profile, module.port(), "7"});
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_TRUE(moved.err.find("atwr\r\nOK\natac\r\nOK\n") != std::string::npos) << moved.err;
 }
@@ -109,9 +109,9 @@ TEST(NodeByName, ANameNoNodeHasIsNoAnswerAndANameTwoNodesHaveIsAUsageError) {
   EXPECT_EQ(none.status, 4) << none.err;
   EXPECT_NE(none.err.find("No node named \"NODE9\" answered the discovery\n"), std::string::npos)
       << none.err;
-  ASSERT_EQ(run_program({RFSEND_PATH, "--remote", "3", module.port(), "7", "atniNODE1", "atwr"})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_program({RFSEND_PATH, "--remote", "3", module.port(), "7", "atniNODE1", "atwr"}).status,
+      0);
   const test::RunResult two =
       run_program({RFSEND_PATH, "--remote", "ni:NODE1", module.port(), "7", "atmy"});
   EXPECT_EQ(two.status, 2) << two.err;

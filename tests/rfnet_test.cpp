@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -76,8 +76,9 @@ TEST(RfnetList, AModuleWithEscapedFrames) {
   const test::RunResult run =
       run_program({RFNET_PATH, "--api=escaped", "--json", "list", module.port(), "7"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "[{\"address\":\"0013A20040B00001\",\"my\":\"1\",\"ni\":\"NODE1\",\"rssi_dbm\":-37}]\n");
+  EXPECT_EQ(
+      run.out,
+      "[{\"address\":\"0013A20040B00001\",\"my\":\"1\",\"ni\":\"NODE1\",\"rssi_dbm\":-37}]\n");
 }
 
 TEST(RfnetSet, ANewPanIdMovesEveryNodeThenTheLocalModuleAndTheyAllFollow) {
@@ -91,8 +92,7 @@ TEST(RfnetSet, ANewPanIdMovesEveryNodeThenTheLocalModuleAndTheyAllFollow) {
   // The local module is applied last, after every node's AC, and the discovery follows it.
   const std::size_t local = run.err.rfind("OK\natac\r\nOK\natnd\r\n");
   const std::size_t node = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natac\r\nOK\n");
-  EXPECT_TRUE(node != std::string::npos && local != std::string::npos && node < local)
-      << run.err;
+  EXPECT_TRUE(node != std::string::npos && local != std::string::npos && node < local) << run.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
   EXPECT_EQ(values_of(module, "id"),
             "{\"0013A20040B00001\":{\"id\":\"2001\"},\"0013A20040B00002\":{\"id\":\"2001\"},"
@@ -127,8 +127,7 @@ TEST(RfnetSet, PartialMovesTheNodesThatTookTheValuesAndTheLocalModuleLast) {
   const test::RunResult run =
       run_program({RFNET_PATH, "--partial", "set", module.port(), "7", "id=2001"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_NE(run.err.find("Node 0013A20040B00002 \"NODE2\" did not take id=2001"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("Node 0013A20040B00002 \"NODE2\" did not take id=2001"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("id=2001: 2 nodes and the local module; the discovery on the new values "
                          "found 2 of them\n"),
@@ -153,8 +152,7 @@ TEST(RfnetSet, WhatCannotBeSetOnANetworkIsAUsageErrorBeforeAnythingIsSent) {
   Emulator module(network(1));
   for (const char* word : {"id", "zz=1", "sh=1", "wr=1", "ky=1", "bd=3", "id=", "id=xyz",
                            "id=12345", "ni= x", "id=1"}) {
-    const test::RunResult run =
-        run_program({RFNET_PATH, "set", module.port(), "7", word, "id=2"});
+    const test::RunResult run = run_program({RFNET_PATH, "set", module.port(), "7", word, "id=2"});
     EXPECT_EQ(run.status, 2) << word << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
@@ -222,8 +220,8 @@ TEST(RfnetBackup, AProfileOfEveryModuleThatRfconfigLoadsAndTheNetworkFile) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     profiles += entry.path().filename().string().size() == 21 ? 1U : 0U; // ADDRESS.json
   EXPECT_EQ(profiles, 3U) << "the local module and two nodes";
-  const test::RunResult load = run_program(
-      {RFCONFIG_PATH, "--check", "--remote", "1", "--load", node, module.port(), "7"});
+  const test::RunResult load =
+      run_program({RFCONFIG_PATH, "--check", "--remote", "1", "--load", node, module.port(), "7"});
   EXPECT_EQ(load.status, 0) << load.err << load.out;
   const test::RunResult no_folder =
       run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/missing"});
@@ -246,14 +244,14 @@ TEST(RfnetCheck, DriftOnANodeAndNodesMissingOrNewAreNamed) {
   EXPECT_EQ(drift.out, "Node 0013A20040B00002 \"NODE2\"\npl: \"2\" -> \"4\"\n");
   // A backup that knew a ninth node and not the third.
   const std::string network = file_text(folder + "/network.json");
-  write_text(folder + "/network.json",
-             replaced(network, "0013A20040B00003\", \"ni\": \"NODE3\"",
-                      "0013A20040B00009\", \"ni\": \"NODE9\""));
+  write_text(folder + "/network.json", replaced(network, "0013A20040B00003\", \"ni\": \"NODE3\"",
+                                                "0013A20040B00009\", \"ni\": \"NODE9\""));
   const test::RunResult json =
       run_program({RFNET_PATH, "--json", "check", module.port(), "7", folder});
   EXPECT_EQ(json.status, 1) << json.err;
-  EXPECT_EQ(json.out, "{\"differs\":{\"0013A20040B00002\":{\"pl\":{\"from\":\"2\",\"to\":"
-                      "\"4\"}}},\"missing\":[\"0013A20040B00009\"],\"new\":[\"0013A20040B00003\"]}\n");
+  EXPECT_EQ(json.out,
+            "{\"differs\":{\"0013A20040B00002\":{\"pl\":{\"from\":\"2\",\"to\":"
+            "\"4\"}}},\"missing\":[\"0013A20040B00009\"],\"new\":[\"0013A20040B00003\"]}\n");
 }
 
 TEST(RfnetRestore, AProfileOfAnotherPanStrandsNoNodeAndOnlyWhatDiffersIsSet) {
@@ -267,8 +265,8 @@ TEST(RfnetRestore, AProfileOfAnotherPanStrandsNoNodeAndOnlyWhatDiffersIsSet) {
       run_program({RFNET_PATH, "--check", "restore", module.port(), "7", folder});
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_EQ(check.out, "Node 0013A20040B00001 \"NODE1\"\npl: \"4\" -> \"1\"\n");
-  const test::RunResult run = run_program(
-      {RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001"});
+  const test::RunResult run =
+      run_program({RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Node 0013A20040B00001 \"NODE1\": kept id as the network has it, 3332 "
                          "(the profile's 2001): it decides reach - give --with-network to "
@@ -289,9 +287,8 @@ TEST(RfnetRestore, OntoAReplacementModuleAndWithTheNetwork) {
   Emulator module(network(2));
   const std::string folder = backup_folder("rfnet_onto");
   ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
-  const test::RunResult onto =
-      run_program({RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001",
-                   "--onto", "0013A20040B00002"});
+  const test::RunResult onto = run_program({RFNET_PATH, "restore", module.port(), "7", folder,
+                                            "0013A20040B00001", "--onto", "0013A20040B00002"});
   EXPECT_EQ(onto.status, 0) << onto.err;
   EXPECT_EQ(values_of(module, "ni"), "{\"0013A20040B00001\":{\"ni\":\"NODE1\"},"
                                      "\"0013A20040B00002\":{\"ni\":\"NODE1\"}}\n");
@@ -300,9 +297,8 @@ TEST(RfnetRestore, OntoAReplacementModuleAndWithTheNetwork) {
     const std::string path = folder + "/" + name + ".json";
     write_text(path, replaced(file_text(path), "\"id\": \"3332\"", "\"id\": \"2001\""));
   }
-  const test::RunResult moved =
-      run_program({RFNET_PATH, "restore", "--with-network", module.port(), "7", folder,
-                   "0013A20040B00001", "0013A20040B00002"});
+  const test::RunResult moved = run_program({RFNET_PATH, "restore", "--with-network", module.port(),
+                                             "7", folder, "0013A20040B00001", "0013A20040B00002"});
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
   EXPECT_EQ(values_of(module, "id"), "{\"0013A20040B00001\":{\"id\":\"2001\"},"
@@ -334,8 +330,8 @@ std::set<std::string> long_options(const std::string& text) {
   std::set<std::string> names;
   for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
     std::size_t end = at + 2;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
-                                 text[end] == '-'))
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-'))
       ++end;
     if (end > at + 2) names.insert(text.substr(at, end - at));
   }
@@ -357,8 +353,8 @@ TEST(RfnetHelp, AndTheManPageNameTheSameOptionsAndStatuses) {
     unescaped += man_options[i];
   }
   const std::string help_options =
-      help.out.substr(help.out.find("\nOptions:\n"), help.out.find("\nExit status:\n") -
-                                                         help.out.find("\nOptions:\n"));
+      help.out.substr(help.out.find("\nOptions:\n"),
+                      help.out.find("\nExit status:\n") - help.out.find("\nOptions:\n"));
   // Each option's row starts with its name; the texts may name others ("implies --wait").
   std::set<std::string> in_help;
   std::istringstream rows(help_options);
@@ -371,10 +367,10 @@ TEST(RfnetHelp, AndTheManPageNameTheSameOptionsAndStatuses) {
   EXPECT_EQ(in_help, long_options(unescaped));
   for (const char* status : {"0", "1", "2", "3", "4", "128+N", "255"}) {
     EXPECT_NE(help.out.find(std::string(status) + "  "), std::string::npos) << status;
-    const std::string tag = std::string(status) == "128+N" ? ".BI 128+ N\n" : std::string(".B ") + status + "\n";
+    const std::string tag =
+        std::string(status) == "128+N" ? ".BI 128+ N\n" : std::string(".B ") + status + "\n";
     EXPECT_NE(page.find(".TP\n" + tag, statuses), std::string::npos) << status;
   }
 }
 
 } // namespace
-

@@ -9,13 +9,13 @@
 #include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "catalog/hide_keys.h"
+#include "catalog/reach.h"
 #include "cli/option_table.h"
 #include "cli/parameter_list.h"
 #include "command_mode/command_mode.h"
 #include "line/port_list.h"
 #include "line/ports.h"
 #include "line/speeds.h"
-#include "catalog/reach.h"
 
 bool json_wanted(const RunOptions& options, int status) {
   return options.json_output && status != exit_port_failure;
