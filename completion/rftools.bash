@@ -16,7 +16,8 @@ _rftools_options() {
     rfsim)
         echo "--bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on=
             --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap=
-            --radio-delay= --unreachable= --adapter-latency= --daemon -h --help -V --version"
+            --radio-delay= --unreachable= --radio-loss= --seed= --receive-buffer=
+            --adapter-latency= --daemon -h --help -V --version"
         return
         ;;
     rfnet)

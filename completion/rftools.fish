@@ -9,7 +9,8 @@ function __rftools_long_options --argument-names tool
         case rfsim
             echo --bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on= \
                 --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= \
-                --radio-delay= --unreachable= --adapter-latency= --daemon --help \
+                --radio-delay= --unreachable= --radio-loss= --seed= --receive-buffer= \
+                --adapter-latency= --daemon --help \
                 --version | string split ' '
             return
         case rfnet
@@ -239,10 +240,13 @@ complete -c rfsim -l silent-after -x -d 'answer N lines, then fall silent'
 complete -c rfsim -l no-wire-time -d 'pass bytes without the line\'s byte time'
 complete -c rfsim -l remote-data -x -d 'text a remote radio sends'
 complete -c rfsim -l every -x -d 'ms between two sends of the remote data'
-complete -c rfsim -l nodes -x -d 'remote modules in range, 0..20'
+complete -c rfsim -l nodes -x -d 'remote modules in range, 0..1000'
 complete -c rfsim -l ap -x -a '1 2' -d 'API mode: 1, or 2 with escapes'
 complete -c rfsim -l radio-delay -x -d 'ms a node takes to answer over the air, 5..10000'
 complete -c rfsim -l unreachable -x -d 'nodes that answer ND but fail every later transmission'
+complete -c rfsim -l radio-loss -x -d 'percent of the frames on the air lost to noise, 0..100'
+complete -c rfsim -l seed -x -d 'seed of the random backoffs, answer times and noise'
+complete -c rfsim -l receive-buffer -x -d 'serial receive buffer in bytes, 0 (no limit)..65536'
 complete -c rfsim -l adapter-latency -x -d "hand bytes over as a USB adapter's driver does, ms"
 complete -c rfsim -l daemon -d 'go on in the background once the port exists'
 complete -c rfsim -s h -l help -d 'show the help page'

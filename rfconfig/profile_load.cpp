@@ -1,6 +1,7 @@
 #include "rfconfig/profile_load.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "base/exit_status.h"
 #include "catalog/reach.h"
@@ -28,10 +29,11 @@ struct LoadSession {
   /// the network has them, unless --with-network.
   std::vector<Change> kept;
   int stage = 0;
-  std::size_t sets_at = 0;               // the first set's line
+  std::vector<std::size_t> set_line_of;  // for each change, its set's line (none: not sent)
   std::size_t read_backs_at = 0;         // the first read back's line
   std::vector<std::size_t> read_back_of; // for each read back, its change
 
+  void make_plan(const std::vector<Answer>& answers);
   std::vector<ToolLine> next(const std::vector<Answer>& answers);
   void keep_reach();
 };
@@ -43,10 +45,21 @@ void LoadSession::keep_reach() {
       changes.push_back(std::move(change));
       continue;
     }
-    plan.skipped.push_back(change.name);
+    plan.skipped.push_back({change.name, "decides reach, kept as the network has it"});
     kept.push_back(std::move(change));
   }
   plan.changes = std::move(changes);
+}
+
+constexpr std::size_t no_line = static_cast<std::size_t>(-1);
+
+void LoadSession::make_plan(const std::vector<Answer>& answers) {
+  // The HV read comes first; the run gives an answer for every line, sent or not.
+  const std::vector<Answer> values(std::next(answers.begin()), answers.end());
+  plan =
+      plan_load(profile, answers.front(), values, line.force, line.options.protocol->binary_input);
+  if (line.options.target.remote && !line.with_network) keep_reach();
+  set_line_of.assign(plan.changes.size(), no_line);
 }
 
 std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
@@ -54,16 +67,18 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   std::vector<ToolLine> lines;
   ++stage;
   if (stage == 1) {
-    plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, line.force);
-    if (options.target.remote && !line.with_network) keep_reach();
+    make_plan(answers);
     if (line.check) return {};
-    sets_at = answers.size();
-    for (const Change& change : plan.changes)
+    for (std::size_t i = 0; i < plan.changes.size(); ++i) {
+      const Change& change = plan.changes[i];
+      if (!change.sendable) continue;
+      set_line_of[i] = answers.size() + lines.size();
       lines.push_back(load_line(options, change.name, change.to));
+    }
   } else if (stage == 2) {
     read_backs_at = answers.size();
     for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-      if (!answered_ok(answers[sets_at + i])) continue;
+      if (set_line_of[i] == no_line || !answered_ok(answers[set_line_of[i]])) continue;
       read_back_of.push_back(i);
       lines.push_back(load_line(options, plan.changes[i].name, {}));
     }
@@ -73,23 +88,33 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   return lines;
 }
 
-// What became of each change: set and read back, refused, or not reached.
+ChangeResult::Fate fate_of_set(const Answer& set) {
+  using Fate = ChangeResult::Fate;
+  if (answered_ok(set)) return Fate::taken;
+  if (refused_by_module(set)) return Fate::refused;
+  return set.status == AnswerStatus::stopped ? Fate::not_sent : Fate::no_answer;
+}
+
+// What became of each change: taken (and read back), refused, unanswered, or not sent.
 std::vector<ChangeResult> change_results(const LoadSession& session, const RunResult& run) {
-  std::vector<ChangeResult> results(session.plan.changes.size());
-  if (session.line.check || session.stage < 2) return results;
+  const std::vector<Change>& changes = session.plan.changes;
+  std::vector<ChangeResult> results(changes.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    const Answer& set = run.answers[session.sets_at + i];
-    results[i].sent = set.status != AnswerStatus::stopped;
-    results[i].refused = refused_by_module(set);
+    const std::size_t set = session.set_line_of[i];
+    if (session.line.check) {
+      results[i].fate = ChangeResult::Fate::planned;
+    } else if (!changes[i].sendable) {
+      results[i].fate = ChangeResult::Fate::unsendable;
+    } else if (set < run.answers.size()) {
+      results[i].fate = fate_of_set(run.answers[set]);
+    }
   }
   for (std::size_t k = 0; k < session.read_back_of.size(); ++k) {
     const std::size_t line = session.read_backs_at + k;
-    if (session.stage < 3 || line >= run.answers.size()) break;
+    if (line >= run.answers.size() || !answered_ok(run.answers[line])) continue;
     ChangeResult& result = results[session.read_back_of[k]];
-    const Change& change = session.plan.changes[session.read_back_of[k]];
-    const Answer& back = run.answers[line];
-    result.read_back = answered_ok(back) ? back.value : std::string();
-    result.set = answered_ok(back) && same_value(change.name, back.value, change.to);
+    result.read_back = true;
+    result.read_back_value = run.answers[line].value;
   }
   return results;
 }
@@ -99,8 +124,12 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
   if (run_status != exit_completed && run_status != exit_error_answer) return run_status;
   if (!session.plan.family_fault.empty()) return exit_usage;
   bool faults = run_status == exit_error_answer;
-  for (const ChangeResult& result : results)
-    faults = faults || (result.sent && !result.set);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const ChangeResult& result = results[i];
+    const Change& change = session.plan.changes[i];
+    if (result.fate != ChangeResult::Fate::planned && !result.holds(change.name, change.to))
+      faults = true;
+  }
   if (faults) return exit_error_answer;
   return session.line.check && !session.plan.changes.empty() ? exit_refused : exit_completed;
 }
@@ -108,7 +137,7 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
 } // namespace
 
 int load_profile(const CommandLine& line, SerialLink& link, const Profile& profile) {
-  LoadSession session{line, profile, {}, {}, 0, 0, 0, {}};
+  LoadSession session{line, profile, {}, {}, 0, {}, 0, {}};
   std::vector<ToolLine> reads = {load_line(line.options, "hv", {})};
   for (const ProfileSetting& setting : profile.settings)
     reads.push_back(load_line(line.options, setting.name, {}));
@@ -117,20 +146,18 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   const RunResult run =
       run_tool(link, options, std::move(reads), AtcnEcho::hidden,
                [&session](const std::vector<Answer>& answers) { return session.next(answers); });
-  if (session.stage == 0) return run.status; // the reads did not all come
+  // The reads did not all come: the plan of what did, for the report.
+  if (session.stage == 0) session.make_plan(run.answers);
   const std::vector<ChangeResult> results = change_results(session, run);
   const int status = load_status(session, results, run.status);
-  if (!session.plan.family_fault.empty()) {
-    say_after_run(session.plan.family_fault + "\n");
-    return status;
-  }
+  if (status == exit_usage) say_after_run(session.plan.family_fault + "\n");
   for (const Change& change : session.kept) {
     say_after_run("Kept " + change.name + " as the network has it, " + change.from +
                   " (the profile's " + change.to +
                   "): it decides reach - give --with-network to set it too\n");
   }
   report_load(session.plan, results, line.check);
-  if (line.options.json_output) {
+  if (json_wanted(line.options, status)) {
     return print_output(load_json(session.plan, results, line.check), status);
   }
   if (line.check) return print_output(change_lines(session.plan, results, true), status);

@@ -44,6 +44,9 @@ std::string family_fault(const Profile& profile, const Answer& hv) {
          ", the module's " + hv.value + " - give --force to load it all the same";
 }
 
+// No answer at all: neither a value nor the module's refusal.
+bool no_answer(const Answer& answer) { return !answered_ok(answer) && !refused_by_module(answer); }
+
 } // namespace
 
 bool same_value(const std::string& name, const std::string& module, const std::string& profile) {
@@ -52,24 +55,35 @@ bool same_value(const std::string& name, const std::string& module, const std::s
 }
 
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force) {
+                   bool force, bool frames) {
   LoadPlan plan;
-  plan.skipped = profile.skipped;
-  if (!force) plan.family_fault = family_fault(profile, hv);
-  for (std::size_t i = 0; i < profile.settings.size() && i < values.size(); ++i) {
+  for (const std::string& name : profile.skipped)
+    plan.skipped.push_back({name, "identity, never written"});
+  // A module that did not answer HV (a remote node out of reach, a module fallen silent) is
+  // no other family: its reads show what it did not answer.
+  const bool unread = no_answer(hv);
+  if (!force && !unread) plan.family_fault = family_fault(profile, hv);
+  for (std::size_t i = 0; i < profile.settings.size(); ++i) {
     const ProfileSetting& setting = profile.settings[i];
-    if (!answered_ok(values[i])) {
-      plan.skipped.push_back(setting.name);
+    const Answer value = i < values.size() ? values[i] : Answer{};
+    if (no_answer(value)) {
+      plan.skipped.push_back({setting.name, "not read: no answer"});
+    } else if (!answered_ok(value)) {
+      plan.skipped.push_back({setting.name, "the module does not know it"});
       plan.unknown.push_back(setting.name);
-    } else if (same_value(setting.name, values[i].value, setting.value)) {
+    } else if (same_value(setting.name, value.value, setting.value)) {
       plan.unchanged.push_back(setting.name);
-    } else if (setting.value.front() == ' ') {
-      plan.skipped.push_back(setting.name);
-      plan.unsendable.push_back(setting.name);
+    } else if (unread && !force) {
+      plan.skipped.push_back({setting.name, "not set: the module gave no hardware version"});
     } else {
-      plan.changes.push_back({setting.name, values[i].value, setting.value});
+      plan.changes.push_back(
+          {setting.name, value.value, setting.value, frames || setting.value.front() != ' '});
     }
   }
-  if (!plan.family_fault.empty()) plan.changes.clear();
+  if (!plan.family_fault.empty()) {
+    for (const Change& change : plan.changes)
+      plan.skipped.push_back({change.name, "not set: the profile is of another module family"});
+    plan.changes.clear();
+  }
   return plan;
 }

@@ -12,17 +12,24 @@ struct Change {
   std::string name;
   std::string from; ///< the module's value, as it showed it
   std::string to;   ///< the profile's
+  /// False for a value the session cannot carry: a command line loses the blanks that start
+  /// it (the module passes over them), so a factory NI of " " goes only in a frame.
+  bool sendable = true;
+};
+
+/// A parameter of the profile that is not written, and why ("identity, never written").
+struct Skip {
+  std::string name;
+  std::string why;
 };
 
 struct LoadPlan {
-  std::vector<Change> changes;        ///< in the order they are set
+  std::vector<Change> changes;        ///< in the order they are set, the unsendable included
   std::vector<std::string> unchanged; ///< the module holds the profile's value
-  /// Never written: identity in the profile, and the parameters the module does not know.
-  std::vector<std::string> skipped;
-  std::vector<std::string> unknown; ///< of those, the ones the module does not know
-  /// Of those, the ones whose value starts with a blank: the module passes over blanks before
-  /// a parameter, so it cannot be sent (a factory NI of " ").
-  std::vector<std::string> unsendable;
+  /// Never written: identity in the profile, what the module does not know or did not give,
+  /// and, for a module that gave no family to hold the profile against, what differs.
+  std::vector<Skip> skipped;
+  std::vector<std::string> unknown; ///< the parameters the module does not know
   /// Why the profile does not fit the module (another family); empty when it does.
   std::string family_fault;
 };
@@ -32,7 +39,9 @@ struct LoadPlan {
 bool same_value(const std::string& name, const std::string& module, const std::string& profile);
 
 /// The plan from the module's answers: `hv` to its HV read, `values` to a read of each of the
-/// profile's settings, in order. Unless `force`, a module whose HV's first byte is not the
-/// profile's (or is not known) gets a family fault, naming both, and no changes.
+/// profile's settings, in order (one with no answer is not read). `frames` says whether the
+/// session carries a value as it is. Unless `force`, a module whose HV's first byte is not the
+/// profile's (or is not known) gets a family fault, naming both, and no changes; a module that
+/// gave no answer to HV gets no changes and no fault: its reads say what became of them.
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force);
+                   bool force, bool frames);

@@ -62,6 +62,13 @@ std::string setting_fault(const ProfileEntry& entry, const CommandRow* row) {
   return {};
 }
 
+// The module takes printable ASCII and nothing else for a text; JSON may carry any Unicode,
+// and bytes that are no UTF-8 at all.
+bool beyond_ascii(std::string_view value) {
+  return std::any_of(value.begin(), value.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) > 0x7e; });
+}
+
 // Why `value` cannot go to the module as `row`'s; empty when it can.
 std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   const std::string name = json_string(entry.name);
@@ -69,6 +76,8 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   if (has_control(entry.value)) {
     return "the value of " + name + " holds a control character, such as a line end";
   }
+  if (beyond_ascii(entry.value))
+    return "the value of " + name + " holds a byte that is not printable ASCII";
   // In command mode the module starts another command after a comma: a key write, a reset.
   if (entry.value.find(',') != std::string::npos) {
     return "the value of " + name + " holds a comma, which the module takes for another command";

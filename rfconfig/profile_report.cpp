@@ -8,8 +8,17 @@
 
 namespace {
 
+using Fate = ChangeResult::Fate;
+
+constexpr const char* unsendable_why = "command mode cannot send a value that starts with a blank";
+
 std::string change_text(const Change& change) {
   return change.name + ": " + json_string(change.from) + " -> " + json_string(change.to);
+}
+
+std::string change_json(const Change& change) {
+  return json_string(change.name) + ":{\"from\":" + json_string(change.from) +
+         ",\"to\":" + json_string(change.to);
 }
 
 std::string names_json(const std::vector<std::string>& names) {
@@ -19,21 +28,46 @@ std::string names_json(const std::vector<std::string>& names) {
   return json + "]";
 }
 
-bool counts(const ChangeResult& result, bool check) { return check || result.set; }
+// Why a change the run did not set was skipped; empty for one that went to the module.
+const char* skip_why(ChangeResult::Fate fate) {
+  switch (fate) {
+  case Fate::unsendable: return unsendable_why;
+  case Fate::not_sent: return "not sent: the run ended before it";
+  case Fate::no_answer: return "its set had no answer";
+  default: return "";
+  }
+}
+
+void add_member(std::string& members, const std::string& member) {
+  members += (members.empty() ? "" : ",") + member;
+}
 
 } // namespace
+
+bool ChangeResult::holds(const std::string& name, const std::string& to) const {
+  return fate == Fate::taken && (!read_back || same_value(name, read_back_value, to));
+}
 
 std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& results,
                          bool check) {
   std::string lines;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
     const ChangeResult& result = results[i];
-    if (!check && !result.sent) continue;
-    lines += change_text(plan.changes[i]);
-    if (!check && result.refused) {
+    const Change& change = plan.changes[i];
+    if (!check && result.fate == Fate::not_sent) continue;
+    lines += change_text(change);
+    if (check) {
+      lines += '\n';
+      continue;
+    }
+    if (result.fate == Fate::unsendable) {
+      lines += std::string(": ") + unsendable_why + " - load it with --api";
+    } else if (result.fate == Fate::refused) {
       lines += ": refused by the module";
-    } else if (!check && !result.set) {
-      lines += ": the module reads back " + json_string(result.read_back);
+    } else if (result.fate == Fate::no_answer) {
+      lines += ": no answer";
+    } else if (!result.holds(change.name, change.to)) {
+      lines += ": the module reads back " + json_string(result.read_back_value);
     }
     lines += '\n';
   }
@@ -43,22 +77,31 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
 void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
   for (const std::string& name : plan.unknown)
     say_after_run("Skipped " + name + ": the module does not know it\n");
-  for (const std::string& name : plan.unsendable)
-    say_after_run("Skipped " + name +
-                  ": its value starts with a blank, which the module passes "
-                  "over\n");
   if (!check) say_after_run(change_lines(plan, results, false));
 }
 
 std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
   std::string set;
+  std::string skipped;
+  std::string refused;
+  for (const Skip& skip : plan.skipped)
+    add_member(skipped, json_string(skip.name) + ":" + json_string(skip.why));
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-    if (!counts(results[i], check)) continue;
     const Change& change = plan.changes[i];
-    set += (set.empty() ? "" : ",") + json_string(change.name) +
-           ":{\"from\":" + json_string(change.from) + ",\"to\":" + json_string(change.to) + "}";
+    const ChangeResult& result = results[i];
+    if (result.fate == Fate::taken || (check && change.sendable)) {
+      std::string member = change_json(change);
+      if (result.fate == Fate::taken && !result.holds(change.name, change.to))
+        member += ",\"read_back\":" + json_string(result.read_back_value);
+      add_member(set, member + "}");
+    } else if (result.fate == Fate::refused) {
+      add_member(refused, change_json(change) + "}");
+    } else {
+      const char* why = check ? unsendable_why : skip_why(result.fate);
+      add_member(skipped, json_string(change.name) + ":" + json_string(why));
+    }
   }
   return std::string("{\"changed\":") + (set.empty() ? "false" : "true") + ",\"set\":{" + set +
-         "},\"unchanged\":" + names_json(plan.unchanged) +
-         ",\"skipped\":" + names_json(plan.skipped) + "}\n";
+         "},\"unchanged\":" + names_json(plan.unchanged) + ",\"skipped\":{" + skipped +
+         "},\"refused\":{" + refused + "}}\n";
 }

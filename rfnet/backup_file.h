@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-/// Whether `folder` is a folder that files can be written into. False after "Unable to write
-/// the backup into FOLDER - REASON".
-bool backup_folder_fits(const std::string& folder);
-/// Writes `text` as `folder`/`name`. A target that is there and is no regular file (a link, a
-/// folder) is refused before anything is written. False after "Unable to write FILE - REASON".
+/// Whether `folder` is a folder that files can be written into: exit_completed, or the status
+/// to end with after "Unable to write profiles into FOLDER - REASON".
+int backup_folder_fits(const std::string& folder);
+/// Writes `text` as `folder`/`name`, as rfquery --save writes a profile. False after "Unable to
+/// write the profile FILE - REASON".
 bool write_backup_file(const std::string& folder, const std::string& name, std::string_view text);
 /// Reads `folder`/`name` whole into `text`. False after "Unable to read FILE - REASON".
 bool read_backup_file(const std::string& folder, const std::string& name, std::string& text);

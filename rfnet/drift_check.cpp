@@ -72,7 +72,7 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
       continue;
     }
     const LoadPlan plan =
-        plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, false);
+        plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, false, true);
     if (!plan.family_fault.empty()) {
       say_after_run(member_name(each.member) + ": " + plan.family_fault + "\n");
       differs = true;
@@ -80,7 +80,9 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
     }
     if (plan.changes.empty()) continue;
     differs = true;
-    const std::vector<ChangeResult> none(plan.changes.size());
+    std::vector<ChangeResult> none(plan.changes.size());
+    for (ChangeResult& result : none)
+      result.fate = ChangeResult::Fate::planned;
     text += member_name(each.member) + "\n" + change_lines(plan, none, true);
     std::string set;
     for (const Change& change : plan.changes) {

@@ -40,8 +40,9 @@ int network(int argc, char** argv) {
   if (command.kind == NetCommandKind::set && !read_assignments(command.arguments, values))
     return exit_usage;
   const std::string folder = command.arguments.empty() ? "" : command.arguments.front();
-  if (command.kind == NetCommandKind::backup && !backup_folder_fits(folder))
-    return exit_port_failure;
+  if (command.kind == NetCommandKind::backup) {
+    if (const int status = backup_folder_fits(folder); status != exit_completed) return status;
+  }
   Backup backup;
   std::vector<Restoring> restoring;
   if (command.kind == NetCommandKind::check || command.kind == NetCommandKind::restore) {

@@ -66,12 +66,12 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
         place.silent = true;
         return;
       }
-      place.plan = plan_load(profile, got[0], {got.begin() + 1, got.end()}, false);
+      place.plan = plan_load(profile, got[0], {got.begin() + 1, got.end()}, false, true);
       const Member& member = place.restoring->member;
       std::vector<Change> changes;
       for (Change& change : place.plan.changes) {
         if (kept_on(member, change.name) && !(line.with_network && decides_reach(change.name))) {
-          place.plan.skipped.push_back(change.name);
+          place.plan.skipped.push_back({change.name, "decides reach, kept as the network has it"});
           place.kept.push_back(std::move(change));
         } else if (decides_reach(change.name)) {
           place.kept.push_back(std::move(change)); // --with-network: the way set changes it
@@ -81,6 +81,10 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       }
       place.plan.changes = std::move(changes);
       place.results.resize(place.plan.changes.size());
+      if (line.check) {
+        for (ChangeResult& result : place.results)
+          result.fate = ChangeResult::Fate::planned;
+      }
     });
     if (line.check) return {};
     each(true, false, [&](Place& place) {
@@ -95,8 +99,11 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       const std::size_t from = lines.size();
       for (std::size_t i = 0; i < place.plan.changes.size(); ++i) {
         const Answer& set = answers[place.sets_at + i];
-        place.results[i].sent = set.status != AnswerStatus::stopped;
-        place.results[i].refused = refused_by_module(set);
+        using Fate = ChangeResult::Fate;
+        place.results[i].fate = answered_ok(set)                      ? Fate::taken
+                                : refused_by_module(set)              ? Fate::refused
+                                : set.status == AnswerStatus::stopped ? Fate::not_sent
+                                                                      : Fate::no_answer;
         if (!answered_ok(set)) continue;
         if (place.back_of.empty()) place.backs_at = answers.size() + lines.size();
         place.back_of.push_back(i);
@@ -113,9 +120,8 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
         for (std::size_t k = 0; k < place.back_of.size(); ++k) {
           const Answer& back = answers[place.backs_at + k];
           ChangeResult& result = place.results[place.back_of[k]];
-          const Change& change = place.plan.changes[place.back_of[k]];
-          result.read_back = answered_ok(back) ? back.value : std::string();
-          result.set = answered_ok(back) && same_value(change.name, back.value, change.to);
+          result.read_back = answered_ok(back);
+          result.read_back_value = back.value;
         }
       });
     }
@@ -135,8 +141,11 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
 int place_status(const Place& place) {
   if (place.silent) return exit_no_answer;
   if (!place.plan.family_fault.empty()) return exit_usage;
-  for (const ChangeResult& result : place.results) {
-    if (result.sent && !result.set) return exit_error_answer;
+  for (std::size_t i = 0; i < place.results.size(); ++i) {
+    const ChangeResult& result = place.results[i];
+    const Change& change = place.plan.changes[i];
+    if (result.fate != ChangeResult::Fate::planned && !result.holds(change.name, change.to))
+      return result.fate == ChangeResult::Fate::no_answer ? exit_no_answer : exit_error_answer;
   }
   return exit_completed;
 }

@@ -30,7 +30,8 @@ int resolve_remote(const CommandLine& line, SerialLink& link, RunOptions& option
 // read them all (no answer, a signal, a lost line) leaves no file behind.
 int save(const CommandLine& line, SerialLink& link) {
   ProfileFile file;
-  if (!open_profile_file(line.save_path, file)) return exit_port_failure;
+  if (const int status = open_profile_file(line.save_path, file); status != exit_completed)
+    return status;
   if (!open_line(link)) {
     drop_profile_file(file);
     return exit_port_failure;
@@ -50,10 +51,13 @@ int save(const CommandLine& line, SerialLink& link) {
 }
 
 // --remote all --save DIR: a profile of each node that a discovery finds, DIR/ADDRESS.json,
-// each written whole or not at all.
+// each written whole or not at all; --save -: one object of them, keyed by address.
 int save_every_node(const CommandLine& line, SerialLink& link) {
   const std::string folder = line.save_path;
-  if (!is_folder(folder)) return exit_port_failure;
+  const bool to_output = folder == "-";
+  if (const int status = to_output ? exit_completed : check_folder(folder);
+      status != exit_completed)
+    return status;
   if (!open_line(link)) return exit_port_failure;
   RunOptions options = line.options;
   options.wait_for_answers = true;
@@ -64,6 +68,7 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
   // A run that a signal stopped or that lost the line leaves every old profile as it was.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;
+  NamedValues profiles;
   for_each_node(run, [&](const Target& node, const std::vector<ToolLine>& lines,
                          const std::vector<Answer>& answers) {
     // Only a node that answered every read (a value, or a parameter it does not know) has a
@@ -72,14 +77,19 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
       return answered_ok(answer) || refused_by_module(answer);
     });
     if (!whole) return;
+    if (to_output) {
+      profiles.emplace_back(address_text(node), profile_of(lines, answers));
+      return;
+    }
     const std::string path = folder + "/" + address_text(node) + ".json";
     ProfileFile file;
-    if (!open_profile_file(path.c_str(), file) ||
-        finish_profile_file(file, profile_of(lines, answers), status) == exit_port_failure) {
+    if (const int opened = open_profile_file(path.c_str(), file); opened != exit_completed) {
+      status = opened;
+    } else if (finish_profile_file(file, profile_of(lines, answers), status) == exit_port_failure) {
       status = exit_port_failure;
     }
   });
-  return status;
+  return to_output ? print_output(profiles_by_node(profiles), status) : status;
 }
 
 int query(int argc, char** argv) {

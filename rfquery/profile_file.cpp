@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/error_text.h"
 #include "base/exit_status.h"
@@ -16,34 +17,98 @@ namespace {
 
 bool to_standard_output(const ProfileFile& file) { return file.path == "-"; }
 
-void report(const ProfileFile& file, int error) {
-  std::fprintf(stderr, "Unable to write the profile %s - %s\n", file.path.c_str(),
-               error_text(error));
+void report(const ProfileFile& file, const char* reason) {
+  std::fprintf(stderr, "Unable to write the profile %s - %s\n", file.path.c_str(), reason);
+}
+
+// What a file of `mode` is, as a message names it.
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The mode a new file gets from the process's umask, read before any thread starts.
+mode_t new_file_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A rename is kept over a crash only once its folder is on the disk too; a file system that
+// cannot sync a folder has nothing more to do.
+void sync_folder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 } // namespace
 
-bool open_profile_file(const char* path, ProfileFile& file) {
+int open_profile_file(const char* path, ProfileFile& file) {
   file.path = path;
-  if (to_standard_output(file)) return true;
-  // Beside the final name, so that the rename stays on one file system; a cron job's backup
-  // is then the old profile or the new one, never half of one.
-  file.part = file.path + ".part";
-  file.fd = open(file.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file.fd >= 0) return true;
-  report(file, errno);
-  return false;
+  if (to_standard_output(file)) return exit_completed;
+  // The target is replaced by a rename, which follows no link: a link there is replaced, and
+  // what is no file (a device, a FIFO, a folder) is left alone.
+  struct stat found {};
+  bool replaces_file = false;
+  if (lstat(path, &found) == 0) {
+    if (S_ISREG(found.st_mode)) {
+      replaces_file = true;
+    } else if (!S_ISLNK(found.st_mode)) {
+      report(file,
+             (std::string("it is ") + kind_of(found.st_mode) + ", not a regular file").c_str());
+      return exit_usage;
+    }
+  } else if (errno != ENOENT) {
+    report(file, error_text(errno));
+    return exit_port_failure;
+  }
+  // The permissions of the file it replaces (not its set-id bits), or those of a new file.
+  const mode_t mode = replaces_file ? found.st_mode & 0777 : new_file_mode();
+  // A name of its own in the target's folder, made with O_EXCL: no other run shares it, no
+  // link planted there is followed, and the rename stays on one file system.
+  const std::size_t slash = file.path.rfind('/');
+  const std::string base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+  std::string name = folder_of(file.path) + "/." + base + ".XXXXXX";
+  file.fd = mkostemp(name.data(), O_CLOEXEC);
+  if (file.fd < 0) {
+    report(file, error_text(errno));
+    return exit_port_failure;
+  }
+  file.temporary = name;
+  if (fchmod(file.fd, mode) != 0) {
+    const int error = errno;
+    drop_profile_file(file);
+    report(file, error_text(error));
+    return exit_port_failure;
+  }
+  return exit_completed;
 }
 
 int finish_profile_file(ProfileFile& file, const std::string& text, int status) {
   if (to_standard_output(file)) return print_output(text, status);
   int error = write_all(file.fd, text);
+  // On the disk before it takes the name: a crash leaves the old profile or the new one.
+  if (error == 0 && fsync(file.fd) != 0) error = errno;
   if (close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
   file.fd = -1;
-  if (error == 0 && rename(file.part.c_str(), file.path.c_str()) != 0) error = errno;
-  if (error == 0) return status;
-  unlink(file.part.c_str());
-  report(file, error);
+  if (error == 0 && rename(file.temporary.c_str(), file.path.c_str()) != 0) error = errno;
+  if (error == 0) {
+    sync_folder(folder_of(file.path));
+    return status;
+  }
+  unlink(file.temporary.c_str());
+  report(file, error_text(error));
   return exit_port_failure;
 }
 
@@ -51,16 +116,20 @@ void drop_profile_file(ProfileFile& file) {
   if (file.fd < 0) return;
   close(file.fd);
   file.fd = -1;
-  unlink(file.part.c_str());
+  unlink(file.temporary.c_str());
 }
 
-bool is_folder(const std::string& path) {
+int check_folder(const std::string& path) {
   struct stat st {};
   const bool found = stat(path.c_str(), &st) == 0;
-  int error = found ? 0 : errno;
-  if (found && !S_ISDIR(st.st_mode)) error = ENOTDIR;
-  if (error == 0 && access(path.c_str(), W_OK) != 0) error = errno;
-  if (error == 0) return true;
-  std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), error_text(error));
-  return false;
+  if (found && !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr,
+                 "Unable to write profiles into %s - it is no folder: give --remote all --save "
+                 "a folder, one profile a node, or - for standard output\n",
+                 path.c_str());
+    return exit_usage;
+  }
+  if (found && access(path.c_str(), W_OK | X_OK) == 0) return exit_completed;
+  std::fprintf(stderr, "Unable to write profiles into %s - %s\n", path.c_str(), error_text(errno));
+  return exit_port_failure;
 }

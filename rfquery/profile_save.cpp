@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog/catalog.h"
+#include "output/json.h"
 #include "output/output.h"
 #include "output/profile_document.h"
 #include "rfquery/queries.h"
@@ -48,4 +49,13 @@ std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Ans
     into.emplace_back(name, answers[i].value);
   }
   return profile_text(identity, parameters);
+}
+
+std::string profiles_by_node(const NamedValues& profiles) {
+  std::string text = "{";
+  for (const auto& [address, profile] : profiles) {
+    text += (text.size() > 1 ? ",\n" : "\n") + json_string(address) + ": ";
+    text += std::string_view(profile).substr(0, profile.size() - 1); // its line end
+  }
+  return text + (profiles.empty() ? "}\n" : "\n}\n");
 }

@@ -20,7 +20,8 @@ const ToolHelp help = {
     "parameters id my bd sl sh ch ni ee pl, or those of --param, each shown on standard "
     "error as its label and the module's answer (atid:3332). Nothing is changed. With --save "
     "FILE it reads every setting and the module's identity into a profile, a JSON document "
-    "that rfconfig restores.",
+    "that rfconfig restores; with --remote all --save DIR, one for each node, "
+    "DIR/ADDRESS.json.",
     {},
     "; default 4, 19200 bit/s",
     nullptr,

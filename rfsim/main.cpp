@@ -3,7 +3,6 @@
 // with --daemon it does so in the background, once the port is there.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "base/error_text.h"
 #include "rfsim/options.h"
+#include "rfsim/port_link.h"
 #include "rfsim/pty_module.h"
 
 namespace {
@@ -26,22 +26,6 @@ rfsim::PtyModule* playing = nullptr;
 
 extern "C" void on_signal(int /*signal*/) {
   if (playing != nullptr) playing->stop();
-}
-
-// Makes `link` point at `port`. A link left dangling by an rfsim that was killed is replaced;
-// anything else already there is kept, and reported.
-bool make_link(const std::string& port, const std::string& link) {
-  if (symlink(port.c_str(), link.c_str()) == 0) return true;
-  if (errno != EEXIST) return false;
-  struct stat entry {};
-  struct stat target {};
-  const bool dangling = lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-                        stat(link.c_str(), &target) != 0;
-  if (!dangling) {
-    errno = EEXIST;
-    return false;
-  }
-  return unlink(link.c_str()) == 0 && symlink(port.c_str(), link.c_str()) == 0;
 }
 
 // Goes on in a child of its own, detached from the caller's session and streams, so that a
@@ -102,8 +86,14 @@ int main(int argc, char** argv) {
     if (log == nullptr) return fail("cannot write the log", options.log);
     module.log_to(log);
   }
-  if (!options.link.empty() && !make_link(module.port(), options.link)) {
-    return fail("cannot make the link", options.link);
+  if (!options.link.empty()) {
+    const rfsim::LinkMade link = rfsim::make_port_link(module.port(), options.link);
+    if (!link.made) {
+      std::fprintf(stderr, "rfsim: cannot make the link %s - %s\n", options.link.c_str(),
+                   link.words.c_str());
+      return exit_failure;
+    }
+    if (!link.words.empty()) std::fprintf(stderr, "rfsim: %s\n", link.words.c_str());
   }
 
   if (!module.watch_problem().empty()) {

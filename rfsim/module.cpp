@@ -26,6 +26,7 @@ constexpr std::size_t host_buffer = 200;
 constexpr std::size_t outbox_limit = std::size_t{4} * 1024;
 constexpr std::size_t deferred_limit = 64;
 constexpr std::size_t transmitted_limit = 1024;
+constexpr std::size_t notes_limit = 1024;
 
 // API frame types.
 constexpr char at_command = 0x08;
@@ -69,10 +70,22 @@ Module::Module(const Settings& settings)
     : settings_(settings), parameters_(settings), network_(settings),
       active_bd_(static_cast<std::uint32_t>(settings.bd)), active_ap_(settings.ap),
       active_id_(get(Parameter::id)), active_ch_(get(Parameter::ch)),
-      adapter_(settings.adapter_latency) {}
+      adapter_(settings.adapter_latency) {
+  apply_changes();
+}
 
 std::optional<std::string> Module::value(std::string_view command) const {
   return parameters_.shown(command);
+}
+
+Radio Module::radio() const {
+  return {active_id_,
+          active_ch_,
+          active_mm_,
+          active_ee_,
+          active_key_,
+          static_cast<int>(parameters_.number("RN").value_or(0)),
+          static_cast<int>(parameters_.number("RR").value_or(0))};
 }
 
 nanoseconds Module::tx_byte_time() const {
@@ -111,7 +124,32 @@ void Module::receive(std::string_view bytes, Time now, int host_rate) {
 std::string Module::output(Time now) {
   start(now);
   advance(now);
-  return adapter_.deliver(outbox_, now);
+  std::string out = adapter_.deliver(outbox_, now);
+  usage_.module_bytes += out.size();
+  usage_.module_time += tx_byte_time() * static_cast<long long>(out.size());
+  return out;
+}
+
+std::vector<Note> Module::take_notes() {
+  flush_dropped();
+  std::vector<Note> notes = std::exchange(notes_, {});
+  for (Note& radio_note : network_.take_notes())
+    notes.push_back(std::move(radio_note));
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Note& a, const Note& b) { return a.at < b.at; });
+  return notes;
+}
+
+Usage Module::usage() const {
+  Usage usage = usage_;
+  usage.air_frames = network_.air().frames();
+  usage.air_time = network_.air().busy();
+  usage.losses += network_.losses();
+  return usage;
+}
+
+std::size_t Module::receive_buffer(Time now) const {
+  return rx_partial_ + air_.size() + network_.buffered(now);
 }
 
 std::vector<Packet> Module::take_transmitted() { return std::exchange(transmitted_, {}); }
@@ -121,7 +159,7 @@ std::vector<Packet> Module::take_lost() { return std::exchange(lost_, {}); }
 std::optional<Time> Module::next_event() const {
   std::optional<Time> next = next_timer();
   for (const std::optional<Time> at :
-       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release()}) {
+       {inbox_.next_end(), outbox_.next_end(), adapter_.next_release(), network_.next_event()}) {
     if (at && (!next || *at < *next)) next = at;
   }
   return next;
@@ -147,6 +185,8 @@ std::optional<Time> Module::next_timer() const {
   if (busy_until_) consider(*busy_until_);
   if (next_remote_) consider(*next_remote_);
   if (!air_.empty()) consider(air_last_ + packet_quiet_bytes * byte_time(line_rate()));
+  if (!pending_.empty()) consider(pending_.begin()->first);
+  if (const std::optional<Time> air = network_.next_event()) consider(*air);
   return next;
 }
 
@@ -156,7 +196,10 @@ void Module::advance(Time now) {
     const std::optional<Time> timer = next_timer();
     const std::optional<Time> byte = inbox_.next_end();
     if (byte && *byte <= now && (!timer || *byte < *timer)) {
-      take(inbox_.pop());
+      const Wire::Byte crossed = inbox_.pop();
+      ++usage_.host_bytes;
+      usage_.host_time += crossed.end - crossed.start;
+      take(crossed);
     } else if (timer && *timer <= now) {
       fire_timer(*timer);
     } else {
@@ -182,6 +225,8 @@ void Module::fire_timer(Time at) {
   if (!air_.empty() && at >= air_last_ + packet_quiet_bytes * byte_time(line_rate())) {
     flush_air(at);
   }
+  radio_arrivals(at);
+  to_host_buffer(at);
 }
 
 void Module::take(const Wire::Byte& byte) {
@@ -234,14 +279,50 @@ void Module::take(const Wire::Byte& byte) {
   last_input_ = byte.end;
 }
 
+bool Module::buffer_takes(char byte, Time at) {
+  // Without CTS on the line (a pseudo-terminal has none) the host writes on; what finds the
+  // buffer full is lost, and said. A line without wire time is faster than any module's.
+  if (!settings_.wire_time || settings_.receive_buffer == 0) return true;
+  const std::size_t used = receive_buffer(at);
+  if (used >= settings_.receive_buffer) {
+    if (rx_dropped_.empty()) rx_dropped_at_ = at;
+    rx_dropped_ += byte;
+    ++usage_.losses;
+    return false;
+  }
+  if (!cts_off_ && used + 1 + cts_off_margin >= settings_.receive_buffer) {
+    cts_off_ = true;
+    note(at, "CTS off: the receive buffer holds " + std::to_string(used + 1) + " of " +
+                 std::to_string(settings_.receive_buffer) + " bytes");
+  }
+  return true;
+}
+
+void Module::note(Time at, std::string text, std::string bytes) {
+  if (notes_.size() >= notes_limit) notes_.erase(notes_.begin());
+  notes_.push_back({at, std::move(text), std::move(bytes)});
+}
+
+void Module::flush_dropped() {
+  if (rx_dropped_.empty()) return;
+  const std::string count = std::to_string(rx_dropped_.size());
+  note(rx_dropped_at_,
+       "dropped by the full receive buffer (" + count + " bytes, no CTS on this line): ",
+       std::exchange(rx_dropped_, {}));
+}
+
 void Module::data_byte(char byte, Time at, int rate) {
+  if (!buffer_takes(byte, at)) return;
   if (active_ap_ == 0) {
     // Transparent: what the host writes goes over the air.
     air_ += byte;
     air_last_ = at;
     if (air_.size() >= packet_limit) flush_air(at);
-  } else if (const std::optional<std::string> frame = reader_.take(byte, active_ap_ == 2)) {
-    execute_frame(*frame, at, rate);
+    return;
+  }
+  ++rx_partial_;
+  if (const std::optional<std::string> frame = reader_.take(byte, active_ap_ == 2)) {
+    execute_frame(*frame, at, rate, std::exchange(rx_partial_, 0));
   }
 }
 
@@ -272,6 +353,9 @@ void Module::apply_changes() {
   active_ap_ = ap;
   active_id_ = get(Parameter::id);
   active_ch_ = get(Parameter::ch);
+  active_mm_ = static_cast<std::uint32_t>(parameters_.number("MM").value_or(0));
+  active_ee_ = get(Parameter::ee);
+  active_key_ = parameters_.key();
 }
 
 void Module::reset(Time at) {
@@ -286,6 +370,8 @@ void Module::reset(Time at) {
 
 Result Module::perform(const Request& request) {
   if (request.name == upper(settings_.error_command)) return {Status::error, std::nullopt};
+  // DN without a name: nobody to look for.
+  if (request.name == "DN") return {Status::error, std::nullopt};
   if (request.name == "CN" || request.name == "AC") {
     return {request.parameter.empty() ? Status::ok : Status::invalid_parameter, std::nullopt};
   }
@@ -310,6 +396,10 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
         discover(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
         return;
       }
+      if (request.name == "DN" && !trim_leading_spaces(request.parameter).empty()) {
+        destination_node(trim_leading_spaces(request.parameter), at, rate, std::nullopt);
+        return;
+      }
       result = perform(request);
     }
   }
@@ -328,7 +418,7 @@ void Module::execute_line(const std::string& line, Time at, int rate) {
   if (request.name == "AC") apply_changes();
 }
 
-void Module::execute_frame(const std::string& data, Time at, int rate) {
+void Module::execute_frame(const std::string& data, Time at, int rate, std::size_t size) {
   // AT command frames are for the module itself, remote commands and TX requests for the
   // radio; it passes over other types.
   if (data.empty()) return;
@@ -343,7 +433,7 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   }
   ++lines_answered_;
   if (for_radio) {
-    radio_frame(data, at, rate);
+    radio_frame(data, at, rate, size);
     return;
   }
   const char id = data[1];
@@ -351,6 +441,10 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   const Request request{upper(letters), data.substr(4), true};
   if (request.name == "ND" && request.name != upper(settings_.error_command)) {
     discover(request.parameter, at, rate, FrameAnswer{id, letters});
+    return;
+  }
+  if (request.name == "DN" && !request.parameter.empty()) {
+    destination_node(request.parameter, at, rate, FrameAnswer{id, letters});
     return;
   }
   const Result result = perform(request);
@@ -363,33 +457,48 @@ void Module::execute_frame(const std::string& data, Time at, int rate) {
   if (request.name == "FR" && result.status == Status::ok) reset(at + settings_.answer_delay);
 }
 
-void Module::radio_frame(const std::string& data, Time at, int rate) {
-  if (data[0] == remote_command) {
-    for (const Reply& reply : network_.remote_command(data, at, radio()))
-      send_frame(reply.data, reply.at, rate);
-    return;
+void Module::radio_frame(const std::string& data, Time at, int /*rate*/, std::size_t size) {
+  // The radio takes it from the receive buffer when it is through with it.
+  if (data[0] != remote_command) {
+    const std::optional<Transmission> sent = network_.transmit(data, at, radio());
+    if (!sent) return;
+    transmitted({at, sent->payload, sent->to});
   }
-  const std::optional<Transmission> sent = network_.transmit(data, at, radio());
-  if (!sent) return;
-  transmitted({at, sent->payload, sent->to});
-  if (sent->status) send_frame(sent->status->data, sent->status->at, rate);
+  network_.send(data, at, radio(), size);
+}
+
+void Module::radio_arrivals(Time at) {
+  Network::Arrivals arrived = network_.advance(at);
+  for (const Reply& reply : arrived.frames)
+    send_frame(reply.data, reply.at, host_rate_, true);
+  for (const auto& [when, record] : arrived.records) {
+    // A record that comes once the discovery has ended belongs to no answer.
+    if (!busy_until_ || when >= *busy_until_) {
+      ++usage_.losses;
+      note(when, "lost: the record of " + record.ni + " came after NT");
+      continue;
+    }
+    if (!discovery_frame_) {
+      send_text(record_lines(record), when, discovery_rate_);
+    } else if (discovery_frame_->id != 0) {
+      const Result found{Status::ok, Reading{true, record_bytes(record), 0, 0}};
+      send_frame(response(discovery_frame_->letters, discovery_frame_->id, found), when,
+                 discovery_rate_);
+    }
+  }
+  if (cts_off_ && receive_buffer(at) + cts_on_margin <= settings_.receive_buffer) {
+    cts_off_ = false;
+    note(at, "CTS on");
+  }
 }
 
 void Module::discover(std::string_view wanted, Time at, int rate,
                       const std::optional<FrameAnswer>& frame) {
-  const std::vector<RemoteNode> found = network_.discover(wanted, radio());
-  // Each node answers at its own moment within NT; spread evenly, so that tests know when.
+  // Each node answers at its own moment within NT, its record as the channel carries it.
   const nanoseconds nt = milliseconds{100 * get(Parameter::nt)};
-  const auto spaces = static_cast<long long>(found.size()) + 1;
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    const Time when = at + nt * static_cast<long long>(k + 1) / spaces;
-    if (!frame) {
-      send_text(record_lines(found[k]), when, rate);
-    } else if (frame->id != 0) {
-      const Result record{Status::ok, Reading{true, record_bytes(found[k]), 0, 0}};
-      send_frame(response(frame->letters, frame->id, record), when, rate);
-    }
-  }
+  network_.discover_over_air(wanted, at, nt, radio());
+  discovery_frame_ = frame;
+  discovery_rate_ = rate;
   const Time end = at + nt;
   if (!frame) {
     send_text("\r", end, rate);
@@ -400,8 +509,40 @@ void Module::discover(std::string_view wanted, Time at, int rate,
   timeout_at_ = end + milliseconds{100 * get(Parameter::ct)};
 }
 
+void Module::destination_node(std::string_view name, Time at, int rate,
+                              const std::optional<FrameAnswer>& frame) {
+  // The name goes out as a broadcast; the node of that name answers over the air, and the
+  // module points DH and DL at it: its MY, or its 64-bit address when it has no MY.
+  const std::vector<RemoteNode> found = network_.discover(name, radio());
+  Result result{Status::ok, std::nullopt};
+  Time when = at + settings_.radio_delay;
+  if (found.empty()) {
+    result.status = Status::error;
+    when = at + milliseconds{100 * get(Parameter::nt)};
+  } else {
+    const RemoteNode& node = found.front();
+    const bool narrow = node.my < narrow_unused;
+    parameters_.perform({"DH", hex(narrow ? 0 : node.sh), false});
+    parameters_.perform({"DL", hex(narrow ? node.my : node.sl), false});
+  }
+  if (!frame) {
+    send_text(shown(result) + '\r', when, rate);
+    // In command mode its OK also ends command mode.
+    leave_after_busy_ = result.status == Status::ok;
+  } else if (frame->id != 0) {
+    send_frame(response(frame->letters, frame->id, result), when, rate);
+  }
+  discovery_frame_.reset();
+  busy_until_ = when;
+  timeout_at_ = when + milliseconds{100 * get(Parameter::ct)};
+}
+
 void Module::end_discovery(Time at) {
   busy_until_.reset();
+  if (std::exchange(leave_after_busy_, false) && state_ == State::command) {
+    leave_command_mode(at);
+    apply_changes();
+  }
   // What came meanwhile, in order, as long as no new discovery starts.
   while (!busy_until_ && !deferred_.empty()) {
     const Deferred next = std::move(deferred_.front());
@@ -425,6 +566,7 @@ void Module::remote_traffic(Time at) {
   if (outbox_.size() + bytes.size() > host_buffer) {
     if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
     lost_.push_back({at, std::move(bytes), {}});
+    ++usage_.losses;
     return;
   }
   send(std::move(bytes), at, host_rate_);
@@ -433,6 +575,7 @@ void Module::remote_traffic(Time at) {
 void Module::flush_air(Time at) {
   // Transparent data goes where DH and DL say.
   const Address to = destination(get(Parameter::dh), get(Parameter::dl));
+  network_.send_packet(to, air_.size(), at, radio());
   transmitted({at, std::exchange(air_, {}), network_.receiver(to, radio())});
 }
 
@@ -441,23 +584,41 @@ void Module::transmitted(Packet packet) {
   transmitted_.push_back(std::move(packet));
 }
 
-void Module::send(std::string bytes, Time at, int rate) {
+void Module::send(std::string bytes, Time at, int rate, bool from_radio) {
   // A host at another speed receives garbage; make it bytes that are plainly not text.
   if (rate != 0 && rate != line_rate()) {
     for (char& byte : bytes)
       byte = static_cast<char>(static_cast<unsigned char>(byte) | 0x80U);
   }
-  // A real module's buffer is full long before this: what does not fit is lost.
-  if (outbox_.size() + bytes.size() > outbox_limit) return;
-  outbox_.queue(at, std::move(bytes), tx_byte_time());
+  if (bytes.empty()) return;
+  pending_.emplace(at, Outgoing{std::move(bytes), tx_byte_time(), from_radio});
+}
+
+void Module::to_host_buffer(Time at) {
+  while (!pending_.empty() && pending_.begin()->first <= at) {
+    const Time ready = pending_.begin()->first;
+    Outgoing outgoing = std::move(pending_.begin()->second);
+    pending_.erase(pending_.begin());
+    // An answer over the air that comes faster than the line takes them is lost whole; the
+    // module's own answers and a discovery's records wait, up to a limit a real module's
+    // buffer never reaches.
+    const std::size_t room = outgoing.from_radio ? host_buffer : outbox_limit;
+    if (outbox_.size() + outgoing.bytes.size() > room) {
+      if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
+      lost_.push_back({ready, std::move(outgoing.bytes), {}});
+      ++usage_.losses;
+      continue;
+    }
+    outbox_.queue(ready, std::move(outgoing.bytes), outgoing.byte_time);
+  }
 }
 
 void Module::send_text(const std::string& text, Time at, int rate) {
   send(settings_.reply_noise + text, at, rate);
 }
 
-void Module::send_frame(const std::string& data, Time at, int rate) {
-  send(api::frame(data, active_ap_ == 2), at, rate);
+void Module::send_frame(const std::string& data, Time at, int rate, bool from_radio) {
+  send(api::frame(data, active_ap_ == 2), at, rate, from_radio);
 }
 
 } // namespace rfsim

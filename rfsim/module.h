@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ struct Settings {
   /// no radio traffic.
   std::string remote_data;
   std::chrono::milliseconds remote_every{1000};
-  int nodes = 0; ///< remote modules in range that answer ATND, 0..20
+  int nodes = 0; ///< remote modules in range that answer ATND, 0..1000
   /// Time from a frame's arrival to a remote module's answer or acknowledgement.
   std::chrono::milliseconds radio_delay{30};
   /// For tests: node K's own radio delay at [K - 1], so that the nodes answer in any order;
@@ -53,6 +54,26 @@ struct Settings {
   std::chrono::milliseconds adapter_latency{0};
   /// Bytes of what arrived that PtyModule keeps for received(), the oldest dropped first.
   std::size_t record_limit = std::size_t{1} << 20;
+  /// The serial receive buffer (host to module), 202 bytes on the 802.15.4 modules: what the
+  /// host writes past it while the radio has not taken the frames before is lost, and said. 0:
+  /// a buffer without end (a module whose CTS the host obeys).
+  std::size_t receive_buffer = 202;
+  /// Seeds the radio's random draws (backoffs, discovery answers, noise): a run is repeatable.
+  std::uint64_t seed = 1;
+  /// A noisy channel: the share of frames on the air lost, each try on its own, 0..100.
+  int radio_loss_percent = 0;
+};
+
+/// What crossed the line each way and what the radio carried: a run cannot be faster than the
+/// longest of the three.
+struct Usage {
+  std::size_t host_bytes = 0; ///< from the host, crossed
+  std::chrono::nanoseconds host_time{0};
+  std::size_t module_bytes = 0; ///< toward the host, crossed
+  std::chrono::nanoseconds module_time{0};
+  std::size_t air_frames = 0; ///< frames on the air, acknowledgements not counted
+  std::chrono::nanoseconds air_time{0};
+  std::size_t losses = 0; ///< frames lost on the air, or dropped by a buffer
 };
 
 /// Data the module sent over the air, and when.
@@ -85,6 +106,17 @@ public:
   std::vector<Packet> take_transmitted();
   /// Radio data lost since the last call: it came while the buffer toward the host was full.
   std::vector<Packet> take_lost();
+  /// What the radio and the receive buffer lost, and why, and when CTS would have changed,
+  /// since the last call.
+  std::vector<Note> take_notes();
+  /// What the run used so far.
+  Usage usage() const;
+  /// Bytes of the serial receive buffer in use at `now`: frames and data not yet through the
+  /// radio.
+  std::size_t receive_buffer(Time now) const;
+  /// CTS goes off when the receive buffer is this close to full, and on again with this free.
+  static constexpr std::size_t cts_off_margin = 17;
+  static constexpr std::size_t cts_on_margin = 34;
 
   bool in_command_mode() const { return state_ == State::command; }
   /// The API mode it runs in: AP as last applied.
@@ -113,7 +145,7 @@ private:
   };
 
   std::uint32_t get(Parameter which) const { return parameters_[which]; }
-  Radio radio() const { return {active_id_, active_ch_}; }
+  Radio radio() const;
   std::chrono::nanoseconds tx_byte_time() const;
   bool hung() const;
   std::chrono::milliseconds remote_every() const;
@@ -132,17 +164,24 @@ private:
   void reset(Time at);
   Result perform(const Request& request);
   void execute_line(const std::string& line, Time at, int rate);
-  void execute_frame(const std::string& data, Time at, int rate);
-  void radio_frame(const std::string& data, Time at, int rate);
+  void execute_frame(const std::string& data, Time at, int rate, std::size_t size = 0);
+  void radio_frame(const std::string& data, Time at, int rate, std::size_t size);
+  void radio_arrivals(Time at);
+  bool buffer_takes(char byte, Time at);
+  void flush_dropped();
+  void note(Time at, std::string text, std::string bytes = {});
   void discover(std::string_view wanted, Time at, int rate,
                 const std::optional<FrameAnswer>& frame);
+  void destination_node(std::string_view name, Time at, int rate,
+                        const std::optional<FrameAnswer>& frame);
   void end_discovery(Time at);
   void remote_traffic(Time at);
   void flush_air(Time at);
   void transmitted(Packet packet);
-  void send(std::string bytes, Time at, int rate);
+  void send(std::string bytes, Time at, int rate, bool from_radio = false);
   void send_text(const std::string& text, Time at, int rate);
-  void send_frame(const std::string& data, Time at, int rate);
+  void send_frame(const std::string& data, Time at, int rate, bool from_radio = false);
+  void to_host_buffer(Time at);
 
   Settings settings_;
   Parameters parameters_;
@@ -151,11 +190,22 @@ private:
   int active_ap_;
   std::uint32_t active_id_;
   std::uint32_t active_ch_;
+  std::uint32_t active_mm_ = 0;
+  std::uint32_t active_ee_ = 0;
+  std::string active_key_;
   bool started_ = false;
   int host_rate_ = 0;
 
+  // What the module has made for the host and when it is ready: it enters the buffer toward
+  // the host (outbox_) then, if it fits.
+  struct Outgoing {
+    std::string bytes;
+    std::chrono::nanoseconds byte_time; // at the speed the module ran when it made them
+    bool from_radio; // an answer over the air: dropped whole when the buffer cannot take it
+  };
+  std::multimap<Time, Outgoing> pending_;
   Wire inbox_;  // from the host
-  Wire outbox_; // to the host
+  Wire outbox_; // to the host: the module's buffer toward it, crossing the line
   Adapter adapter_;
 
   State state_ = State::data;
@@ -169,7 +219,16 @@ private:
   int lines_answered_ = 0;
   api::FrameReader reader_;
 
-  std::optional<Time> busy_until_; // a discovery runs until then
+  std::optional<Time> busy_until_;             // a discovery runs until then
+  std::optional<FrameAnswer> discovery_frame_; // where its records go: frames, or lines
+  int discovery_rate_ = 0;
+  bool leave_after_busy_ = false; // a DN found its node: its OK ends command mode
+  std::size_t rx_partial_ = 0;    // bytes of a frame or packet still coming in
+  std::string rx_dropped_;        // bytes the full receive buffer dropped, not yet noted
+  Time rx_dropped_at_{};
+  bool cts_off_ = false;
+  std::vector<Note> notes_;
+  Usage usage_;
   std::deque<Deferred> deferred_;
   std::optional<Time> next_remote_;
   std::string air_; // data on its way into a packet

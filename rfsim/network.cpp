@@ -1,6 +1,7 @@
 #include "rfsim/network.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rfsim/module.h"
 
@@ -21,6 +22,29 @@ constexpr unsigned char apply_bit = 0x02;
 // TX status values.
 constexpr char delivered = 0;
 constexpr char not_acknowledged = 1;
+constexpr char channel_busy = 2;
+constexpr char not_sent = 3;
+// The MAC's own retries, before RR more.
+constexpr int mac_retries = 3;
+// A remote command's bytes on the air besides its letters and parameter, and an answer's
+// besides its letters, status and value; a record's besides MY, SH, SL, DB and NI.
+constexpr std::size_t command_overhead = 3;
+constexpr std::size_t answer_overhead = 3;
+constexpr std::size_t record_overhead = 4;
+// A node answers a discovery within this share of NT, so that its record is in before NT ends.
+constexpr int answer_share_percent = 90;
+// What the radio keeps at most: frames waiting for it, notes nobody has taken.
+constexpr std::size_t outgoing_limit = 1024;
+constexpr std::size_t notes_limit = 1024;
+
+// A key as a number in hex: case and leading zeros aside.
+std::string key_number(std::string_view key) {
+  std::string digits = upper(key);
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  return digits;
+}
+
+std::string node_name(int index) { return "node " + std::to_string(index); }
 
 std::uint64_t number_in(std::string_view bytes) {
   std::uint64_t value = 0;
@@ -54,6 +78,53 @@ Identity factory_identity(int index) {
   return {node.sh, node.sl, node.my};
 }
 
+// A TX request's destination, options and data.
+struct TxRequest {
+  Address to{};
+  bool no_ack = false;
+  std::string_view payload;
+};
+
+// A remote AT command request: frame id, destination, whether it applies, the command.
+struct RemoteRequest {
+  char id = 0;
+  Address address{};
+  bool apply = false;
+  std::string letters;
+  Request request;
+};
+
+// Reads a remote AT command request into `remote`; false for one cut short.
+bool read_remote_command(std::string_view data, RemoteRequest& remote) {
+  if (data.size() < remote_header || data[0] != remote_command_request) return false;
+  remote.id = data[1];
+  remote.address = {number_in(data.substr(2, 8)),
+                    static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
+  remote.apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
+  remote.letters = std::string(data.substr(13, 2));
+  remote.request = {upper(remote.letters), std::string(data.substr(remote_header)), true};
+  return true;
+}
+
+// Reads a TX request into `request`; false for one cut short.
+bool read_tx_request(std::string_view data, TxRequest& request) {
+  Address address{};
+  std::size_t header = 0;
+  if (data.size() >= 11 && data[0] == tx_request_64) {
+    address = {number_in(data.substr(2, 8)), narrow_unused};
+    header = 11;
+  } else if (data.size() >= 5 && data[0] == tx_request_16) {
+    address = {wide_unused, static_cast<std::uint16_t>(number_in(data.substr(2, 2)))};
+    header = 5;
+  } else {
+    return false;
+  }
+  request.to = address;
+  request.no_ack = (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0;
+  request.payload = data.substr(header);
+  return true;
+}
+
 } // namespace
 
 Address destination(std::uint32_t dh, std::uint32_t dl) {
@@ -67,9 +138,17 @@ Node::Node(int index)
   apply();
 }
 
+bool Node::hears(const Radio& radio) const {
+  if (radio.id != id_ || radio.ch != ch_ || radio.mm != mm_ || radio.ee != ee_) return false;
+  return ee_ == 0 || key_number(radio.key) == key_number(key_);
+}
+
 void Node::apply() {
   id_ = parameters_[Parameter::id];
   ch_ = parameters_[Parameter::ch];
+  mm_ = static_cast<std::uint32_t>(parameters_.number("MM").value_or(0));
+  ee_ = parameters_[Parameter::ee];
+  key_ = parameters_.key();
   my_ = static_cast<std::uint16_t>(parameters_[Parameter::my]);
   ni_ = parameters_.shown("NI").value_or("");
 }
@@ -94,7 +173,8 @@ Result Node::perform(const Request& request, bool apply_now) {
   Result result;
   if (request.name == "AC" || request.name == "CN") {
     result.status = request.parameter.empty() ? Status::ok : Status::invalid_parameter;
-    apply_now = apply_now || (request.name == "AC" && result.status == Status::ok);
+    // CN leaves command mode, which applies what is queued, as AC does.
+    apply_now = apply_now || result.status == Status::ok;
   } else {
     result = parameters_.perform(request);
     // A reset comes back running with the saved values.
@@ -106,7 +186,8 @@ Result Node::perform(const Request& request, bool apply_now) {
 
 Network::Network(const Settings& settings)
     : unreachable_(static_cast<std::size_t>(max_nodes) + 1, false),
-      radio_delay_(settings.radio_delay), node_radio_delays_(settings.node_radio_delays) {
+      radio_delay_(settings.radio_delay), node_radio_delays_(settings.node_radio_delays),
+      air_(settings.seed, settings.radio_loss_percent) {
   const int count = std::clamp(settings.nodes, 0, max_nodes);
   for (int index = 1; index <= count; ++index)
     nodes_.emplace_back(index);
@@ -142,13 +223,9 @@ std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& 
 }
 
 std::vector<Reply> Network::remote_command(std::string_view data, Time at, const Radio& radio) {
-  if (data.size() < remote_header || data[0] != remote_command_request) return {};
-  const char id = data[1];
-  const Address address{number_in(data.substr(2, 8)),
-                        static_cast<std::uint16_t>(number_in(data.substr(10, 2)))};
-  const bool apply = (static_cast<unsigned char>(data[12]) & apply_bit) != 0;
-  const std::string letters(data.substr(13, 2));
-  const Request request{upper(letters), std::string(data.substr(remote_header)), true};
+  RemoteRequest remote;
+  if (!read_remote_command(data, remote)) return {};
+  const auto& [id, address, apply, letters, request] = remote;
   std::vector<Reply> replies;
   bool answered = false;
   for (Node& each : nodes_) {
@@ -180,26 +257,298 @@ std::string Network::receiver(const Address& address, const Radio& radio) const 
 
 std::optional<Transmission> Network::transmit(std::string_view data, Time at,
                                               const Radio& radio) const {
-  Address address{};
-  std::size_t header = 0;
-  if (data.size() >= 11 && data[0] == tx_request_64) {
-    address = {number_in(data.substr(2, 8)), narrow_unused};
-    header = 11;
-  } else if (data.size() >= 5 && data[0] == tx_request_16) {
-    address = {wide_unused, static_cast<std::uint16_t>(number_in(data.substr(2, 2)))};
-    header = 5;
-  } else {
-    return std::nullopt;
-  }
-  Transmission sent{std::string(data.substr(header)), receiver(address, radio), std::nullopt};
+  TxRequest request;
+  if (!read_tx_request(data, request)) return std::nullopt;
+  Transmission sent{std::string(request.payload), receiver(request.to, radio), std::nullopt};
   const char id = data[1];
   if (id == 0) return sent;
   // Without an acknowledgement asked for, the radio reports success whoever heard it.
-  const bool acked =
-      !sent.to.empty() || (static_cast<unsigned char>(data[header - 1]) & no_ack) != 0;
+  const bool acked = !sent.to.empty() || request.no_ack;
   sent.status = acked ? Reply{at + radio_delay_, std::string{tx_status, id, delivered}}
                       : Reply{at + retries_time, std::string{tx_status, id, not_acknowledged}};
   return sent;
+}
+
+int Node::retries() const {
+  return mac_retries + static_cast<int>(parameters_.number("RR").value_or(0));
+}
+
+int Node::min_be() const { return static_cast<int>(parameters_.number("RN").value_or(0)); }
+
+Node* Network::addressee(const Address& address, const Radio& radio) {
+  for (Node& each : nodes_) {
+    if (each.answers_to(address) && each.hears(radio)) return &each;
+  }
+  return nullptr;
+}
+
+std::string Network::name_of(const Address& address) const {
+  for (const Node& each : nodes_) {
+    if (each.answers_to(address)) return node_name(each.index());
+  }
+  if (address.wide != wide_unused) return hex(address.wide);
+  return "MY " + hex(address.narrow);
+}
+
+void Network::note(Time at, std::string text) {
+  if (notes_.size() >= notes_limit) notes_.erase(notes_.begin());
+  notes_.push_back({at, std::move(text), {}});
+}
+
+bool Network::room(Time at) {
+  // Only a host on a line without wire time can outrun the receive buffer that bounds this.
+  if (outgoing_.size() < outgoing_limit) return true;
+  ++losses_;
+  note(at, "dropped: the radio's queue is full");
+  return false;
+}
+
+std::vector<Note> Network::take_notes() { return std::exchange(notes_, {}); }
+
+void Network::send(std::string_view data, Time at, const Radio& radio, std::size_t size) {
+  if (data.empty()) return;
+  if (!room(at)) return;
+  const Kind kind = data[0] == remote_command_request ? Kind::remote : Kind::transmit;
+  outgoing_.push_back({kind, std::string(data), at, radio, size});
+}
+
+void Network::send_packet(const Address& to, std::size_t size, Time at, const Radio& radio) {
+  if (!room(at)) return;
+  outgoing_.push_back({Kind::packet, {}, at, radio, size, to});
+}
+
+std::size_t Network::buffered(Time now) const {
+  std::size_t bytes = 0;
+  for (const Outgoing& waiting : outgoing_)
+    bytes += waiting.size;
+  for (auto held = in_flight_.upper_bound(now); held != in_flight_.end(); ++held)
+    bytes += held->second;
+  return bytes;
+}
+
+std::optional<Time> Network::next_event() const {
+  std::optional<Time> next;
+  if (!outgoing_.empty()) next = std::max(outgoing_.front().at, radio_free_);
+  if (!answers_.empty() && (!next || answers_.begin()->first < *next)) {
+    next = answers_.begin()->first;
+  }
+  return next;
+}
+
+Network::Arrivals Network::advance(Time now) {
+  Arrivals out;
+  for (;;) {
+    const std::optional<Time> next = next_event();
+    if (!next || *next > now) break;
+    air_.forget_before(*next);
+    if (!outgoing_.empty() && std::max(outgoing_.front().at, radio_free_) == *next) {
+      const Outgoing frame = std::move(outgoing_.front());
+      outgoing_.pop_front();
+      if (frame.kind == Kind::remote) {
+        remote_over_air(frame, *next, out);
+      } else {
+        transmit_over_air(frame, *next, out);
+      }
+    } else {
+      const Answer waiting = std::move(answers_.begin()->second);
+      answers_.erase(answers_.begin());
+      answer(waiting, *next, out);
+    }
+  }
+  in_flight_.erase(in_flight_.begin(), in_flight_.upper_bound(now));
+  return out;
+}
+
+void Network::radio_done(Time done, std::size_t size) {
+  radio_free_ = done;
+  in_flight_.emplace(done, size);
+}
+
+void Network::note_failure(const Air::Sent& sent, const std::string& to) {
+  ++losses_;
+  if (sent.outcome == Air::Outcome::channel_busy) {
+    note(sent.done, "lost on the air: the channel stayed busy, the frame to " + to +
+                        " was not sent (transmit status 2)");
+  } else {
+    note(sent.done,
+         "lost on the air: no acknowledgement from " + to + " after " + std::to_string(sent.tries) +
+             " tries" +
+             (sent.noise > 0 ? ", " + std::to_string(sent.noise) + " taken by noise" : "") +
+             " (transmit status 1)");
+  }
+}
+
+void Network::note_retries(const Air::Sent& sent, const std::string& to) {
+  if (sent.outcome != Air::Outcome::delivered || sent.noise == 0) return;
+  note(sent.done, "retried: noise took " + std::to_string(sent.noise) + " of " +
+                      std::to_string(sent.tries) + " tries of the frame to " + to);
+}
+
+Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Time start,
+                                  std::size_t payload) {
+  Node* target = addressee(address, frame.radio);
+  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
+  const Unicast sent{
+      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr), target};
+  radio_done(sent.done, frame.size);
+  if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
+  return sent;
+}
+
+void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) {
+  RemoteRequest remote;
+  if (!read_remote_command(frame.data, remote)) {
+    radio_done(start, frame.size);
+    return;
+  }
+  const auto& [id, address, apply, letters, request] = remote;
+  const std::size_t payload = command_overhead + 2 + request.parameter.size();
+  const Result failure{Status::transmission_failed, std::nullopt};
+  // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
+  const auto perform = [&](Node& answering, Time received) {
+    const Address source = answering.address();
+    const Result result = answering.perform(request, apply);
+    if (id == 0) return;
+    std::string reply = remote_response(id, source, letters, result);
+    // Its letters, status and value, after the type, frame id and both addresses.
+    constexpr std::size_t response_header = 12;
+    const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
+    const Time due = frame.at + radio_delay_of(answering);
+    const Time ready = std::max(received, due - air_lead(answer_payload));
+    answers_.emplace(ready, Answer{answering.index(), due, std::move(reply), answer_payload, {}});
+  };
+  if (broadcast(address)) {
+    const Time end = air_.broadcast(start, payload);
+    radio_done(end, frame.size);
+    bool heard = false;
+    for (Node& each : nodes_) {
+      if (!reachable(each, frame.radio)) continue;
+      if (!air_.through()) {
+        ++losses_;
+        note(end, "lost on the air (noise): " + node_name(each.index()) +
+                      " did not hear a broadcast " + letters);
+        continue;
+      }
+      heard = true;
+      perform(each, end);
+    }
+    if (!heard && id != 0) {
+      out.frames.push_back(
+          {std::max(frame.at + retries_time, end), remote_response(id, address, letters, failure)});
+    }
+    return;
+  }
+  const Unicast sent = unicast(frame, address, start, payload);
+  if (sent.outcome == Air::Outcome::delivered) {
+    perform(*sent.target, sent.received);
+    return;
+  }
+  note_failure(sent, name_of(address));
+  if (id != 0) {
+    out.frames.push_back({std::max(frame.at + retries_time, sent.done),
+                          remote_response(id, address, letters, failure)});
+  }
+}
+
+void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out) {
+  Address address = frame.to;
+  std::size_t payload = frame.size;
+  char id = 0;
+  bool acknowledged = true;
+  if (frame.kind == Kind::transmit) {
+    TxRequest request;
+    if (!read_tx_request(frame.data, request)) {
+      radio_done(start, frame.size);
+      return;
+    }
+    address = request.to;
+    payload = request.payload.size();
+    id = frame.data[1];
+    acknowledged = !request.no_ack;
+  }
+  const auto status = [&](Time at, char value) {
+    if (id != 0) out.frames.push_back({at, std::string{tx_status, id, value}});
+  };
+  if (payload > air_payload_limit) {
+    radio_done(start, frame.size);
+    ++losses_;
+    note(start, "lost: not sent, a payload of " + std::to_string(payload) + " bytes (at most " +
+                    std::to_string(air_payload_limit) + ")");
+    status(start, not_sent);
+    return;
+  }
+  if (broadcast(address) || !acknowledged) {
+    const Time end = air_.broadcast(start, payload);
+    radio_done(end, frame.size);
+    status(std::max(frame.at + radio_delay_, end), delivered);
+    return;
+  }
+  const Unicast sent = unicast(frame, address, start, payload);
+  if (sent.outcome == Air::Outcome::delivered) {
+    status(std::max(frame.at + radio_delay_, sent.done), delivered);
+    return;
+  }
+  // Transparent data for nobody is the host's affair: the log shows it went to no node.
+  if (frame.kind == Kind::transmit || sent.target != nullptr) {
+    note_failure(sent, name_of(address));
+  }
+  if (sent.outcome == Air::Outcome::channel_busy) {
+    status(sent.done, channel_busy);
+  } else {
+    status(std::max(frame.at + retries_time, sent.done), not_acknowledged);
+  }
+}
+
+void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::nanoseconds span,
+                                const Radio& radio) {
+  const Time end = air_.broadcast(at, command_overhead + 2 + wanted.size());
+  std::vector<const Node*> answering;
+  for (const Node& each : nodes_) {
+    const RemoteNode record = each.record();
+    if (!each.hears(radio) || (!wanted.empty() && record.ni != wanted)) continue;
+    if (!air_.through()) {
+      ++losses_;
+      note(end,
+           "lost on the air (noise): " + node_name(each.index()) + " did not hear the discovery");
+      continue;
+    }
+    answering.push_back(&each);
+  }
+  // Each at a random moment; in the order of the nodes, so that a quiet channel keeps it.
+  std::vector<std::chrono::nanoseconds> delays;
+  for (std::size_t k = 0; k < answering.size(); ++k)
+    delays.push_back(air_.random_time(span * answer_share_percent / 100));
+  std::sort(delays.begin(), delays.end());
+  for (std::size_t k = 0; k < answering.size(); ++k) {
+    const RemoteNode record = answering[k]->record();
+    const std::size_t payload = record_overhead + 11 + record.ni.size() + 1;
+    answers_.emplace(end + delays[k], Answer{answering[k]->index(), at, {}, payload, record});
+  }
+}
+
+void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
+  const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
+  const Air::Sent sent =
+      air_.unicast(ready, waiting.payload, true, sender.min_be(), sender.retries());
+  const std::string what =
+      (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
+  if (sent.outcome != Air::Outcome::delivered) {
+    ++losses_;
+    note(sent.done, "lost on the air: " + what +
+                        (sent.outcome == Air::Outcome::channel_busy
+                             ? ", the channel stayed busy"
+                             : ", noise took all " + std::to_string(sent.tries) + " tries"));
+    return;
+  }
+  if (sent.noise > 0) {
+    note(sent.done, "retried: noise took " + std::to_string(sent.noise) + " of " +
+                        std::to_string(sent.tries) + " tries of " + what);
+  }
+  if (waiting.record) {
+    out.records.emplace_back(sent.received, *waiting.record);
+  } else {
+    out.frames.push_back({std::max(sent.received, waiting.due), waiting.data});
+  }
 }
 
 } // namespace rfsim

@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rfsim/air.h"
 #include "rfsim/nodes.h"
 #include "rfsim/parameters.h"
 #include "rfsim/wire.h"
@@ -21,10 +24,23 @@ struct Settings;
 /// How long the radio goes on retrying before it reports a failed transmission.
 inline constexpr std::chrono::milliseconds retries_time{100};
 
-/// The local module's network: a remote module hears it only on the same PAN id and channel.
+/// The local module's network: a remote module hears it only on the same PAN id, channel and
+/// MAC mode, and with encryption on (EE 1) the same key.
 struct Radio {
   std::uint32_t id;
   std::uint32_t ch;
+  std::uint32_t mm = 0;
+  std::uint32_t ee = 0;
+  std::string key{};
+  int rn = 0; ///< the backoff exponent it starts with
+  int rr = 0; ///< retries beyond the MAC's three
+};
+
+/// Something for the log: what was lost and why, or the receive buffer's state.
+struct Note {
+  Time at;
+  std::string text;
+  std::string bytes; ///< the bytes concerned, if any
 };
 
 /// A destination as frames give it: a 64-bit address, or all ones and a 16-bit one.
@@ -63,7 +79,7 @@ public:
   int index() const { return index_; }
   /// Its discovery record, as it runs.
   RemoteNode record() const;
-  bool hears(const Radio& radio) const { return radio.id == id_ && radio.ch == ch_; }
+  bool hears(const Radio& radio) const;
   bool answers_to(const Address& address) const;
   /// Its own address, as the source of its answers.
   Address address() const;
@@ -71,6 +87,9 @@ public:
   Result perform(const Request& request, bool apply);
   /// A parameter as a read would answer it, for tests.
   std::optional<std::string> value(std::string_view name) const { return parameters_.shown(name); }
+  /// Its MAC retries (3 and RR) and the backoff exponent it starts with (RN).
+  int retries() const;
+  int min_be() const;
 
 private:
   void apply();
@@ -80,6 +99,9 @@ private:
   Parameters parameters_;
   std::uint32_t id_ = 0;
   std::uint32_t ch_ = 0;
+  std::uint32_t mm_ = 0;
+  std::uint32_t ee_ = 0;
+  std::string key_;
   std::uint16_t my_ = 0;
   std::string ni_;
 };
@@ -101,14 +123,86 @@ public:
   /// Node `index` (1 to the number of nodes), or nullptr.
   const Node* node(int index) const;
 
+  // The radio as it works in time: the frames the host sent wait for the local radio, which
+  // sends one at a time on the shared channel (air.h); answers and records come when the
+  // channel has carried them.
+
+  /// Queues a frame for the radio (0x17, 0x00 or 0x01) that the host sent at `at`; it holds
+  /// `size` bytes of the receive buffer until the radio is through with it.
+  void send(std::string_view data, Time at, const Radio& radio, std::size_t size);
+  /// Queues transparent data for `to`, `size` bytes of the receive buffer.
+  void send_packet(const Address& to, std::size_t size, Time at, const Radio& radio);
+  /// Broadcasts a discovery at `at`: each node that hears it answers at a random time within
+  /// `span`, its record coming when the channel has carried it.
+  void discover_over_air(std::string_view wanted, Time at, std::chrono::nanoseconds span,
+                         const Radio& radio);
+  /// When the radio next acts.
+  std::optional<Time> next_event() const;
+  /// What reaches the local module over the air: frames for the host, discovery records.
+  struct Arrivals {
+    std::vector<Reply> frames;
+    std::vector<std::pair<Time, RemoteNode>> records;
+  };
+  /// Lets the radio work up to `now`; what reached the local module meanwhile.
+  Arrivals advance(Time now);
+  /// Bytes of the receive buffer that frames waiting for the radio, or on the air, hold at `now`.
+  std::size_t buffered(Time now) const;
+  /// What was lost and why, since the last call.
+  std::vector<Note> take_notes();
+  const Air& air() const { return air_; }
+  /// Frames the radio lost: the noise took every try, the channel stayed busy, no node
+  /// acknowledged one meant for it, a node missed a discovery.
+  std::size_t losses() const { return losses_; }
+
 private:
+  enum class Kind { remote, transmit, packet };
+  // A frame from the host, waiting for the local radio.
+  struct Outgoing {
+    Kind kind;
+    std::string data;
+    Time at;
+    Radio radio;
+    std::size_t size;
+    Address to{};
+  };
+  // A node's answer or discovery record, waiting for the channel.
+  struct Answer {
+    int index;
+    Time due;         // not before then at the host: the frame's arrival and the radio delay
+    std::string data; // the answer's frame for the host
+    std::size_t payload;
+    std::optional<RemoteNode> record; // or a discovery record
+  };
+
   bool reachable(const Node& node, const Radio& radio) const;
+  Node* addressee(const Address& address, const Radio& radio);
+  std::string name_of(const Address& address) const;
+  void note(Time at, std::string text);
+  bool room(Time at);
+  void radio_done(Time done, std::size_t size);
+  void note_failure(const Air::Sent& sent, const std::string& to);
+  void note_retries(const Air::Sent& sent, const std::string& to);
+  void answer(const Answer& waiting, Time ready, Arrivals& out);
+  // A frame of the local radio for one node: its tries, and the node that took it, if any.
+  struct Unicast : Air::Sent {
+    Node* target;
+  };
+  Unicast unicast(const Outgoing& frame, const Address& address, Time start, std::size_t payload);
+  void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
+  void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
   std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
   std::vector<bool> unreachable_; // by index, 0 unused
   std::chrono::milliseconds radio_delay_;
   std::vector<std::chrono::milliseconds> node_radio_delays_;
+  Air air_;
+  std::deque<Outgoing> outgoing_;
+  Time radio_free_{};                          // when the local radio is through with the last
+  std::multimap<Time, std::size_t> in_flight_; // buffer bytes the radio holds, until then
+  std::multimap<Time, Answer> answers_;        // by when they are ready to go
+  std::vector<Note> notes_;
+  std::size_t losses_ = 0;
 };
 
 } // namespace rfsim

@@ -6,8 +6,10 @@ namespace rfsim {
 
 RemoteNode remote_node(int index) {
   const auto n = static_cast<std::uint32_t>(index);
+  // Signal strengths from -37 to -96 dBm, so that a thousand nodes stay within what is heard.
+  constexpr std::uint32_t strengths = 60;
   return {static_cast<std::uint16_t>(n), 0x13A200, 0x40B00000 + n,
-          static_cast<std::uint8_t>(0x24 + n), "NODE" + std::to_string(index)};
+          static_cast<std::uint8_t>(0x25 + (n - 1) % strengths), "NODE" + std::to_string(index)};
 }
 
 std::string record_lines(const RemoteNode& node) {

@@ -6,8 +6,8 @@
 
 namespace rfsim {
 
-/// Most remote modules rfsim plays.
-inline constexpr int max_nodes = 20;
+/// Most remote modules rfsim plays: as many as one network behind a gateway holds.
+inline constexpr int max_nodes = 1000;
 
 struct RemoteNode {
   std::uint16_t my;
@@ -18,7 +18,7 @@ struct RemoteNode {
 };
 
 /// Remote module `index` (1 to max_nodes): every value derived from the index, so that tests
-/// can name what they expect.
+/// can name what they expect. DB is 24 + K (hex) for the first 60, then goes round again.
 RemoteNode remote_node(int index);
 
 /// Its record in command mode: MY, SH, SL, DB, NI, each ending in a CR, then an empty line.

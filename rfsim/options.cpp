@@ -32,16 +32,36 @@ const char* const usage_text =
     "  --remote-data TEXT  outside command mode, pass TEXT (1..100 bytes) on to the host, as\n"
     "                      data from a remote radio\n"
     "  --every MS          how often, 1..600000 ms; default 1000\n"
-    "  --nodes N           remote modules, 0..20; default 0. Each answers ATND, remote AT\n"
+    "  --nodes N           remote modules, 0..1000; default 0. Each answers ATND, remote AT\n"
     "                      commands (0x17) and TX requests while it is on the module's ID\n"
     "                      and CH; node K has MY K, SH 13A200, SL 40B00000 + K, NI NODEK\n"
     "  --radio-delay MS    time a node takes to answer over the air, 5..10000; default 30\n"
     "  --unreachable LIST  nodes (such as 2,5) that answer ATND but fail every later\n"
     "                      transmission, as nodes that moved out of range\n"
+    "  --radio-loss PCT    a noisy channel: PCT percent (0..100) of the frames on the air\n"
+    "                      and of the discovery's answers lost, each try on its own before\n"
+    "                      the radio's retries, and clear-channel checks failed; default 0\n"
+    "  --seed N            seeds the random backoffs, discovery answer times and noise,\n"
+    "                      0..4294967295; default 1: a run is repeatable\n"
+    "  --receive-buffer BYTES\n"
+    "                      the serial receive buffer, 0..65536 (0: no limit, as with a CTS\n"
+    "                      the host obeys); default 202\n"
     "  --adapter-latency MS\n"
     "                      hand bytes to the host as a USB adapter's driver does: they wait\n"
     "                      until MS (0..255) after the first of them, or until 62 wait;\n"
     "                      default 0, a bare line\n"
+    "The module's limits, which rfsim plays; the figures are the maker's manuals' unless\n"
+    "marked (*), which are the 802.15.4 standard's or rfsim's own:\n"
+    "  serial receive buffer 202 bytes, CTS off 17 bytes from full and on with 34 free; a\n"
+    "  pty has no CTS, so rfsim drops and logs what a full buffer loses (--receive-buffer)\n"
+    "  buffer toward the host about 200 bytes: an answer over the air that finds it full is\n"
+    "  lost whole; a discovery's records wait\n"
+    "  radio 250 kbit/s, one frame on the air at a time, at most 100 bytes of payload; each\n"
+    "  frame waits a random backoff (*320 us slots, exponent from RN) and a clear-channel\n"
+    "  check, and is retried up to 3 times (plus RR) before no acknowledgement (status 1);\n"
+    "  five failed checks in a row are a channel access failure (status 2); a frame takes\n"
+    "  *32 us a byte with 29 bytes of its own, and *544 us for its acknowledgement\n"
+    "  ND: each node answers at a random moment within NT (*within 90% of it)\n"
     "A faulty module:\n"
     "  --answer-delay MS   time from a line's CR to its answer, 0..10000; default 2\n"
     "  --error-on CMD      answer ERROR to every line of the two-letter command CMD\n"
@@ -50,7 +70,11 @@ const char* const usage_text =
     "  --link PATH         also make a symlink PATH to the port (removed at exit)\n"
     "  --log FILE          write each chunk received, with its time in seconds since the\n"
     "                      start, the data sent over the air and the node it reached,\n"
-    "                      and radio data lost to a full buffer toward the host\n"
+    "                      radio data lost to a full buffer toward the host, each frame\n"
+    "                      lost (\"lost ...\") or dropped (\"dropped ...\") and why, CTS\n"
+    "                      off and on, and when a program closes the port or rfsim ends\n"
+    "                      a \"summary:\" of the bytes and time on the line each way and\n"
+    "                      of the frames and airtime on the radio\n"
     "  --daemon            once the port (and link) exist, go on in the background: print\n"
     "                      the port's path, a blank and the pid of the rfsim that serves it\n"
     "                      (\"/dev/pts/3 4242\") on one line, and exit 0\n"
@@ -87,6 +111,9 @@ enum Code : int {
   unreachable,
   adapter_latency,
   daemon,
+  seed,
+  radio_loss,
+  receive_buffer,
 };
 
 constexpr option long_options[] = {
@@ -109,6 +136,9 @@ constexpr option long_options[] = {
     {"unreachable", required_argument, nullptr, unreachable},
     {"adapter-latency", required_argument, nullptr, adapter_latency},
     {"daemon", no_argument, nullptr, daemon},
+    {"seed", required_argument, nullptr, seed},
+    {"radio-loss", required_argument, nullptr, radio_loss},
+    {"receive-buffer", required_argument, nullptr, receive_buffer},
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -137,7 +167,7 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.answer_limit = static_cast<int>(v); }},
     {every, 1, 600000, "1 to 600000 ms",
      [](Settings& s, unsigned long v) { s.remote_every = std::chrono::milliseconds(v); }},
-    {nodes, 0, max_nodes, "a number of nodes from 0 to 20",
+    {nodes, 0, max_nodes, "a number of nodes from 0 to 1000",
      [](Settings& s, unsigned long v) { s.nodes = static_cast<int>(v); }},
     {ap, 0, 2, "an API mode from 0 to 2",
      [](Settings& s, unsigned long v) { s.ap = static_cast<int>(v); }},
@@ -145,6 +175,12 @@ constexpr NumberOption number_options[] = {
      [](Settings& s, unsigned long v) { s.radio_delay = std::chrono::milliseconds(v); }},
     {adapter_latency, 0, 255, "a latency timer from 0 to 255 ms",
      [](Settings& s, unsigned long v) { s.adapter_latency = std::chrono::milliseconds(v); }},
+    {seed, 0, 0xFFFFFFFF, "a number from 0 to 4294967295",
+     [](Settings& s, unsigned long v) { s.seed = v; }},
+    {radio_loss, 0, 100, "a share of frames lost from 0 to 100 (percent)",
+     [](Settings& s, unsigned long v) { s.radio_loss_percent = static_cast<int>(v); }},
+    {receive_buffer, 0, 65536, "a buffer size from 0 to 65536 bytes (0: no limit)",
+     [](Settings& s, unsigned long v) { s.receive_buffer = v; }},
 };
 
 constexpr std::size_t remote_data_limit = 100;
@@ -227,7 +263,7 @@ bool take_value(int code, std::string_view value, Options& options, std::string&
     return true;
   case unreachable:
     if (!node_list(value, options.settings.unreachable)) {
-      error = "--unreachable takes node numbers from 1 to 20 separated by commas, not '" +
+      error = "--unreachable takes node numbers from 1 to 1000 separated by commas, not '" +
               std::string(value) + "'";
       return false;
     }

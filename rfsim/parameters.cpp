@@ -221,7 +221,9 @@ Result Parameters::set_ni(const Request& request) {
   }
   const std::string_view text =
       request.binary ? std::string_view(request.parameter) : trim_leading_spaces(request.parameter);
-  if (text.empty() || text.front() == ' ' || text.size() > ni_limit || !printable(text)) {
+  // A line cannot start a value with a blank (the module passes over blanks); a frame carries
+  // it as it is, and so sets back the factory NI, a blank.
+  if (text.empty() || text.size() > ni_limit || !printable(text)) {
     return status(Status::invalid_parameter);
   }
   ni_ = std::string(text);

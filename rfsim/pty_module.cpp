@@ -212,6 +212,8 @@ void PtyModule::serve(Time now, bool readable, bool listened) {
     record(module_.take_transmitted());
     for (const Packet& packet : module_.take_lost())
       log_line(packet.at, "lost toward the host: ", packet.bytes);
+    for (const Note& note : module_.take_notes())
+      log_line(note.at, note.text.c_str(), note.bytes);
   }
   if (listened) {
     write_some(master_, out);
@@ -241,6 +243,7 @@ void PtyModule::run() {
     if (wait) timeout = to_timespec(*wait);
     if (ppoll(watch, 2, wait ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) return;
     if (watch[0].revents != 0) {
+      log_summary(Clock::now());
       if (request_.load() == hang_up_request) {
         const std::lock_guard lock(mutex_);
         close(master_);
@@ -262,11 +265,32 @@ void PtyModule::run() {
     const bool readable = (events & POLLIN) != 0;
     const bool open_now = on_master && (events & POLLHUP) == 0;
     serve(Clock::now(), readable, open_now);
-    if (listened && !open_now) flush_stale_input();
+    if (listened && !open_now) {
+      flush_stale_input();
+      log_summary(Clock::now());
+    }
     listened = open_now;
     // What a host wrote before it closed still crosses the line before the loop goes idle.
     idle = !open_now && !readable && pending_bytes(master_) == 0;
   }
+}
+
+void PtyModule::log_summary(Time at) const {
+  if (log_ == nullptr) return;
+  const Usage used = usage();
+  const auto seconds = [](nanoseconds time) { return std::chrono::duration<double>(time).count(); };
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "summary: from the host %zu bytes in %.6f s, to the host %zu bytes in %.6f s, on "
+                "the air %zu frames in %.6f s, %zu losses",
+                used.host_bytes, seconds(used.host_time), used.module_bytes,
+                seconds(used.module_time), used.air_frames, seconds(used.air_time), used.losses);
+  log_line(at, text, "");
+}
+
+Usage PtyModule::usage() const {
+  const std::lock_guard lock(mutex_);
+  return module_.usage();
 }
 
 void PtyModule::settle(std::chrono::milliseconds limit) const {

@@ -72,6 +72,9 @@ public:
   int api_mode() const;
   /// The speed the module's UART runs at, in bit/s.
   int line_rate() const;
+  /// What the run used so far: the line's bytes and time each way, the radio's frames and
+  /// airtime, the losses.
+  Usage usage() const;
 
 private:
   enum Request { none, stop_request, hang_up_request };
@@ -85,6 +88,7 @@ private:
   void record(Chunk chunk);
   void record(std::vector<Packet> packets);
   void log_line(Time at, const char* what, std::string_view bytes) const;
+  void log_summary(Time at) const;
 
   const std::size_t record_limit_;
   mutable std::mutex mutex_;

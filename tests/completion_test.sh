@@ -30,7 +30,8 @@ declare -A lists=(
     [commands]="list set backup check restore"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
         --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
-        --unreachable --adapter-latency --daemon -h --help -V --version"
+        --unreachable --radio-loss --seed --receive-buffer --adapter-latency --daemon -h --help -V
+        --version"
 )
 
 # expanded WORDS...: the words one a line, lists expanded, in their order.

@@ -29,14 +29,23 @@ public:
                    const std::vector<std::string>& files = {})
       : root_(testing::TempDir() + "fake-dev-" + std::to_string(getpid()) + "-" +
               std::to_string(count_++)),
-        watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        sys_(root_ + "-sys"), watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     fs::remove_all(root_);
+    fs::remove_all(sys_);
     fs::create_directories(root_ + "/serial/by-id");
+    // The namespace's /sys/dev/char says that the made-up devices' numbers (those of
+    // /dev/full) are a serial driver's terminal: a tty with a device behind it.
+    fs::create_directories(sys_ + "/1:7/device");
+    fs::create_symlink("../../class/tty", sys_ + "/1:7/subsystem");
+    fs::create_directories(sys_ + "/1:3");
+    fs::create_symlink("../../class/mem", sys_ + "/1:3/subsystem");
     for (const std::string& name : devices) {
       const std::string path = root_ + "/" + name;
-      // A character device with the numbers of /dev/null where the test may make one; a plain
-      // file otherwise. Either way nothing real is behind it.
-      if (mknod(path.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0) {
+      // A character device where the test may make one, a plain file otherwise; either way
+      // nothing real is behind it. "null" and "zero..." have the numbers of /dev/null, no
+      // terminal's.
+      const bool no_tty = name == "null" || name.rfind("zero", 0) == 0;
+      if (mknod(path.c_str(), S_IFCHR | 0660, no_tty ? makedev(1, 3) : makedev(1, 7)) != 0) {
         std::ofstream(path) << "";
         character_devices_ = false;
       }
@@ -52,11 +61,13 @@ public:
   ~FakeDev() {
     close(watch_);
     fs::remove_all(root_);
+    fs::remove_all(sys_);
   }
   FakeDev(const FakeDev&) = delete;
   FakeDev& operator=(const FakeDev&) = delete;
 
   const std::string& root() const { return root_; }
+  const std::string& sys() const { return sys_; }
   /// Whether the devices are character devices, not plain files in their place.
   bool character_devices() const { return character_devices_; }
   /// Whether anything opened, read or wrote a made-up device since the start.
@@ -68,20 +79,23 @@ public:
 private:
   static inline int count_ = 0;
   std::string root_;
+  std::string sys_;
   int watch_;
   bool character_devices_ = true;
 };
 
-// Runs `argv` with `dev` as its /dev.
+// Runs `argv` with `dev` as its /dev (and its /sys/dev/char).
 test::RunResult run_with_dev(const FakeDev& dev, const std::vector<std::string>& argv) {
-  std::vector<std::string> command = {UNSHARE_PATH,
-                                      "--mount",
-                                      "--propagation",
-                                      "private",
-                                      "/bin/sh",
-                                      "-c",
-                                      "mount --bind \"$0\" /dev && exec \"$@\"",
-                                      dev.root()};
+  std::vector<std::string> command = {
+      UNSHARE_PATH,
+      "--mount",
+      "--propagation",
+      "private",
+      "/bin/sh",
+      "-c",
+      "mount --bind \"$0\" /dev && mount --bind \"$1\" /sys/dev/char && shift && exec \"$@\"",
+      dev.root(),
+      dev.sys()};
   command.insert(command.end(), argv.begin(), argv.end());
   return test::run_program(command);
 }
@@ -160,6 +174,23 @@ TEST(ListPorts, ListsCharacterDevicesOnlyAndQuotesANameAShellWouldSplit) {
             "'/dev/ttyUSB 4'\n/dev/ttyUSB0\n"
             "'/dev/ttyACM$x'\n'/dev/ttyACM'\\''2'\n/dev/ttyACM1\n"
             "USB0 -> /dev/ttyUSB0\n");
+  EXPECT_FALSE(dev.touched()) << "a device was opened";
+}
+
+// A device of a serial name that is no terminal (a link to /dev/null, a by-id link to it, a
+// node with /dev/null's numbers) is no serial port.
+TEST(ListPorts, ListsOnlyTheDevicesOfASerialDriver) {
+  SKIP_UNLESS_NAMESPACES();
+  FakeDev dev({"null", "ttyUSB0", "zero-ttyACM"},
+              {{"usb-Null_Device-if00", "../../null"}, {"usb-Real_Adapter-if00", "../../ttyUSB0"}});
+  if (!dev.character_devices()) GTEST_SKIP() << "no character devices can be made here";
+  fs::create_symlink("null", dev.root() + "/ttyUSB8");
+  fs::rename(dev.root() + "/zero-ttyACM", dev.root() + "/ttyACM3");
+  fs::create_symlink("null", dev.root() + "/ttyS1");
+  const test::RunResult run = run_with_dev(dev, {RFQUERY_PATH, "-L"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "/dev/serial/by-id/usb-Real_Adapter-if00 -> /dev/ttyUSB0\n/dev/ttyUSB0\n"
+                     "USB0 -> /dev/ttyUSB0\n");
   EXPECT_FALSE(dev.touched()) << "a device was opened";
 }
 

@@ -266,6 +266,10 @@ const LineSetting line_settings[] = {
     {"IXOFF", [](const termios& t) { return (t.c_iflag & IXOFF) == 0; }},
     {"CLOCAL", [](const termios& t) { return (t.c_cflag & CLOCAL) != 0; }},
     {"ICRNL", [](const termios& t) { return (t.c_iflag & ICRNL) != 0; }},
+    {"INLCR", [](const termios& t) { return (t.c_iflag & INLCR) == 0; }},
+    {"IUCLC", [](const termios& t) { return (t.c_iflag & IUCLC) == 0; }},
+    {"IGNCR", [](const termios& t) { return (t.c_iflag & IGNCR) == 0; }},
+    {"IGNBRK", [](const termios& t) { return (t.c_iflag & IGNBRK) == 0; }},
 };
 
 TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
@@ -278,7 +282,7 @@ TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
     t.c_cflag |= CRTSCTS;
     t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
     t.c_oflag |= OPOST;
-    t.c_iflag |= IXON | IXOFF;
+    t.c_iflag |= IXON | IXOFF | INLCR | IUCLC | IGNCR | IGNBRK;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
   });
   SerialLink link;
@@ -303,7 +307,8 @@ TEST_P(ManPage, NamesEveryChangeToTheLineAsTheRunMakesIt) {
 
 TEST_P(ManPage, SaysWhatListPortsListsAndHowANameIsQuoted) {
   const std::string options = plain(section(file_text(GetParam().man), "OPTIONS"));
-  for (const char* words : {"character devices", "in single quotes"})
+  for (const char* words :
+       {"character devices of a serial driver", "/dev/null", "in single quotes"})
     EXPECT_NE(options.find(words), std::string::npos) << "--list-ports: " << words;
 }
 

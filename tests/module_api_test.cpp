@@ -140,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                {response("ID", 1, 0), response("ID", 2, 0, bytes({0x12, 0x34})),
                 response("DL", 3, 0), response("DL", 4, 0, bytes({0, 0, 0, 0xFF})),
                 response("NI", 5, 0), response("NI", 6, 0, "Roof")}},
+        // A frame carries a value as it is: the factory NI, a blank, can be set back.
+        Frames{"BlankNi",
+               {at("NI", 1, "Roof"), at("NI", 2, " "), at("NI", 3)},
+               {response("NI", 1, 0), response("NI", 2, 0), response("NI", 3, 0, " ")}},
         Frames{"Refusals",
                {at("ZZ"), at("ID", 2, bytes({0x01, 0x00, 0x00})), at("SH", 3, bytes({0})),
                 at("CH", 4, bytes({0x0A})), at("EE", 5), at("CN", 6, bytes({1}))},

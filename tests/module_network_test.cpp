@@ -14,6 +14,7 @@
 #include "support/module_frames.h"
 #include "support/module_host.h"
 #include "support/param_name.h"
+#include "support/remote_frames.h"
 
 namespace {
 
@@ -27,41 +28,16 @@ using test::frames_in;
 using test::Host;
 using test::response;
 
-constexpr std::uint64_t unused_wide = 0xFFFFFFFFFFFFFFFF;
-constexpr int unused_narrow = 0xFFFE;
-constexpr int apply = 0x02;
+using test::from;
+using test::my;
+using test::node;
+using test::remote;
+using test::remote_response;
+using test::To;
+constexpr int apply = test::apply;
+constexpr int unused_narrow = test::unused_narrow;
 
-std::string big_endian(std::uint64_t value, int width) {
-  std::string data;
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
-    data += static_cast<char>((value >> shift) & 0xFF);
-  return data;
-}
-
-struct To {
-  std::uint64_t wide;
-  int narrow;
-};
-
-// Node k by its 64-bit address, and anyone by a 16-bit one.
-To node(int index) { return {0x0013A20040B00000ULL + static_cast<unsigned>(index), unused_narrow}; }
-To my(int address) { return {unused_wide, address}; }
-
-std::string remote(const To& to, std::string_view letters, int id = 1, int options = 0,
-                   std::string_view parameter = "") {
-  return bytes({0x17, id}) + big_endian(to.wide, 8) +
-         big_endian(static_cast<unsigned>(to.narrow), 2) + bytes({options}) + std::string(letters) +
-         std::string(parameter);
-}
-
-// The answer from `from`, node k's answers giving both its addresses.
-std::string remote_response(const To& from, std::string_view letters, int id, int status,
-                            std::string_view value = "") {
-  return bytes({0x97, id}) + big_endian(from.wide, 8) +
-         big_endian(static_cast<unsigned>(from.narrow), 2) + std::string(letters) +
-         bytes({status}) + std::string(value);
-}
-To from(int index) { return {node(index).wide, index}; }
+using test::big_endian;
 
 struct Answer {
   std::chrono::nanoseconds after;
@@ -217,6 +193,63 @@ TEST(Network, ANodeIsLostWhenItsIdOrChChangesAndFoundWhenTheLocalModuleFollows) 
   }
 }
 
+// Besides ID and CH, the MAC mode and, with encryption on, the key decide who hears whom.
+TEST(Network, ANodeOnAnotherMacModeOrKeyIsLostUntilTheLocalModuleFollows) {
+  struct Move {
+    const char* name;
+    std::vector<std::string> remote; // applied on node 2, the last with the apply bit
+    std::vector<std::string> lines;  // the local module's, to follow
+  };
+  const std::string key(16, '\x5A');
+  for (const Move& move :
+       {Move{"MM", {remote(node(2), "MM", 1, apply, bytes({2}))}, {"atmm2\r"}},
+        Move{"EE and KY",
+             {remote(node(2), "KY", 1, 0, key), remote(node(2), "EE", 2, apply, bytes({1}))},
+             {"atky5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A\r", "atee1\r"}}}) {
+    Host host = among(2);
+    for (const std::string& request : move.remote)
+      EXPECT_EQ(ask(host, request).frames.size(), 1U) << move.name;
+    EXPECT_EQ(ask(host, remote(node(2), "SL", 3)).frames,
+              std::vector<std::string>{remote_response(node(2), "SL", 3, 4)})
+        << move.name;
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"}) << move.name;
+    ASSERT_EQ(host.enter(), "OK\r");
+    for (const std::string& line : move.lines)
+      EXPECT_EQ(host.send(line), "OK\r") << line;
+    EXPECT_EQ(host.send("atcn\r"), "OK\r");
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE2"}) << move.name;
+    EXPECT_EQ(ask(host, remote(node(2), "SL", 4)).frames.at(0).at(14), 0) << move.name;
+  }
+}
+
+TEST(Network, AKeyDecidesNothingWithEncryptionOff) {
+  Host host = among(1);
+  ask(host, remote(node(1), "KY", 1, apply, std::string(16, '\x11')));
+  EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"});
+}
+
+// A node keeps what is queued until something applies it; a reset brings back what WR saved,
+// queued values included, and loses the rest.
+TEST(Network, QueuedValuesWaitForAcAndAResetKeepsOnlyWhatWasSaved) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> after; // after an ID queued on node 1
+    bool moved;                     // whether node 1 is then on 1234
+  };
+  for (const Case& each :
+       {Case{"Queued", {}, false}, Case{"QueuedThenReset", {remote(node(1), "FR", 5)}, false},
+        Case{"SavedThenReset", {remote(node(1), "WR", 5), remote(node(1), "FR", 6)}, true},
+        Case{"SavedThenAc", {remote(node(1), "WR", 5), remote(node(1), "AC", 6)}, true},
+        Case{"Cn", {remote(node(1), "CN", 5)}, true}}) {
+    Host host = among(1);
+    ask(host, remote(node(1), "ID", 1, 0, bytes({0x12, 0x34})));
+    EXPECT_EQ(discovered(host), std::vector<std::string>{"NODE1"}) << each.name;
+    for (const std::string& request : each.after)
+      EXPECT_EQ(ask(host, request).frames.size(), 1U) << each.name;
+    EXPECT_EQ(discovered(host).size(), each.moved ? 0U : 1U) << each.name;
+  }
+}
+
 TEST(Network, AQueuedLocalChangeMovesTheLocalRadioOnlyWhenApplied) {
   Host host = among(1);
   ask(host, remote(node(1), "ID", 1, apply, bytes({0x12, 0x34})));
@@ -249,7 +282,9 @@ TEST(Network, ABroadcastRemoteCommandIsAnsweredByEveryNodeThatHearsIt) {
     EXPECT_EQ(answer.frames,
               (std::vector<std::string>{remote_response(from(1), "MY", 1, 0, bytes({0, 1})),
                                         remote_response(from(3), "MY", 1, 0, bytes({0, 3}))}));
-    EXPECT_EQ(answer.after, 30ms);
+    // One answer on the air at a time: the second waits for the first.
+    EXPECT_GT(answer.after, 30ms);
+    EXPECT_LT(answer.after, 40ms);
   }
   Host alone = among(0);
   EXPECT_EQ(ask(alone, remote(my(0xFFFF), "MY", 2)).frames,
@@ -368,6 +403,85 @@ TEST(Network, TransparentDataGoesToTheNodeThatDhAndDlName) {
     EXPECT_EQ(sent[0].bytes, "hello");
     EXPECT_EQ(sent[0].to, destination.to) << destination.lines;
   }
+}
+
+// As many nodes as one network holds: every one found, each with an address of its own, and
+// each reachable by it.
+TEST(Network, AThousandNodesAreFoundAndAnswer) {
+  Settings settings = api(1);
+  settings.bd = 7;
+  settings.wire_time = true;
+  Host host(network(1000, settings), 115200);
+  host.follow(10ms);
+  // Frames cross byte by byte here: read them from all that came.
+  const auto exchange = [&host](const std::string& request, std::chrono::nanoseconds span) {
+    return frames_in(host.ask(rfsim::api::frame(request, false), span), false);
+  };
+  // NT 8 s: the line carries a thousand records within it.
+  ASSERT_EQ(exchange(at("NT", 1, bytes({0x50})), 10ms),
+            std::vector<std::string>{response("NT", 1, 0)});
+  std::vector<std::string> found;
+  for (const std::string& frame : exchange(at("ND", 9), 9s)) {
+    if (frame.size() > 16) found.emplace_back(frame.substr(16, frame.size() - 17));
+  }
+  ASSERT_EQ(found.size(), 1000U);
+  EXPECT_EQ(found.front(), "NODE1");
+  EXPECT_EQ(found.back(), "NODE1000");
+  EXPECT_EQ(exchange(remote(node(1000), "MY"), 200ms),
+            std::vector<std::string>{remote_response(from(1000), "MY", 1, 0, bytes({0x03, 0xE8}))});
+  EXPECT_EQ(exchange(remote(my(777), "NI", 2), 200ms),
+            std::vector<std::string>{remote_response(from(777), "NI", 2, 0, "NODE777")});
+}
+
+// DN: the node of that name answers, and the local module points DH and DL at it.
+TEST(DestinationNode, InCommandModeSetsDhDlAndLeavesCommandModeWithItsOk) {
+  Host host = among(3);
+  ask(host, remote(my(3), "MY", 1, apply, bytes({0xFF, 0xFE})));
+  for (const char* name : {"NODE2", "NODE3"}) {
+    ASSERT_EQ(host.enter(), "OK\r");
+    const Time asked = host.now;
+    host.send(std::string("atdn") + name + "\r");
+    const std::vector<test::Arrival> arrivals = host.follow(3s);
+    ASSERT_EQ(arrivals.size(), 1U);
+    EXPECT_EQ(arrivals[0].bytes, "OK\r");
+    EXPECT_EQ(arrivals[0].at - asked, 30ms) << "the node's answer over the air";
+    EXPECT_FALSE(host.module.in_command_mode()) << name;
+  }
+  // Node 3 has no 16-bit address: DH and DL take its 64-bit one.
+  EXPECT_EQ(host.module.value("DH"), "13A200");
+  EXPECT_EQ(host.module.value("DL"), "40B00003");
+  ASSERT_EQ(host.enter(), "OK\r");
+  host.send("atdnNODE2\r");
+  host.collect(3s);
+  EXPECT_EQ(host.module.value("DH"), "0");
+  EXPECT_EQ(host.module.value("DL"), "2");
+}
+
+TEST(DestinationNode, WithoutANameIsAnErrorAtOnceAndWithAnUnknownOneOnceNtHasPassed) {
+  Host host(network(2, test::instant()));
+  ASSERT_EQ(host.enter(), "OK\r");
+  EXPECT_EQ(host.send("atdn\r"), "ERROR\r");
+  const Time asked = host.now;
+  host.send("atdnKITCHEN\r");
+  const std::vector<test::Arrival> arrivals = host.follow(3s);
+  ASSERT_EQ(arrivals.size(), 1U);
+  EXPECT_EQ(arrivals[0].bytes, "ERROR\r");
+  EXPECT_EQ(arrivals[0].at - asked, 2500ms);
+  EXPECT_TRUE(host.module.in_command_mode());
+  EXPECT_EQ(host.module.value("DL"), "0");
+}
+
+TEST(DestinationNode, InApiModeAnswersABareOkAndDhDlTellTheAddress) {
+  Host host = among(2);
+  const Answer found = ask(host, at("DN", 1, "NODE2"));
+  EXPECT_EQ(found.frames, std::vector<std::string>{response("DN", 1, 0)});
+  EXPECT_EQ(found.after, 30ms);
+  EXPECT_EQ(test::exchange(host, {at("DL", 2)}, 1),
+            std::vector<std::string>{response("DL", 2, 0, bytes({0, 0, 0, 2}))});
+  const Answer missing = ask(host, at("DN", 3, "NODE9"), 3s);
+  EXPECT_EQ(missing.frames, std::vector<std::string>{response("DN", 3, 1)});
+  EXPECT_EQ(missing.after, 2500ms);
+  EXPECT_EQ(test::exchange(host, {at("DN", 4)}, 1), std::vector<std::string>{response("DN", 4, 1)});
 }
 
 TEST(Network, DiscoveryInCommandModeKeepsItsRecordsAndTakesTheNodesOwnNames) {

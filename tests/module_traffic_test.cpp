@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "rfsim/frame.h"
@@ -198,9 +200,11 @@ TEST(NodeDiscovery, EachNodeAnswersInTurnWithinNtThenOneCrEndsTheAnswer) {
   EXPECT_EQ(host.send("atnd\r"), "");
   const std::vector<test::Arrival> arrivals = host.follow(3s);
   ASSERT_EQ(arrivals.size(), 4U);
-  // NT is 0x19: 2.5 s, the records spread evenly over it.
-  EXPECT_EQ(times_after(asked, arrivals),
-            (std::vector<std::chrono::milliseconds>{625ms, 1250ms, 1875ms, 2500ms}));
+  // NT is 0x19: 2.5 s; each node answers at a random moment within it.
+  const std::vector<std::chrono::milliseconds> times = times_after(asked, arrivals);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_LT(times[2], 2500ms);
+  EXPECT_EQ(times[3], 2500ms);
   EXPECT_EQ(arrivals[0].bytes, record(1));
   EXPECT_EQ(arrivals[1].bytes, record(2));
   EXPECT_EQ(arrivals[2].bytes, record(3));

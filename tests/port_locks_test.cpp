@@ -30,6 +30,12 @@ std::string in_use(const std::string& port) {
   return "The serial port " + port + " is in use by another program\n";
 }
 
+// A lock file names its program: the line says which, and where it found it.
+std::string in_use_by(const std::string& port, const std::filesystem::path& lock_file) {
+  return "The serial port " + port + " is in use by another program (pid " +
+         std::to_string(getpid()) + " in " + lock_file.string() + ")\n";
+}
+
 // The name of the UUCP lock file of `port`: LCK.. and the device's file name.
 std::string lock_name(const std::string& port) {
   return "LCK.." + std::filesystem::path(port).filename().string();
@@ -79,7 +85,7 @@ TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
   const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"}, options);
   if (GetParam().honoured) {
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, in_use(module.port()));
+    EXPECT_EQ(run.err, in_use_by(module.port(), locks / lock_name(module.port())));
     EXPECT_EQ(module.wire(), "");
   } else {
     EXPECT_EQ(run.status, 0);
@@ -124,7 +130,8 @@ TEST_P(UucpLockName, OfTheDeviceIsHonouredUnderEitherNameAndThroughALink) {
       testing::TempDir() + "rftools-lock-names-" + std::to_string(getpid()) + GetParam().name;
   std::filesystem::remove_all(locks);
   std::filesystem::create_directories(locks);
-  std::ofstream(locks / ("LCK.." + GetParam().lock_name(module.port()))) << alive_as_text();
+  const std::filesystem::path lock_file = locks / ("LCK.." + GetParam().lock_name(module.port()));
+  std::ofstream(lock_file) << alive_as_text();
   // A link as /dev/serial/by-id/ has them, its own name unlike the device's.
   const std::filesystem::path link = locks / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   std::filesystem::create_symlink(module.port(), link);
@@ -133,7 +140,7 @@ TEST_P(UucpLockName, OfTheDeviceIsHonouredUnderEitherNameAndThroughALink) {
   options.env = {"RFTOOLS_LOCK_DIR=" + locks.string()};
   const test::RunResult run = run_program({RFQUERY_PATH, "--wait", port, "3"}, options);
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, in_use(port));
+  EXPECT_EQ(run.err, in_use_by(port, lock_file));
   EXPECT_EQ(module.wire(), "");
   std::filesystem::remove_all(locks);
 }
@@ -185,7 +192,11 @@ TEST_P(SystemLockDirectory, IsWhereTheToolsLookByDefault) {
       run_program({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
                    script, RFQUERY_PATH, module.port()});
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, in_use(module.port()));
+  // Where /var/lock is /run/lock (a link, as on Debian), the first place looked names it.
+  std::error_code same_error;
+  const bool one = std::filesystem::equivalent("/var/lock", "/run/lock", same_error);
+  const std::string found = one ? "/var/lock" : directory;
+  EXPECT_EQ(run.err, in_use_by(module.port(), found + "/" + lock_name(module.port())));
   EXPECT_EQ(module.wire(), "");
 }
 

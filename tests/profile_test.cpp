@@ -174,7 +174,8 @@ TEST(Profile, IdentityAmongTheParametersIsSkippedAndAnotherFamilyRefused) {
   const test::RunResult skipped =
       run_program({RFCONFIG_PATH, "--api", "--json", "--load", path, module.port(), "3"});
   EXPECT_EQ(skipped.status, 0) << skipped.err;
-  EXPECT_NE(skipped.out.find("\"skipped\":[\"sl\"]}"), std::string::npos) << skipped.out;
+  EXPECT_NE(skipped.out.find("\"skipped\":{\"sl\":\"identity, never written\"}"), std::string::npos)
+      << skipped.out;
 
   write_file(path, replaced(replaced(saved, "\"hv\": \"1744\"", "\"hv\": \"1844\""),
                             "\"pl\": \"4\"", "\"pl\": \"1\""));
@@ -226,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"Comma", head + "\"ni\":\"x,kyAAAA\"}}",
                    "2:20: the value of \"ni\" holds a comma, which the module takes for another "
                    "command"},
+        // The module takes printable ASCII for its text: neither bytes that are no UTF-8 nor
+        // valid UTF-8 beyond it.
+        BadProfile{"NotUtf8",
+                   head + "\"ni\":\"h\xff\xfe"
+                          "ll\"}}",
+                   "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},
+        BadProfile{"NotAscii", head + "\"ni\":\"caf\xc3\xa9\"}}",
+                   "2:20: the value of \"ni\" holds a byte that is not printable ASCII"},
         BadProfile{"Unknown", head + "\"zz\":\"1\"}}", "2:15: unknown parameter \"zz\""},
         BadProfile{"NoSetting", head + "\"wr\":\"1\"}}", "2:15: \"wr\" is no setting of a profile"},
         BadProfile{"NotHex", head + "\"id\":\"12G4\"}}",
@@ -236,24 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"Version", "{\"format\":\"rftools-profile\",\"version\":2}",
                    "1:39: version 2 is not one this program reads (1)"}),
     test::ByName());
-
-// A factory profile holds NI " ", which no line can set: the module passes over the blank. The
-// rest is restored, NI is skipped and said so, and a check then finds nothing to change.
-TEST(Profile, AFactoryProfileRestoresAllButAValueThatStartsWithABlank) {
-  Emulator module;
-  const std::string path = scratch("factory.json");
-  ASSERT_EQ(run_program({RFQUERY_PATH, "--save", path, module.port(), "3"}).status, 0);
-  ASSERT_EQ(run_program({RFSEND_PATH, "--wait", module.port(), "3", "atnikitchen", "atpl2"}).status,
-            0);
-  const test::RunResult load = run_program({RFCONFIG_PATH, "--load", path, module.port(), "3"});
-  EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_NE(load.err.find("pl: \"2\" -> \"4\""), std::string::npos) << load.err;
-  EXPECT_NE(load.err.find("Skipped ni: its value starts with a blank"), std::string::npos)
-      << load.err;
-  const test::RunResult check =
-      run_program({RFCONFIG_PATH, "--load", path, "--check", module.port(), "3"});
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
-}
 
 TEST(Profile, AnUnreadableFileIsNamedAndNothingIsSent) {
   Emulator module;

@@ -74,7 +74,9 @@ TEST(ReachOverTheAir, AProfileLoadedOntoANodeKeepsTheNetworksReachUnlessWithNetw
       {RFCONFIG_PATH, "--json", "--remote", "1", "--load", profile, module.port(), "7"});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.out, "{\"changed\":true,\"set\":{\"ni\":{\"from\":\"NODE1\",\"to\":\"roof\"}},"
-                      "\"unchanged\":[],\"skipped\":[\"id\",\"ch\"]}\n");
+                      "\"unchanged\":[],\"skipped\":{\"id\":\"decides reach, kept as the network "
+                      "has it\",\"ch\":\"decides reach, kept as the network has it\"},"
+                      "\"refused\":{}}\n");
   EXPECT_NE(load.err.find("Kept id as the network has it, 3332 (the profile's 2001): it decides "
                           "reach - give --with-network to set it too"),
             std::string::npos)

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "support/emulator.h"
 #include "support/json_tool.h"
 #include "testkit/run_program.h"
 
@@ -50,6 +52,10 @@ std::vector<Command> commands_in(const std::string& readme, const std::string& h
       in_block = !in_block;
     } else if (in_block && line.rfind("$ ", 0) == 0) {
       commands.push_back({line.substr(2), {}});
+    } else if (in_block && !commands.empty() && commands.back().shown.empty() &&
+               commands.back().line.ends_with("\\")) {
+      // The command goes on on this line.
+      commands.back().line += "\n" + line;
     } else if (in_block && !commands.empty()) {
       commands.back().shown.push_back(line);
     }
@@ -123,6 +129,130 @@ TEST(Readme, TheRfsimQuickStartRunsAsPastedAndPrintsWhatItShows) {
   EXPECT_EQ(module.shown[0].rfind("/dev/pts/", 0), 0U) << "the README shows a pseudo-terminal";
   EXPECT_EQ(ended.out.rfind("/dev/pts/", 0), 0U) << ended.out;
   EXPECT_FALSE(std::filesystem::exists(link)) << "rfsim removes its link at the end";
+}
+
+// The lines of the fenced shell blocks of the README, each with the heading of its section.
+std::vector<std::pair<std::string, std::string>> shell_lines(const std::string& readme) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::string heading;
+  bool in_block = false;
+  for (const std::string& line : lines_of(readme)) {
+    if (line.rfind("## ", 0) == 0) heading = line;
+    if (line.rfind("```", 0) == 0) {
+      in_block = line == "```sh";
+    } else if (in_block) {
+      lines.emplace_back(heading, line);
+    }
+  }
+  return lines;
+}
+
+bool is_crontab_entry(const std::string& line) {
+  return !line.empty() &&
+         (std::isdigit(static_cast<unsigned char>(line[0])) != 0 || line[0] == '*');
+}
+
+// The commands of the README's shell blocks name the tools one way, as the demo built them:
+// a reader copies them from one section to the next. A crontab entry names the installed ones.
+TEST(Readme, ShellBlocksNameTheToolsAsTheDemoBuiltThem) {
+  const std::regex tool("(^|[^/a-z_-])(rfquery|rfconfig|rfsend|rfsim|rfnet)\\b");
+  for (const auto& [heading, line] : shell_lines(file_text(README_PATH))) {
+    const std::string command = line.substr(0, line.find("  #"));
+    if (is_crontab_entry(command)) continue;
+    EXPECT_FALSE(std::regex_search(command, tool))
+        << heading << ": a tool not named as build/demo/bin/NAME in\n"
+        << line;
+  }
+}
+
+// A section of the README whose commands run against a module as they stand, USB0 being the
+// module, and print on standard output what the README shows after each.
+struct Section {
+  const char* name;
+  const char* heading;
+  rfsim::Settings module;
+};
+
+rfsim::Settings with(int ap, int bd, int nodes) {
+  rfsim::Settings settings;
+  settings.ap = ap;
+  settings.bd = bd;
+  settings.nodes = nodes;
+  return settings;
+}
+
+class ReadmeSection : public testing::TestWithParam<Section> {};
+
+TEST_P(ReadmeSection, RunsAsShownAgainstAModule) {
+  const std::vector<Command> commands = commands_in(file_text(README_PATH), GetParam().heading);
+  ASSERT_FALSE(commands.empty());
+  test::Emulator module(GetParam().module);
+  for (const Command& command : commands) {
+    if (command.line.find("| jq") != std::string::npos &&
+        test::run_program({"/bin/sh", "-c", "command -v jq"}).status != 0) {
+      GTEST_SKIP() << "no jq here";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
+    const std::string line =
+        replaced(replaced(command.line, "build/demo/bin/", std::string(BIN_DIR) + "/"), "USB0",
+                 module.port());
+    const test::RunResult run = test::run_program({"/bin/sh", "-c", line});
+    EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
+    EXPECT_EQ(as_shown(run.out), joined(command.shown)) << command.line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ReadmeSection,
+                         testing::Values(Section{"ApiMode", "## API mode", with(0, 3, 0)},
+                                         Section{"OverTheAir", "## Over the air", with(1, 7, 1)},
+                                         Section{"Json", "## JSON", with(0, 3, 0)}),
+                         [](const testing::TestParamInfo<Section>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The Profiles section's commands run as shown against a module, and its cron line tells
+// drift from a failure: "drifted" for status 1 alone.
+TEST(Readme, TheProfilesCommandsRunAndTheCronLineTellsDriftFromFailure) {
+  const std::string readme = file_text(README_PATH);
+  const std::vector<Command> commands = commands_in(readme, "## Profiles");
+  ASSERT_EQ(commands.size(), 3U);
+  std::string cron;
+  for (const auto& [heading, line] : shell_lines(readme)) {
+    if (heading == "## Profiles" && is_crontab_entry(line)) cron = line;
+  }
+  ASSERT_EQ(cron.rfind("0 6 * * * ", 0), 0U) << cron;
+  cron = cron.substr(std::string("0 6 * * * ").size());
+  // A module that takes frames too, with a network for --remote all.
+  rfsim::Settings settings;
+  settings.ap = 1;
+  settings.nodes = 2;
+  test::Emulator module(settings);
+  const std::string dir = testing::TempDir() + "readme-profiles-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const auto here = [&](std::string command, const std::string& port) {
+    command = replaced(command, "build/demo/bin/", std::string(BIN_DIR) + "/");
+    command = replaced(command, "/etc/rftools/kitchen.json", dir + "/kitchen.json");
+    return "cd '" + dir + "' && " + replaced(command, "USB0", port);
+  };
+  for (const Command& command : commands) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
+    const test::RunResult run =
+        test::run_program({"/bin/sh", "-c", here(command.line, module.port())});
+    EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/kitchen.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/nodes/0013A20040B00002.json"));
+  // The tools as cron finds them installed: on its PATH.
+  const std::string installed = "PATH='" + std::string(BIN_DIR) + "':/usr/bin:/bin; ";
+  const auto cron_run = [&](const std::string& port) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    return test::run_program({"/bin/sh", "-c", installed + here(cron, port)}).out;
+  };
+  EXPECT_EQ(cron_run(module.port()), "");
+  EXPECT_EQ(cron_run(dir + "/no-such-port"), "kitchen module not checked: status 255\n");
+  ASSERT_EQ(test::run_program({RFSEND_PATH, "--wait", module.port(), "3", "atpl2"}).status, 0);
+  EXPECT_EQ(cron_run(module.port()), "pl: \"2\" -> \"4\"\nkitchen module drifted\n");
+  std::filesystem::remove_all(dir);
 }
 
 // The packages of `need="$need NAME"` lines in .ci/run, from its first comment to the line

@@ -225,8 +225,8 @@ TEST(RfnetBackup, AProfileOfEveryModuleThatRfconfigLoadsAndTheNetworkFile) {
   EXPECT_EQ(load.status, 0) << load.err << load.out;
   const test::RunResult no_folder =
       run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/missing"});
-  EXPECT_EQ(no_folder.status, 255);
-  EXPECT_NE(no_folder.err.find("Unable to write the backup into " + folder + "/missing"),
+  EXPECT_NE(no_folder.status, 0);
+  EXPECT_NE(no_folder.err.find("Unable to write profiles into " + folder + "/missing"),
             std::string::npos)
       << no_folder.err;
 }

@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
               return s.nodes == 20 && s.ap == 2 && !s.wire_time && s.remote_data == "hi\r\n" &&
                      s.remote_every == 5ms;
             }},
+        Accepted{"ThousandNodes",
+                 {"--nodes", "1000", "--unreachable", "1000,999"},
+                 [](const rfsim::Options& o) {
+                   return o.settings.nodes == 1000 &&
+                          o.settings.unreachable == std::vector<int>{1000, 999};
+                 }},
         Accepted{
             "AdapterAndDaemon",
             {"--adapter-latency=16", "--daemon"},
@@ -123,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refused{"BdEquals", {"--bd=8"}, "--bd takes a speed mode from 0 to 7, not '8'"},
         Refused{"EmptyValue", {"--gt="}, "--gt takes a guard time from 2 to 3300 ms, not ''"},
-        Refused{
-            "Nodes", {"--nodes", "21"}, "--nodes takes a number of nodes from 0 to 20, not '21'"},
+        Refused{"Nodes",
+                {"--nodes", "1001"},
+                "--nodes takes a number of nodes from 0 to 1000, not '1001'"},
         Refused{"Ap", {"--ap", "3"}, "--ap takes an API mode from 0 to 2, not '3'"},
         Refused{
             "Every", {"--remote-data=x", "--every", "0"}, "--every takes 1 to 600000 ms, not '0'"},
@@ -137,13 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"RadioDelay", {"--radio-delay=4"}, "--radio-delay takes 5 to 10000 ms, not '4'"},
         Refused{"UnreachableEmpty",
                 {"--nodes=3", "--unreachable", "1,,2"},
-                "--unreachable takes node numbers from 1 to 20 separated by commas, not '1,,2'"},
+                "--unreachable takes node numbers from 1 to 1000 separated by commas, not '1,,2'"},
         Refused{"UnreachableZero",
                 {"--nodes=3", "--unreachable", "0"},
-                "--unreachable takes node numbers from 1 to 20 separated by commas, not '0'"},
+                "--unreachable takes node numbers from 1 to 1000 separated by commas, not '0'"},
         Refused{"UnreachableTrailingComma",
                 {"--nodes=3", "--unreachable", "2,"},
-                "--unreachable takes node numbers from 1 to 20 separated by commas, not '2,'"},
+                "--unreachable takes node numbers from 1 to 1000 separated by commas, not '2,'"},
         Refused{"UnreachableBeyondNodes",
                 {"--unreachable", "2,4", "--nodes", "3"},
                 "--unreachable names node 4, but --nodes is 3"},
@@ -197,6 +204,9 @@ TEST(RfsimProgramLine, HelpListsEveryOptionOnStandardOutput) {
                                "--radio-delay MS",
                                "--unreachable LIST",
                                "--adapter-latency MS",
+                               "--radio-loss PCT",
+                               "--seed N",
+                               "--receive-buffer BYTES",
                                "--daemon",
                                "-h, --help",
                                "-V, --version",

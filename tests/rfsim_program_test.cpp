@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -56,11 +57,35 @@ TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
 
   std::ifstream lines(log);
   std::vector<std::string> logged;
+  std::vector<std::string> summaries; // when the tool closed the port, and at the end
   for (std::string line; std::getline(lines, line);)
-    logged.push_back(line);
+    (line.find(" summary: ") != std::string::npos ? summaries : logged).push_back(line);
   // Eleven chunks, then the line feed after "atcn\r", which reaches a module that has left
   // command mode and so goes over the air.
   ASSERT_EQ(logged.size(), 12U);
+  ASSERT_EQ(summaries.size(), 2U);
+  EXPECT_EQ(summaries[0].substr(summaries[0].find(' ')),
+            summaries[1].substr(summaries[1].find(' ')))
+      << "nothing more after the tool";
+  // What the run cost on the line: the bytes each way, each 10 bit times at 115200 bit/s.
+  unsigned long from_host = 0;
+  double from_host_s = 0;
+  unsigned long to_host = 0;
+  double to_host_s = 0;
+  unsigned long frames = 0;
+  unsigned long losses = 1;
+  ASSERT_EQ(std::sscanf(summaries[0].c_str(),
+                        "%*f summary: from the host %lu bytes in %lf s, to the host %lu bytes in "
+                        "%lf s, on the air %lu frames in %*f s, %lu losses",
+                        &from_host, &from_host_s, &to_host, &to_host_s, &frames, &losses),
+            6)
+      << summaries[0];
+  EXPECT_GT(from_host, 40U);
+  EXPECT_GT(to_host, 40U);
+  EXPECT_NEAR(from_host_s, static_cast<double>(from_host) * 10 / 115200, 1e-5);
+  EXPECT_NEAR(to_host_s, static_cast<double>(to_host) * 10 / 115200, 1e-5);
+  EXPECT_EQ(frames, 4U) << "the line feed after atcn, and 3 retries: no node has MY 0";
+  EXPECT_EQ(losses, 0U);
   EXPECT_NE(logged.front().find(" +++"), std::string::npos) << logged.front();
   EXPECT_NE(logged[10].find(" atcn\\r\\n"), std::string::npos) << logged[10];
   EXPECT_NE(logged.back().find(" over the air: \\n"), std::string::npos) << logged.back();
@@ -88,7 +113,8 @@ TEST(RfsimProgram, ReplacesALinkLeftDanglingButKeepsAnythingElse) {
   std::ofstream(link) << "a file of the user's\n";
   const test::RunResult refused = test::run_program({RFSIM_PATH, "--link", link});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "rfsim: cannot make the link " + link + " - File exists\n");
+  EXPECT_EQ(refused.err,
+            "rfsim: cannot make the link " + link + " - a file that is not a link is there\n");
   std::ifstream kept(link);
   std::string line;
   std::getline(kept, line);
@@ -242,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"Missing", {"--log"}, "rfsim: --log needs a value\n"},
         BadOption{"Unknown", {"--speed"}, "rfsim: unknown option --speed (see rfsim --help)\n"},
         BadOption{"Nodes",
-                  {"--nodes=21"},
-                  "rfsim: --nodes takes a number of nodes from 0 to 20, not '21'\n"},
+                  {"--nodes=1001"},
+                  "rfsim: --nodes takes a number of nodes from 0 to 1000, not '1001'\n"},
         BadOption{"Argument", {"port"}, "rfsim: unexpected argument 'port' (see rfsim --help)\n"}),
     test::ByName());
 

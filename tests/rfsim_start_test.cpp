@@ -1,6 +1,7 @@
-// rfsim as a script starts it: what the first program on the port finds, --daemon, and a
-// machine without inotify to spare.
+// rfsim as a script starts it: what the first program on the port finds, --daemon, a link that
+// an rfsim killed by SIGKILL left behind, and a machine without inotify to spare.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,12 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "rfsim/frame.h"
 #include "support/host_line.h"
+#include "support/param_name.h"
+#include "support/read_file.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -26,12 +30,7 @@ bool is_number(const std::string& text) {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // Waits, up to a generous deadline, for the link that a starting rfsim makes.
 bool link_made(const std::string& link) {
@@ -58,7 +57,11 @@ TEST(RfsimStart, InApiModeTheFirstProgramReadsTheStartFrameOnceAndRfsimNone) {
   }
   sim.signal(SIGTERM);
   EXPECT_EQ(sim.finish().status, 0);
-  EXPECT_EQ(read_file(log), "") << "nothing was written to the port";
+  // Its log has the summaries of the run alone.
+  std::istringstream logged(read_file(log));
+  for (std::string line; std::getline(logged, line);)
+    EXPECT_NE(line.find(" summary: from the host 0 bytes"), std::string::npos)
+        << "nothing was written to the port: " << line;
   unlink(log.c_str());
 }
 
@@ -115,9 +118,86 @@ TEST(RfsimDaemon, ACommandLineItRefusesStillEndsInTheForeground) {
   const test::RunResult failed = test::run_program({RFSIM_PATH, "--daemon", "--link", taken});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "rfsim: cannot make the link " + taken + " - File exists\n");
+  EXPECT_EQ(failed.err,
+            "rfsim: cannot make the link " + taken + " - a file that is not a link is there\n");
   unlink(taken.c_str());
 }
+
+std::string link_target(const std::string& link) {
+  char target[256] = {};
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// An rfsim killed by SIGKILL cannot remove its link; the next one on that path replaces it
+// and says so, whether or not its new pseudo-terminal took the old one's number.
+TEST(RfsimLink, ALinkLeftByAKilledRfsimIsReplacedAndSaidSo) {
+  const std::string link = temp_name("killed");
+  std::string old_port;
+  {
+    test::Running killed({RFSIM_PATH, "--link", link});
+    ASSERT_TRUE(link_made(link));
+    old_port = link_target(link);
+    killed.signal(SIGKILL);
+    killed.finish();
+  }
+  ASSERT_TRUE(link_made(link)) << "SIGKILL leaves the link";
+  test::Running next({RFSIM_PATH, "--gt", "50", "--link", link});
+  // With the old number taken again the link reads the same: a working port tells them apart.
+  std::this_thread::sleep_for(300ms);
+  {
+    test::HostLine line(link, B9600);
+    std::this_thread::sleep_for(100ms);
+    line.write("+++");
+    EXPECT_EQ(line.read_for(500ms), "OK\r");
+  }
+  next.signal(SIGTERM);
+  const test::RunResult ended = next.finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err, "rfsim: replaced the stale link " + link + " (it pointed to " + old_port +
+                           ", a pseudo-terminal that no longer exists)\n");
+  EXPECT_TRUE(link_gone(link)) << "removed at the end";
+}
+
+struct Occupied {
+  const char* name;
+  // What the link points to; empty: a live pseudo-terminal the test holds.
+  std::string target;
+  const char* why; // the error line after the link's name
+};
+
+class RfsimLinkRefused : public testing::TestWithParam<Occupied> {};
+
+// A link to something that lives, or to anything but a pseudo-terminal, is someone else's.
+TEST_P(RfsimLinkRefused, ALinkToAnythingButADeadPseudoTerminalIsKept) {
+  const std::string link = temp_name("occupied");
+  std::string target = GetParam().target;
+  const int held = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(grantpt(held), 0);
+  ASSERT_EQ(unlockpt(held), 0);
+  if (target.empty()) target = ptsname(held);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const test::RunResult refused = test::run_program({RFSIM_PATH, "--link", link});
+  close(held);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  std::string why = GetParam().why;
+  why.replace(why.find("TARGET"), 6, target);
+  EXPECT_EQ(refused.err, "rfsim: cannot make the link " + link + " - " + why + "\n");
+  EXPECT_EQ(link_target(link), target) << "left as it was";
+  unlink(link.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RfsimLinkRefused,
+                         testing::Values(Occupied{"LivePseudoTerminal", "",
+                                                  "it points to TARGET, a pseudo-terminal in use"},
+                                         Occupied{"AFile", "/etc/hostname",
+                                                  "it points to TARGET, not a pseudo-terminal"},
+                                         Occupied{"NothingThatIsNoPseudoTerminal",
+                                                  "/nonexistent/module0",
+                                                  "it points to TARGET, not a pseudo-terminal"}),
+                         test::ByName());
 
 // A process of user `uid` that takes every inotify instance the user may have, for as long as
 // it lives.

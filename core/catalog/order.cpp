@@ -67,10 +67,12 @@ const char* order_fault_text(OrderFault fault) {
 }
 
 std::vector<std::uint8_t> parameter_bytes(std::string_view letters, std::string_view parameter) {
+  // Text goes as it is, a leading blank too: a frame can carry the factory NI, a blank, which
+  // a command line cannot.
+  if (is_text_command(letters)) return {parameter.begin(), parameter.end()};
   while (!parameter.empty() && parameter.front() == ' ')
     parameter.remove_prefix(1);
   if (parameter.empty()) return {};
-  if (is_text_command(letters)) return {parameter.begin(), parameter.end()};
   std::string_view digits = parameter;
   while (digits.size() > 1 && digits.front() == '0')
     digits.remove_prefix(1);

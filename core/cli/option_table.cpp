@@ -38,7 +38,9 @@ constexpr OptionRow rows[] = {
     {OptionId::write, "write", 0, OptionValue::none, nullptr,
      "save the settings with atwr before leaving command mode", "rfconfig", nullptr},
     {OptionId::save, "save", 0, OptionValue::required, "FILE",
-     "read the whole configuration into the profile FILE (-: standard output)", "rfquery",
+     "read the whole configuration into the profile FILE (-: standard output); with "
+     "--remote all FILE is a folder, one profile a node",
+     "rfquery",
      "Invalid profile file - give a file name, or - for standard output, after --save\n"},
     {OptionId::load, "load", 0, OptionValue::required, "FILE",
      "set the module as the profile FILE says, only what differs (no ID MY DL BD then)", "rfconfig",

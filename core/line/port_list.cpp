@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,11 +36,21 @@ std::vector<std::string> names_in(const char* directory, const char* prefix) {
   return names;
 }
 
-// Only a character device can be a serial port: a folder or a plain file under a serial
-// device's name is none.
+// Only a serial driver's terminal can be a serial port: a folder or a plain file under a
+// serial device's name is none, nor a device of another driver (a link to /dev/null). The
+// kernel says whose a device is in /sys/dev/char/MAJOR:MINOR: a terminal's subsystem is "tty",
+// and a serial port's has a device behind it (a virtual console has none). Nothing is opened.
 bool is_device(const char* path) {
   struct stat status {};
-  return stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+  if (stat(path, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const std::string sys = "/sys/dev/char/" + std::to_string(major(status.st_rdev)) + ":" +
+                          std::to_string(minor(status.st_rdev));
+  char subsystem[PATH_MAX];
+  const ssize_t length = readlink((sys + "/subsystem").c_str(), subsystem, sizeof subsystem - 1);
+  if (length <= 0) return false;
+  const std::string_view kind(subsystem, static_cast<std::size_t>(length));
+  struct stat device {};
+  return (kind == "tty" || kind.ends_with("/tty")) && stat((sys + "/device").c_str(), &device) == 0;
 }
 
 // `path` as one shell word: as it is when it holds only characters that no shell splits at or

@@ -37,16 +37,16 @@ bool record_locked(int fd) {
 
 bool alive(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// Whether the lock file `file` exists and names a live process; a stale one is ignored.
-bool lock_file_held(const std::string& file) {
+// The live process that the lock file `file` names, or 0: none, or a stale one, ignored.
+pid_t lock_file_holder(const std::string& file) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   char content[64];
   const ssize_t got = read(fd, content, sizeof content);
   close(fd);
-  if (got <= 0) return false;
+  if (got <= 0) return 0;
   const pid_t pid = lock_file_pid(std::string_view(content, static_cast<std::size_t>(got)));
-  return pid > 0 && alive(pid);
+  return pid > 0 && alive(pid) ? pid : 0;
 }
 
 std::string file_name(std::string_view path) {
@@ -70,8 +70,9 @@ void add_name(std::vector<std::string>& names, std::string name) {
 
 // Programs lock a port by its device's file name (ttyUSB0 for /dev/ttyUSB0, 30 for
 // /dev/pts/30) or by its path below /dev (pts_30); through a link such as
-// /dev/serial/by-id/... by the names of the device it points to.
-bool uucp_locked(const char* path) {
+// /dev/serial/by-id/... by the names of the device it points to. `holder` gets the pid and
+// the lock file that names it.
+bool uucp_locked(const char* path, std::string& holder) {
   std::vector<std::string> names;
   add_name(names, file_name(path));
   add_name(names, path_below_dev(path));
@@ -91,7 +92,10 @@ bool uucp_locked(const char* path) {
       std::string lock_path = directory;
       lock_path += "/LCK..";
       lock_path += name;
-      if (lock_file_held(lock_path)) return true;
+      if (const pid_t pid = lock_file_holder(lock_path); pid > 0) {
+        holder = "pid " + std::to_string(pid) + " in " + lock_path;
+        return true;
+      }
     }
   }
   return false;
@@ -119,6 +123,6 @@ pid_t lock_file_pid(std::string_view content) {
   return 0;
 }
 
-bool port_in_use(int fd, const char* path) {
-  return record_locked(fd) || uucp_locked(path) || flocked_elsewhere(fd);
+bool port_in_use(int fd, const char* path, std::string& holder) {
+  return record_locked(fd) || uucp_locked(path, holder) || flocked_elsewhere(fd);
 }

@@ -3,12 +3,14 @@
 // file (LCK..NAME in /var/lock or /run/lock). The tools honour all three, take the flock
 // themselves, and never create lock files.
 
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
 /// Whether another program holds the port `path`, open as `fd`. Otherwise takes the flock,
-/// which lasts as long as the descriptor.
-bool port_in_use(int fd, const char* path);
+/// which lasts as long as the descriptor. `holder` names the program where a lock file does
+/// ("pid 4321 in /var/lock/LCK..ttyUSB0"), and stays empty otherwise.
+bool port_in_use(int fd, const char* path, std::string& holder);
 
 /// The process that a UUCP lock file names: its content is the pid as text ("%10d\n", perhaps
 /// followed by a program and a user name) or as a binary int. 0 when it names none.

@@ -216,8 +216,10 @@ bool open_serial_link(SerialLink& link, std::string& error) {
     return give_up(link, error,
                    "The device " + path + " is not a serial port - " + error_text(errno) + "\n");
   }
-  if (port_in_use(link.port_fd, link.path)) {
-    return give_up(link, error, "The serial port " + path + " is in use by another program\n");
+  if (std::string holder; port_in_use(link.port_fd, link.path, holder)) {
+    return give_up(link, error,
+                   "The serial port " + path + " is in use by another program" +
+                       (holder.empty() ? "" : " (" + holder + ")") + "\n");
   }
   // From here the device is changed: whatever happens, the settings found go back.
   link.restore_pending.store(true);

@@ -6,6 +6,7 @@
 #include "base/exit_status.h"
 #include "output/json.h"
 #include "output/output.h"
+#include "tool/node_summary.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ FollowUp for_every_node(LinesFor lines_for) {
 int every_node_status(const RunResult& run) {
   const bool none =
       !run.answers.empty() && answered_ok(run.answers.front()) && run.answers.front().nodes.empty();
+  if (run.status < exit_signal_base) say_after_run(node_summary(run));
   if (!none || run.status != exit_completed) return run.status;
   say_after_run("No remote module answered the discovery\n");
   return exit_no_answer;

@@ -19,7 +19,8 @@ FollowUp for_every_node(LinesFor lines_for);
 /// The 64-bit address of a discovered node, as a target.
 Target node_target(const NdRecord& node);
 /// The status of a --remote all run: the run's, or exit_no_answer after "No remote module
-/// answered the discovery" on stderr when the discovery found none.
+/// answered the discovery" on stderr when the discovery found none. Unless a signal stopped
+/// it, the run's node_summary() goes to stderr first.
 int every_node_status(const RunResult& run);
 
 /// Calls `each` with every node's target, lines and answers, in the order of the run.

@@ -1,0 +1,113 @@
+#include "rfsim/air.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace rfsim {
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::nanoseconds;
+
+// 250 kbit/s: 32 us a byte. A frame carries the PHY's 6 bytes (preamble, start, length), the
+// MAC header with both 64-bit addresses and one PAN id (21) and its check sequence (2).
+constexpr microseconds air_byte{32};
+constexpr std::size_t frame_overhead = 6 + 21 + 2;
+constexpr microseconds backoff_period{320}; // 20 symbols
+constexpr microseconds clear_channel_check{128};
+constexpr microseconds turnaround{192};
+// An acknowledgement: 6 + 5 bytes, after a turnaround; a sender waits this long for one.
+constexpr nanoseconds acknowledgement = turnaround + 11 * air_byte;
+constexpr microseconds acknowledgement_wait{864};
+constexpr int max_be = 5;
+constexpr int max_busy_checks = 5; // a channel access failure after the fifth busy check
+
+} // namespace
+
+nanoseconds air_time(std::size_t payload) {
+  return air_byte * static_cast<long long>(frame_overhead + payload);
+}
+
+nanoseconds air_lead(std::size_t payload) {
+  return clear_channel_check + turnaround + air_time(payload);
+}
+
+Air::Air(std::uint64_t seed, int loss_percent) : random_(seed), loss_percent_(loss_percent) {}
+
+bool Air::through() {
+  if (loss_percent_ <= 0) return true;
+  return std::uniform_int_distribution<int>(0, 99)(random_) >= loss_percent_;
+}
+
+nanoseconds Air::random_time(nanoseconds span) {
+  if (span.count() <= 0) return nanoseconds::zero();
+  return nanoseconds{std::uniform_int_distribution<long long>(0, span.count() - 1)(random_)};
+}
+
+bool Air::free(Time from, nanoseconds length) const {
+  // Only the frame that starts last before the end can reach into the span: ends are in order.
+  auto after = taken_.lower_bound(from + length);
+  if (after == taken_.begin()) return true;
+  return std::prev(after)->second <= from;
+}
+
+void Air::take(Time from, nanoseconds length) {
+  taken_.emplace(from, from + length);
+  busy_ += length;
+}
+
+void Air::forget_before(Time now) {
+  while (!taken_.empty() && taken_.begin()->second < now)
+    taken_.erase(taken_.begin());
+}
+
+Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, int min_be, int retries) {
+  const nanoseconds frame = air_time(payload);
+  Time at = ready;
+  int noise = 0;
+  for (int attempt = 1; attempt <= 1 + retries; ++attempt) {
+    int be = std::clamp(min_be, 0, max_be);
+    for (int failed_checks = 0;;) {
+      const long long slots = (1LL << be) - 1;
+      at += backoff_period * std::uniform_int_distribution<long long>(0, slots)(random_);
+      // A frame of this network on the air (or one that would overlap this one) holds the
+      // sender back until the channel is clear: its nodes share it. Only the noise of a
+      // noisy channel makes a check fail for good, after the fifth in a row.
+      const bool clear = free(at, clear_channel_check + turnaround + frame + acknowledgement);
+      if (clear && through()) break;
+      if (clear && ++failed_checks == max_busy_checks) {
+        return {Outcome::channel_busy, at + clear_channel_check, at + clear_channel_check,
+                attempt - 1, noise};
+      }
+      at += clear_channel_check;
+      be = std::min(be + 1, max_be);
+    }
+    const Time start = at + clear_channel_check + turnaround;
+    ++frames_;
+    // The noise takes the frame or spares it; an acknowledgement that follows gets through.
+    const bool acknowledged = heard && through();
+    if (acknowledged) {
+      take(start, frame + acknowledgement);
+      return {Outcome::delivered, start + frame + acknowledgement, start + frame, attempt, noise};
+    }
+    if (heard) ++noise;
+    take(start, frame);
+    at = start + frame + acknowledgement_wait;
+  }
+  return {Outcome::not_acknowledged, at, at, 1 + retries, noise};
+}
+
+Time Air::broadcast(Time ready, std::size_t payload) {
+  const nanoseconds frame = air_time(payload);
+  Time at = ready;
+  // A broadcast waits for a clear channel as long as it takes: nothing reports a failure.
+  while (!free(at, clear_channel_check + turnaround + frame))
+    at += backoff_period;
+  const Time start = at + clear_channel_check + turnaround;
+  ++frames_;
+  take(start, frame);
+  return start + frame;
+}
+
+} // namespace rfsim
