@@ -71,8 +71,8 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
       silent = true;
       continue;
     }
-    const LoadPlan plan =
-        plan_load(profile, answers[0], {answers.begin() + 1, answers.end()}, false, true);
+    const LoadPlan plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()},
+                                    {FamilyCheck::held, ValueCarriage::as_it_is});
     if (!plan.family_fault.empty()) {
       say_after_run(member_name(each.member) + ": " + plan.family_fault + "\n");
       differs = true;
@@ -83,7 +83,7 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
     std::vector<ChangeResult> none(plan.changes.size());
     for (ChangeResult& result : none)
       result.fate = ChangeResult::Fate::planned;
-    text += member_name(each.member) + "\n" + change_lines(plan, none, true);
+    text += member_name(each.member) + "\n" + change_lines(plan, none, LoadMode::check);
     std::string set;
     for (const Change& change : plan.changes) {
       set += (set.empty() ? "" : ",") + json_string(change.name) +

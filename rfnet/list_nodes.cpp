@@ -6,10 +6,10 @@
 #include "rfnet/node_list.h"
 #include "tool/every_node.h"
 
-int list_network(const CommandLine& line, SerialLink& link) {
+int list_network(const CommandLine& line, const NetOptions& own, SerialLink& link) {
   std::vector<ToolLine> lines = {discovery_line()};
   // The graph's middle: the local module, by its address and NI.
-  if (line.dot) {
+  if (own.dot) {
     for (const char* name : {"sh", "sl", "ni"})
       lines.push_back(read_line(Target{}, name));
   }
@@ -18,7 +18,7 @@ int list_network(const CommandLine& line, SerialLink& link) {
   if (status != exit_completed && status != exit_no_answer && status != exit_error_answer)
     return status;
   const std::vector<NdRecord> nodes = discovered(run.answers.front());
-  if (line.dot) {
+  if (own.dot) {
     const auto value = [&](std::size_t i) {
       return i < run.answers.size() ? run.answers[i].value : std::string();
     };

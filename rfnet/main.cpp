@@ -15,6 +15,7 @@
 #include "rfnet/drift_check.h"
 #include "rfnet/list_nodes.h"
 #include "rfnet/net_command.h"
+#include "rfnet/net_options.h"
 #include "rfnet/network_set.h"
 #include "rfnet/restore.h"
 #include "rfnet/rfnet_usage.h"
@@ -25,13 +26,16 @@ namespace {
 int network(int argc, char** argv) {
   // The command line: options, the command, the port, the speed mode, the command's arguments.
   CommandLine line;
-  if (const int status =
-          read_command_line(argc, argv, {"rfnet", print_usage, help, 3, INT_MAX, 0, 0}, line);
-      status >= 0) {
-    return status;
-  }
+  NetOptions own;
+  const ToolSyntax syntax = {.tool = "rfnet",
+                             .usage = print_usage,
+                             .help = help,
+                             .count = {3, INT_MAX},
+                             .options = net_options(own),
+                             .shared = SharedRows::network};
+  if (const int status = read_command_line(argc, argv, syntax, line); status >= 0) return status;
   NetCommand command;
-  if (!read_net_command(line, program_name(argc, argv, "rfnet"), command)) return exit_usage;
+  if (!read_net_command(line, own, program_name(argc, argv, "rfnet"), command)) return exit_usage;
   // A network is reached in API mode only: frames, whichever --api says.
   if (!line.options.protocol->binary_input) line.options.protocol = &api_mode_protocol;
   line.options.wait_for_answers = true;
@@ -49,19 +53,20 @@ int network(int argc, char** argv) {
     if (!read_backup(folder, backup)) return exit_usage;
   }
   if (command.kind == NetCommandKind::restore &&
-      !choose_restoring(line, backup, {command.arguments.begin() + 1, command.arguments.end()},
+      !choose_restoring(own, backup, {command.arguments.begin() + 1, command.arguments.end()},
                         restoring)) {
     return exit_usage;
   }
   SerialLink link;
-  if (!choose_line(command.port, command.speed_mode, link, line.options)) return exit_usage;
+  if (!choose_line({.port = command.port, .speed_mode = command.speed_mode}, link, line.options))
+    return exit_usage;
   if (!open_line(link)) return exit_port_failure;
   switch (command.kind) {
-  case NetCommandKind::list: return list_network(line, link);
-  case NetCommandKind::set: return set_network(line, link, values);
+  case NetCommandKind::list: return list_network(line, own, link);
+  case NetCommandKind::set: return set_network(line, own, link, values);
   case NetCommandKind::backup: return backup_network(line, link, folder);
   case NetCommandKind::check: return check_network(line, link, backup);
-  case NetCommandKind::restore: return restore_network(line, link, restoring);
+  case NetCommandKind::restore: return restore_network(line, own, link, restoring);
   }
   return exit_usage;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct CommandRow {
+struct NetCommandRow {
   const char* word;
   NetCommandKind kind;
   std::size_t least; ///< arguments after the speed mode
@@ -18,23 +18,23 @@ struct CommandRow {
 
 constexpr std::size_t any = static_cast<std::size_t>(-1);
 
-constexpr CommandRow commands[] = {
+constexpr NetCommandRow commands[] = {
     {"list", NetCommandKind::list, 0, 0},         {"set", NetCommandKind::set, 1, any},
     {"backup", NetCommandKind::backup, 1, 1},     {"check", NetCommandKind::check, 1, 1},
     {"restore", NetCommandKind::restore, 1, any},
 };
 
 // The option that does not go with `kind`, as its error names it; empty when they all do.
-std::string option_fault(const CommandLine& line, NetCommandKind kind) {
+std::string option_fault(const CommandLine& line, const NetOptions& own, NetCommandKind kind) {
   const bool changes = kind == NetCommandKind::set || kind == NetCommandKind::restore;
-  if (line.dot && kind != NetCommandKind::list) return "--dot goes with list only";
-  if (line.dot && line.options.json_output) return "--dot does not go with --json";
-  if (line.partial && kind != NetCommandKind::set) return "--partial goes with set only";
-  if (line.check && !changes) return "--check goes with set and restore only";
-  if (line.no_write && !changes) return "--no-write goes with set and restore only";
-  if (line.with_network && kind != NetCommandKind::restore)
+  if (own.dot && kind != NetCommandKind::list) return "--dot goes with list only";
+  if (own.dot && line.options.json_output) return "--dot does not go with --json";
+  if (own.partial && kind != NetCommandKind::set) return "--partial goes with set only";
+  if (own.check && !changes) return "--check goes with set and restore only";
+  if (own.no_write && !changes) return "--no-write goes with set and restore only";
+  if (own.with_network && kind != NetCommandKind::restore)
     return "--with-network goes with restore only";
-  if (line.onto != nullptr && kind != NetCommandKind::restore)
+  if (own.onto != nullptr && kind != NetCommandKind::restore)
     return "--onto goes with restore only";
   if (line.options.json_output && kind == NetCommandKind::backup)
     return "--json does not go with backup: the backup is JSON";
@@ -43,10 +43,11 @@ std::string option_fault(const CommandLine& line, NetCommandKind kind) {
 
 } // namespace
 
-bool read_net_command(const CommandLine& line, const char* program, NetCommand& command) {
+bool read_net_command(const CommandLine& line, const NetOptions& own, const char* program,
+                      NetCommand& command) {
   const std::string_view word = line.arguments[0];
-  const CommandRow* row = nullptr;
-  for (const CommandRow& each : commands) {
+  const NetCommandRow* row = nullptr;
+  for (const NetCommandRow& each : commands) {
     if (word == each.word) row = &each;
   }
   if (row == nullptr) {
@@ -60,7 +61,7 @@ bool read_net_command(const CommandLine& line, const char* program, NetCommand& 
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return false;
   }
-  if (const std::string fault = option_fault(line, row->kind); !fault.empty()) {
+  if (const std::string fault = option_fault(line, own, row->kind); !fault.empty()) {
     std::fprintf(stderr, "The option %s\n", fault.c_str());
     return false;
   }

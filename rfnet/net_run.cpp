@@ -1,13 +1,9 @@
 #include "rfnet/net_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "catalog/hide_keys.h"
-#include "run/run_state.h"
 #include "tool/every_node.h"
 
 Member local_member() { return {}; }
@@ -29,19 +25,19 @@ std::string address_of(const std::string& sh, const std::string& sl) {
 }
 
 ToolLine read_line(const Target& target, const std::string& name) {
-  Request read = make_request(name, {}, false);
+  Request read = make_request(name, {}, Effect::at_the_end);
   read.target = target;
   return {std::move(read), "at" + name + ":", name, {}};
 }
 
 ToolLine set_line(const Target& target, const std::string& name, const std::string& value) {
-  Request set = make_request(name, value, false);
+  Request set = make_request(name, value, Effect::at_the_end);
   set.target = target;
   return {std::move(set), hide_keys("at" + name + value + "\r\n"), name, {}};
 }
 
-ToolLine action_line(const Target& target, const std::string& name, bool apply) {
-  Request action = make_request(name, {}, apply);
+ToolLine action_line(const Target& target, const std::string& name, Effect when) {
+  Request action = make_request(name, {}, when);
   action.target = target;
   return {std::move(action), "at" + name + "\r\n", name, {}};
 }
@@ -54,13 +50,7 @@ RunResult run_network(SerialLink& link, const CommandLine& line, std::vector<Too
                       const FollowUp& follow_up) {
   RunOptions options = line.options;
   options.wait_for_answers = true;
-  int transcript = STDERR_FILENO;
-  if (line.quiet) transcript = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (transcript < 0) transcript = STDERR_FILENO;
-  Run run(link, options, transcript);
-  RunResult result = run_lines(run, std::move(lines), AtcnEcho::hidden, follow_up);
-  if (transcript != STDERR_FILENO) close(transcript);
-  return result;
+  return run_tool(link, options, std::move(lines), AtcnEcho::hidden, follow_up);
 }
 
 std::vector<NdRecord> discovered(const Answer& discovery) {

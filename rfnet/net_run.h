@@ -1,6 +1,6 @@
 #pragma once
 // What rfnet's commands share: the modules of the network as they work on them, the lines they
-// send each one, and the run, with its transcript or (--quiet) without.
+// send each one, and the run.
 
 #include <string>
 #include <vector>
@@ -31,12 +31,12 @@ std::string address_of(const std::string& sh, const std::string& sl);
 ToolLine read_line(const Target& target, const std::string& name);
 /// A set of `name` to `value` on `target` that waits for the module's AC.
 ToolLine set_line(const Target& target, const std::string& name, const std::string& value);
-/// An execute of `name` (wr, ac) on `target`: at once with `apply`, else without the apply bit.
-ToolLine action_line(const Target& target, const std::string& name, bool apply);
+/// An execute of `name` (wr, ac) on `target`, taking effect `when` says.
+ToolLine action_line(const Target& target, const std::string& name, Effect when);
 /// Puts the member's name over the first of `lines` from `from` on: the transcript's heading.
 void head_lines(std::vector<ToolLine>& lines, std::size_t from, const Member& member);
 
-/// run_tool() in API mode with a writer thread; with --quiet the transcript goes nowhere.
+/// run_tool() following the answers, as API mode does.
 RunResult run_network(SerialLink& link, const CommandLine& line, std::vector<ToolLine> lines,
                       const FollowUp& follow_up = {});
 /// The nodes of a `discovery`'s answer, sorted by address; none when it failed.

@@ -38,6 +38,7 @@ constexpr std::size_t no_value = static_cast<std::size_t>(-1);
 
 struct SetSession {
   const CommandLine& line;
+  const NetOptions& own;
   const std::vector<Assignment>& values;
   std::vector<Place> places; // the nodes by address, then the local module
   Stage stage = Stage::discover;
@@ -77,7 +78,7 @@ void SetSession::fail(Place& place, const Answer& answer, const std::string& wha
 bool SetSession::may_go_on() const {
   const bool all = std::all_of(places.begin(), places.end(), good);
   if (all) return true;
-  if (!line.partial || !good(places.back())) return false;
+  if (!own.partial || !good(places.back())) return false;
   return std::any_of(places.begin(), places.end() - 1, good);
 }
 
@@ -88,7 +89,8 @@ void SetSession::put_back(std::vector<ToolLine>& lines, std::size_t place) {
   if (!it.queued) return;
   for (std::size_t k = 0; k < values.size(); ++k)
     add(lines, {place, k, true}, set_line(it.member.target, values[k].name, it.before[k]));
-  if (it.written) add(lines, {place, no_value, true}, action_line(it.member.target, "wr", false));
+  if (it.written)
+    add(lines, {place, no_value, true}, action_line(it.member.target, "wr", Effect::at_the_end));
   it.queued = false;
 }
 
@@ -172,7 +174,7 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
       }
     }
   }
-  if (stage == Stage::read && line.check) return start(Stage::done, {}, 0);
+  if (stage == Stage::read && own.check) return start(Stage::done, {}, 0);
   const bool before_apply = stage == Stage::read || stage == Stage::queue ||
                             stage == Stage::read_back || stage == Stage::write;
   if (before_apply && !may_go_on()) return stop({});
@@ -201,9 +203,10 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
     });
     return start(Stage::read_back, std::move(lines), from);
   case Stage::read_back:
-    if (!line.no_write) {
+    if (!own.no_write) {
       each_good(true, [&](std::size_t p) {
-        add(lines, {p, no_value, false}, action_line(places[p].member.target, "wr", false));
+        add(lines, {p, no_value, false},
+            action_line(places[p].member.target, "wr", Effect::at_the_end));
       });
       return start(Stage::write, std::move(lines), from);
     }
@@ -211,11 +214,11 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
   case Stage::write:
     // Every node first: the local module moves last, once they all have.
     each_good(false, [&](std::size_t p) {
-      add(lines, {p, no_value, false}, action_line(places[p].member.target, "ac", true));
+      add(lines, {p, no_value, false}, action_line(places[p].member.target, "ac", Effect::at_once));
     });
     return start(Stage::apply, std::move(lines), from);
   case Stage::apply:
-    add(lines, {places.size() - 1, no_value, false}, action_line(Target{}, "ac", true));
+    add(lines, {places.size() - 1, no_value, false}, action_line(Target{}, "ac", Effect::at_once));
     return start(Stage::apply_local, std::move(lines), from);
   case Stage::apply_local:
     lines.push_back(discovery_line());
@@ -300,7 +303,7 @@ int report_set(const SetSession& session, int run_status) {
   } else if (session.places.back().applied) {
     text += assignments_text(session.values) + ": " + std::to_string(nodes) +
             (nodes == 1 ? " node" : " nodes") + " and the local module" +
-            (session.line.no_write ? ", not saved (--no-write)" : "") +
+            (session.own.no_write ? ", not saved (--no-write)" : "") +
             "; the discovery on the new values found " + std::to_string(followed) + " of them\n";
   }
   say_after_run(text);
@@ -314,8 +317,9 @@ int report_set(const SetSession& session, int run_status) {
 
 } // namespace
 
-int set_network(const CommandLine& line, SerialLink& link, const std::vector<Assignment>& values) {
-  SetSession session{line, values, {}, Stage::discover, 0, {}, false, 0};
+int set_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
+                const std::vector<Assignment>& values) {
+  SetSession session{line, own, values, {}, Stage::discover, 0, {}, false, 0};
   const RunResult run =
       run_network(link, line, {discovery_line()},
                   [&session](const std::vector<Answer>& answers) { return session.next(answers); });
@@ -324,7 +328,7 @@ int set_network(const CommandLine& line, SerialLink& link, const std::vector<Ass
   // A signal or a lost line: the transcript says how far it came.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;
-  if (line.check) {
+  if (own.check) {
     bool silent = false;
     for (const Place& place : session.places) {
       if (good(place)) continue;

@@ -12,9 +12,11 @@
 #include "cli/cli.h"
 #include "line/serial_link.h"
 #include "rfnet/assignments.h"
+#include "rfnet/net_options.h"
 
 /// Runs the change on the open `link` and reports it. Returns 0 when every node followed, with
 /// --check 1 when anything would change; exit_no_answer when a module did not take the values
 /// (or did not answer) or a node did not follow, exit_error_answer when a module refused them
 /// and none was silent.
-int set_network(const CommandLine& line, SerialLink& link, const std::vector<Assignment>& values);
+int set_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
+                const std::vector<Assignment>& values);

@@ -41,6 +41,7 @@ bool kept_on(const Member& member, const std::string& name) {
 
 struct RestoreSession {
   const CommandLine& line;
+  const NetOptions& own;
   std::vector<Place> places;
   Stage stage = Stage::read;
 
@@ -66,11 +67,12 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
         place.silent = true;
         return;
       }
-      place.plan = plan_load(profile, got[0], {got.begin() + 1, got.end()}, false, true);
+      place.plan = plan_load(profile, got[0], {got.begin() + 1, got.end()},
+                             {FamilyCheck::held, ValueCarriage::as_it_is});
       const Member& member = place.restoring->member;
       std::vector<Change> changes;
       for (Change& change : place.plan.changes) {
-        if (kept_on(member, change.name) && !(line.with_network && decides_reach(change.name))) {
+        if (kept_on(member, change.name) && !(own.with_network && decides_reach(change.name))) {
           place.plan.skipped.push_back({change.name, "decides reach, kept as the network has it"});
           place.kept.push_back(std::move(change));
         } else if (decides_reach(change.name)) {
@@ -81,12 +83,12 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       }
       place.plan.changes = std::move(changes);
       place.results.resize(place.plan.changes.size());
-      if (line.check) {
+      if (own.check) {
         for (ChangeResult& result : place.results)
           result.fate = ChangeResult::Fate::planned;
       }
     });
-    if (line.check) return {};
+    if (own.check) return {};
     each(true, false, [&](Place& place) {
       place.sets_at = answers.size() + lines.size();
       for (const Change& change : place.plan.changes)
@@ -109,8 +111,8 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
         place.back_of.push_back(i);
         lines.push_back(read_line(place.restoring->member.target, place.plan.changes[i].name));
       }
-      if (!place.back_of.empty() && !line.no_write)
-        lines.push_back(action_line(place.restoring->member.target, "wr", false));
+      if (!place.back_of.empty() && !own.no_write)
+        lines.push_back(action_line(place.restoring->member.target, "wr", Effect::at_the_end));
       head_lines(lines, from, place.restoring->member);
     });
     stage = Stage::read_back;
@@ -129,7 +131,7 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
     const bool local_now = stage == Stage::apply;
     each(false, local_now, [&](Place& place) {
       if (place.back_of.empty()) return;
-      lines.push_back(action_line(place.restoring->member.target, "ac", true));
+      lines.push_back(action_line(place.restoring->member.target, "ac", Effect::at_once));
       head_lines(lines, lines.size() - 1, place.restoring->member);
     });
     stage = local_now ? Stage::apply_local : Stage::apply;
@@ -152,7 +154,7 @@ int place_status(const Place& place) {
 
 } // namespace
 
-bool choose_restoring(const CommandLine& line, const Backup& backup,
+bool choose_restoring(const NetOptions& own, const Backup& backup,
                       const std::vector<char*>& addresses, std::vector<Restoring>& restoring) {
   const auto profile_of = [&](const std::string& address) -> const BackupProfile* {
     for (const BackupProfile& module : backup.modules) {
@@ -167,7 +169,7 @@ bool choose_restoring(const CommandLine& line, const Backup& backup,
     member.ni = module.ni;
     return member;
   };
-  if (line.onto != nullptr && addresses.size() != 1) {
+  if (own.onto != nullptr && addresses.size() != 1) {
     std::fputs("The option --onto puts one profile onto a new module: give restore DIR OLD "
                "--onto NEW\n",
                stderr);
@@ -194,9 +196,9 @@ bool choose_restoring(const CommandLine& line, const Backup& backup,
       if (module.found) restoring.push_back({&module, member_at(module)});
     }
   }
-  if (line.onto != nullptr) {
+  if (own.onto != nullptr) {
     Member onto;
-    const std::string address = line.onto;
+    const std::string address = own.onto;
     if (address.size() != 16 || !read_address(address, onto.target)) {
       std::fprintf(stderr,
                    "Invalid address '%s' after --onto - give the new module's 64-bit address as "
@@ -209,9 +211,10 @@ bool choose_restoring(const CommandLine& line, const Backup& backup,
   return true;
 }
 
-int restore_network(const CommandLine& line, SerialLink& link,
+int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
                     const std::vector<Restoring>& restoring) {
-  RestoreSession session{line, {}, Stage::read};
+  RestoreSession session{line, own, {}, Stage::read};
+  const LoadMode mode = own.check ? LoadMode::check : LoadMode::set;
   std::vector<ToolLine> reads;
   // Every node first, then the local module: its last AC is the run's.
   for (const bool local : {false, true}) {
@@ -245,7 +248,7 @@ int restore_network(const CommandLine& line, SerialLink& link,
       continue;
     }
     for (const Change& change : place.kept) {
-      if (line.with_network && decides_reach(change.name)) {
+      if (own.with_network && decides_reach(change.name)) {
         bool known = false;
         for (const Assignment& value : network) {
           known = known || value.name == change.name;
@@ -267,26 +270,25 @@ int restore_network(const CommandLine& line, SerialLink& link,
                          : " - give --with-network to restore it too\n"));
     }
     changes = changes || !place.plan.changes.empty();
-    const std::string lines = change_lines(place.plan, place.results, line.check);
+    const std::string lines = change_lines(place.plan, place.results, mode);
     if (!lines.empty()) text += name + "\n";
     text += lines;
     json += (json.empty() ? "" : ",") +
             json_string(is_local(member) ? place.restoring->module->address
                                          : address_text(member.target)) +
-            ":" + load_json(place.plan, place.results, line.check);
+            ":" + load_json(place.plan, place.results, mode);
     if (json.back() == '\n') json.pop_back();
   }
-  if (line.check && status == exit_completed && (changes || !network.empty()))
-    status = exit_refused;
-  if (!line.check) say_after_run(text);
-  std::string out = line.options.json_output ? "{" + json + "}\n" : line.check ? text : "";
+  if (own.check && status == exit_completed && (changes || !network.empty())) status = exit_refused;
+  if (!own.check) say_after_run(text);
+  std::string out = line.options.json_output ? "{" + json + "}\n" : own.check ? text : "";
   // The reach last, for the whole network at once.
   if (!network.empty() && (status == exit_completed || status == exit_refused)) {
     if (!out.empty()) {
       std::fputs(out.c_str(), stdout);
       std::fflush(stdout);
     }
-    return set_network(line, link, network);
+    return set_network(line, own, link, network);
   }
   if (out.empty()) return status;
   return print_output(out, status);

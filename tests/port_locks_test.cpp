@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/close_range.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/emulator.h"
@@ -230,6 +233,59 @@ TEST_P(RecordLock, HeldByAnotherProgramKeepsTheToolOff) {
   EXPECT_EQ(module.wire(), "");
 }
 
+// --lock-wait: a port that another program holds is waited for, up to the time given. The
+// holder's second is a real one, and the bounds on the run's time are loose.
+int flock_port(const Emulator& module) {
+  const int holder = open(module.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (holder >= 0 && flock(holder, LOCK_EX | LOCK_NB) != 0) {
+    close(holder);
+    return -1;
+  }
+  return holder;
+}
+
+TEST(LockWait, TakesThePortOnceTheOtherProgramLetsItGo) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    close(holder);
+  });
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--wait", "--lock-wait", "30", "--param", "id", module.port(), "3"});
+  release.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("atid:3332\n"), std::string::npos) << run.err;
+  EXPECT_GE(run.seconds, 0.9);
+}
+
+TEST(LockWait, EndsWith255WhenThePortIsStillHeldAfterIt) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--lock-wait=1", module.port(), "3", "atid"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_GE(run.seconds, 0.9);
+  EXPECT_LT(run.seconds, 10);
+  EXPECT_EQ(module.wire(), "");
+}
+
+TEST(LockWait, OfNoneEndsAtOnceAsWithout) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  const test::RunResult run =
+      run_program({RFCONFIG_PATH, "--lock-wait", "0", module.port(), "1", "2", "3", "3"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_EQ(module.wire(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locks, RecordLock,
                          testing::Values(RecordLockCase{"ProcessWriteLock", F_SETLK, F_WRLCK},
                                          RecordLockCase{"ProcessReadLock", F_SETLK, F_RDLCK},
@@ -278,12 +334,12 @@ TEST(RunStart, NoDescriptorForTheStopSignalIsOneLineOnStandardErrorAnd255) {
   EXPECT_EQ(module.wire(), "");
 }
 
-TEST(RunStart, TheThreadsFitInALittleAddressSpace) {
+TEST(RunStart, ARunFitsInALittleAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
 #endif
   Emulator module;
-  // With the default 8 MiB stacks the two threads alone would take 16 MiB.
+  // One thread, the main one: threads of the default 8 MiB stacks would not fit.
   const test::RunResult run = run_program(test::through_shell(
       "ulimit -s 8192; ulimit -v 12288", {RFQUERY_PATH, "--wait", module.port(), "3"}));
   EXPECT_EQ(run.status, 0) << run.out;

@@ -83,7 +83,7 @@ bool remote_heard(Run& run) {
 // After `frame` went out: a setting that waits is queued on its module, and one that applies
 // applies what waits there. Returns whether the request is a setting that waits.
 bool note_queue(Run& run, const FrameRequest& frame) {
-  const bool apply = frame.applies == Applies::at_once;
+  const bool apply = frame.applies == Effect::at_once;
   const bool sets = !apply && !frame.parameter.empty();
   if (sets) {
     api_of(run).queued_pending = true;
@@ -122,7 +122,7 @@ Answer send_api_command(Run& run, const ToolLine& line) {
                                                                  : run.options.answer_timeout_ms;
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
-  const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+  const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
                            command, parameter};
   if (!exchange(run, frame, timeout, answer)) {
     // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
@@ -155,7 +155,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     const ToolLine apply{make_request("ac"), "atac\r\n", "ac", {}};
     Answer answer;
     const bool answered =
-        exchange(run, {target, Applies::at_once, "AC", {}}, run.options.answer_timeout_ms, answer);
+        exchange(run, {target, Effect::at_once, "AC", {}}, run.options.answer_timeout_ms, answer);
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {

@@ -93,7 +93,9 @@ void write_transcript(Transcript& transcript) {
   }
 }
 
-void show(Transcript& transcript, std::string_view text) {
+namespace {
+
+void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
   if (transcript.broken) return;
@@ -107,9 +109,15 @@ void show(Transcript& transcript, std::string_view text) {
   write_transcript(transcript);
 }
 
+} // namespace
+
+void show(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_text(transcript, text);
+}
+
 void show_message(Transcript& transcript, std::string_view text) {
-  if (transcript.line_open) show(transcript, "\n");
-  show(transcript, text);
+  if (transcript.line_open) show_text(transcript, "\n");
+  show_text(transcript, text);
 }
 
 int transcript_waiting_fd(const Transcript& transcript) {
@@ -123,17 +131,4 @@ void drop_transcript_rest(Transcript& transcript) {
   write_transcript(transcript);
   transcript.waiting.clear();
   transcript.left_out = 0;
-}
-
-void end_transcript(Transcript& transcript) {
-  const auto end_by = std::chrono::steady_clock::now() + transcript_end_wait;
-  for (write_transcript(transcript); pending(transcript); write_transcript(transcript)) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(end_by - std::chrono::steady_clock::now())
-            .count();
-    if (left <= 0) break;
-    pollfd room{transcript.out, POLLOUT, 0};
-    poll(&room, 1, static_cast<int>(left));
-  }
-  drop_transcript_rest(transcript);
 }

@@ -28,6 +28,7 @@ struct Transcript {
   ~Transcript();
   int fd;                     ///< where it goes: standard error for the tools
   bool line_open = false;     ///< the last byte shown was not a line end
+  bool quiet = false;         ///< --quiet: show() shows nothing, show_message() still does
   int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
   bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
   bool socket = false;        ///< `out` is a socket: sent without waiting
@@ -53,6 +54,3 @@ void write_transcript(Transcript& transcript);
 /// The end of the transcript once its run has had its wait for the terminal: what still waits
 /// is lost, and the line that says so reaches the terminal if it has room for it now.
 void drop_transcript_rest(Transcript& transcript);
-/// The end of a transcript that no run's loop serves: lets the terminal take what waits, for
-/// at most transcript_end_wait, then drop_transcript_rest().
-void end_transcript(Transcript& transcript);
