@@ -2,7 +2,7 @@
 // against the same emulated module. Prints Markdown tables and the ratios against rfquery.
 // Then the answer-driven and API-mode runs against the floor that the line and the module set.
 // Then rfquery --api against a bare one-thread API client (rfbare) on the same emulated module.
-// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE
+// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE RFNET
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "bench/measure.h"
 #include "bench/nodes.h"
+#include "bench/rfnet_runs.h"
 #include "testkit/module_thread.h"
 #include "testkit/run_program.h"
 
@@ -313,8 +314,9 @@ bool print_against_bare_client(const char* rfquery, const char* rfbare) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE\n",
+  if (argc < 9) {
+    std::fprintf(stderr,
+                 "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE RFNET\n",
                  argv[0]);
     return 2;
   }
@@ -424,8 +426,9 @@ int main(int argc, char** argv) {
   floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
   floors_failed = print_unchanged_load(argv[1], argv[6]) || floors_failed;
   floors_failed = print_against_bare_client(argv[1], argv[7]) || floors_failed;
+  floors_failed = print_rfnet_runs(argv[1], argv[8], runs) || floors_failed;
   // Twenty runs at each size: a lost frame is what it looks for.
-  floors_failed = bench::print_many_nodes(argv[1], argv[4], nullptr, 20) || floors_failed;
+  floors_failed = bench::print_many_nodes(argv[1], argv[4], argv[8], 20) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;

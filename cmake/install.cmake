@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package that CPack makes of it.
 
-set(RFTOOLS_PROGRAMS rfquery rfconfig rfsend rfsim)
+set(RFTOOLS_PROGRAMS rfquery rfconfig rfsend rfnet rfsim)
 set(RFTOOLS_MAINTAINER "rftools developers <maintainers@rftools.org>")
 
 # The path of FOLDER (one of the CMAKE_INSTALL_<dir> folders) as install(CODE) sees it, under
@@ -69,7 +69,7 @@ rftools_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_INSTAL
                         changelog)
 
 # Completion: bash-completion and fish load a command's completion from a file named after the
-# command, so each has one file, under rfquery's name, and links to it for the other three.
+# command, so each has one file, under rfquery's name, and links to it for the other four.
 set(bash_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 set(fish_completions ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/completion/bash ${PROJECT_BINARY_DIR}/completion/fish)
@@ -77,14 +77,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/rftools.bash
         DESTINATION ${bash_completions} RENAME rfquery)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/rftools.fish
         DESTINATION ${fish_completions} RENAME rfquery.fish)
-foreach(program rfconfig rfsend rfsim)
+foreach(program rfconfig rfsend rfnet rfsim)
   file(CREATE_LINK rfquery ${PROJECT_BINARY_DIR}/completion/bash/${program} SYMBOLIC)
   file(CREATE_LINK rfquery.fish ${PROJECT_BINARY_DIR}/completion/fish/${program}.fish SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/completion/bash/${program} DESTINATION ${bash_completions})
   install(FILES ${PROJECT_BINARY_DIR}/completion/fish/${program}.fish
           DESTINATION ${fish_completions})
 endforeach()
-# zsh reads the #compdef line of one file for all four. Debian's zsh looks for what packages
+# zsh reads the #compdef line of one file for all five. Debian's zsh looks for what packages
 # bring in /usr/share/zsh/vendor-completions, and in site-functions under other prefixes, so the
 # folder is chosen when installing: the package installs to /usr what was configured for
 # /usr/local.
@@ -105,7 +105,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line tools for XBee radio modules
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "rfquery reads the parameters of an XBee module on a serial port, rfconfig\n"
     "sets its network id, addresses and speed, and rfsend sends any AT command\n"
-    "lines, in the module's AT command mode or in its API mode. rfsim emulates a\n"
+    "lines, in the module's AT command mode or in its API mode; rfnet lists,\n"
+    "changes, backs up, checks and restores a whole network. rfsim emulates a\n"
     "module on a pseudo-terminal, for trying the tools without hardware.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RFTOOLS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

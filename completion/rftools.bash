@@ -1,11 +1,15 @@
-# bash completion for rfquery, rfconfig, rfsend and rfsim (rftools).
-# One file for the four programs: it is installed under one program's name, and the other three
+# bash completion for rfquery, rfconfig, rfsend, rfnet and rfsim (rftools).
+# One file for the five programs: it is installed under one program's name, and the other four
 # names are links to it, since bash-completion loads a command's completion by the command's name.
 
 _rftools_modes="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
 # Every parameter that rfquery --param reads, as the tools' catalog has them.
 _rftools_parameters="ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so bd nb
     ro ap pr d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea"
+_rftools_net_commands="list set backup check restore"
+# What rfnet set may change on a whole network: the settings, not keys, BD or AP.
+_rftools_settings="ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so nb ro
+    pr d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc"
 _rftools_commands="ID MY DL DH BD SH SL CH NI EE PL VR HV AP CE GT CT CC NT ND KY WR CN"
 
 # The options of TOOL, the value-taking ones marked with a trailing '='.
@@ -18,9 +22,14 @@ _rftools_options() {
             --adapter-latency= --daemon -h --help -V --version"
         return
         ;;
+    rfnet)
+        echo "-h --help -V --version -q --quiet --timeout= --lock-wait= --flow= --json -L --list-ports --api
+            --check --no-write --partial --dot --with-network --onto="
+        return
+        ;;
     rfquery) echo "-p= --param= --save= --rediscover=" ;;
     rfsend) echo "--rediscover=" ;;
-    rfconfig) echo "--write --load= --check --no-write --force" ;;
+    rfconfig) echo "--write --load= --check --no-write --force --with-network" ;;
     esac
     echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --lock-wait= --json -L
         --list-ports --api --remote= --flow="
@@ -133,6 +142,25 @@ _rftools_join() {
     cword=$((${#words[@]} - 1))
 }
 
+# rfnet's places: its command, the port, the speed mode, then the command's own arguments.
+_rftools_net() {
+    local place=$1 command=$2 cur=$3
+    if ((place == 1)); then
+        _rftools_offer "$cur" "$_rftools_net_commands"
+    elif ((place == 2)); then
+        _rftools_ports "$cur"
+    elif ((place == 3)); then
+        _rftools_speeds "$cur" "$_rftools_modes"
+    elif [[ $command == set ]]; then
+        # NAME=VALUE: the name and its '=', the value the user's to type.
+        [[ $cur == *=* ]] && return
+        _rftools_offer "$cur" "$(printf '%s= ' $_rftools_settings)"
+        compopt -o nospace 2>/dev/null
+    elif ((place == 4)) && [[ $command == @(backup|check|restore) ]]; then
+        compopt -o dirnames 2>/dev/null
+    fi
+}
+
 _rftools() {
     local tool=${COMP_WORDS[0]##*/} words cword split
     COMPREPLY=()
@@ -140,13 +168,14 @@ _rftools() {
     local cur=${words[cword]}
 
     # Count the arguments before the current word; options may stand anywhere until "--".
-    local i word place=0 options_end=0 value_of=
+    local i word place=0 options_end=0 value_of= command=
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         if [[ -n $value_of ]]; then
             value_of=
         elif ((options_end)) || [[ $word != -?* ]]; then
             ((place++))
+            ((place == 1)) && command=$word
         elif [[ $word == -- ]]; then
             options_end=1
         elif _rftools_takes_next "$tool" "$word"; then
@@ -181,6 +210,10 @@ _rftools() {
     # The places of TOOL's arguments: the port first, the speed mode second in rfquery and rfsend,
     # sixth in rfconfig; rfsend's orders from the third place on, free text.
     ((place++))
+    if [[ $tool == rfnet ]]; then
+        _rftools_net "$place" "$command" "$cur"
+        return
+    fi
     local last=0 speed_place=2
     case $tool in
     rfquery) last=2 ;;
@@ -199,4 +232,4 @@ _rftools() {
     fi
 }
 
-complete -F _rftools rfquery rfconfig rfsend rfsim
+complete -F _rftools rfquery rfconfig rfsend rfnet rfsim

@@ -1,5 +1,5 @@
-# fish completion for rfquery, rfconfig, rfsend and rfsim (rftools).
-# One file for the four programs: it is installed as rfquery.fish and linked under the other
+# fish completion for rfquery, rfconfig, rfsend, rfnet and rfsim (rftools).
+# One file for the five programs: it is installed as rfquery.fish and linked under the other
 # names, since fish loads a command's completions by the command's name. Loading it again under
 # another name first erases what it defined, so the definitions never pile up.
 
@@ -13,12 +13,16 @@ function __rftools_long_options --argument-names tool
                 --adapter-latency= --daemon --help \
                 --version | string split ' '
             return
+        case rfnet
+            echo --help --version --quiet --timeout= --lock-wait= --json --list-ports --api --check \
+                --no-write --partial --dot --with-network --onto= | string split ' '
+            return
         case rfquery
             echo --param= --save= --rediscover= | string split " "
         case rfsend
             echo --rediscover=
         case rfconfig
-            echo --write --load= --check --no-write --force | string split " "
+            echo --write --load= --check --no-write --force --with-network | string split " "
     end
     string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --lock-wait= --json --list-ports --api --remote= --flow='
 end
@@ -91,9 +95,18 @@ function __rftools_options
     complete -C "$(commandline -opc)[1] -"
 end
 
+# The place of the port: rfnet's command comes before it.
+function __rftools_port_place
+    string match -q -- '*rfnet' (commandline -opc)[1]; and echo 2; or echo 1
+end
+
+function __rftools_is_port_place
+    __rftools_place_is (__rftools_port_place)
+end
+
 # A port place whose token has a '/' in it is a path: file names.
 function __rftools_port_path
-    __rftools_place_is 1; and string match -q -- '*/*' "$(commandline -ct)"
+    __rftools_is_port_place; and string match -q -- '*/*' "$(commandline -ct)"
 end
 
 function __rftools_ports
@@ -155,6 +168,54 @@ for tool in rfquery rfsend
     complete -c $tool -l rediscover -x -a '0 1 2 3 4 5 6 7 8 9' \
         -d 'with --remote all: up to N more discoveries'
 end
+# rfnet: its command, the port, the speed mode, then the command's own arguments.
+function __rftools_net_command
+    for token in (commandline -opc)[2..-1]
+        if contains -- $token list set backup check restore
+            echo $token
+            return
+        end
+    end
+end
+
+# What rfnet set may change on a whole network: the settings, not keys, BD or AP; each with its
+# '=', the value the user's to type.
+function __rftools_settings
+    string match -q -- '*=*' "$(commandline -ct)"; and return
+    for name in ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so nb ro \
+            pr d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc
+        echo $name=
+    end
+end
+
+complete -c rfnet -e
+complete -c rfnet -f
+complete -c rfnet -s h -l help -d 'show the help page'
+complete -c rfnet -s V -l version -d 'show the version'
+complete -c rfnet -l timeout -x -d 'ms to wait for each answer, 1..600000'
+complete -c rfnet -l lock-wait -x -d 'seconds to wait for another program to free the port, 0..3600'
+complete -c rfnet -l flow -x -a rtscts -d 'hardware flow control on the line'
+complete -c rfnet -l json -d 'the result as JSON on stdout'
+complete -c rfnet -s L -l list-ports -d 'list the serial devices present'
+complete -c rfnet -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
+complete -c rfnet -n 'string match -q -- "--api=*" "$(commandline -ct)"' -a --api=escaped \
+    -d 'API mode with escapes, AP=2'
+complete -c rfnet -s q -l quiet -d 'no transcript'
+complete -c rfnet -l check -d 'set, restore: change nothing, show what would change'
+complete -c rfnet -l no-write -d 'set, restore: no atwr'
+complete -c rfnet -l partial -d 'set: go on with the nodes that took the values'
+complete -c rfnet -l dot -d 'list: the network as a Graphviz graph'
+complete -c rfnet -l with-network -d 'restore: the parameters that decide reach too'
+complete -c rfnet -l onto -x -d 'restore: onto this new module, 16 hex digits'
+complete -c rfnet -n '__rftools_place_is 1' -a 'list set backup check restore'
+complete -c rfnet -n '__rftools_place_is 2; and not __rftools_port_path' -a '(__rftools_ports)'
+complete -c rfnet -n __rftools_port_path -F
+complete -c rfnet -n '__rftools_place_is 3' -a '(__rftools_modes)'
+complete -c rfnet -n 'test "$(__rftools_net_command)" = set; and test (__rftools_place) -gt 3' \
+    -a '(__rftools_settings)'
+complete -c rfnet -n 'contains -- "$(__rftools_net_command)" backup check restore; and __rftools_place_is 4' \
+    -a '(__fish_complete_directories)'
+
 complete -c rfquery -s p -l param -x -a '(__rftools_parameters)' \
     -d 'read these parameters instead of the nine'
 # The list glued to -p, as in "-pid,dl".
@@ -167,6 +228,7 @@ complete -c rfconfig -l load -r -F -d 'set the module as a profile says'
 complete -c rfconfig -l check -d 'with --load: change nothing, show what differs'
 complete -c rfconfig -l no-write -d 'with --load: no atwr'
 complete -c rfconfig -l force -d 'with --load: a profile of another family'
+complete -c rfconfig -l with-network -d 'with --load and --remote: the values that decide reach too'
 complete -c rfquery -l save -r -F -d 'read the whole configuration into a profile'
 complete -c rfconfig -n '__rftools_place_is 5' -a '(__rftools_bd)'
 complete -c rfconfig -n '__rftools_place_is 6' -a '(__rftools_modes)'

@@ -18,11 +18,16 @@ std::vector<Option> config_options(ConfigOptions& own) {
       {{"force", 0, OptionValue::none, nullptr,
         "with --load: take a profile of another module family", nullptr},
        [&own](const char*, std::string&) { own.family = FamilyCheck::waived; }},
+      {{"with-network", 0, OptionValue::none, nullptr,
+        "with --load and --remote: the profile's ID CH MM EE too, which decide reach", nullptr},
+       [&own](const char*, std::string&) { own.reach = ReachSetting::loaded; }},
   };
 }
 
 std::string config_option_error(const ConfigOptions& own) {
   if (own.load_path == nullptr) {
+    if (own.reach == ReachSetting::loaded)
+      return "The option --with-network goes with --load only\n";
     if (own.mode == LoadMode::check) return "The option --check goes with --load only\n";
     if (own.no_write) return "The option --no-write goes with --load only\n";
     if (own.family == FamilyCheck::waived) return "The option --force goes with --load only\n";

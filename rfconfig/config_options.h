@@ -1,5 +1,6 @@
 #pragma once
-// rfconfig's own options: --write, and --load with --check, --no-write and --force.
+// rfconfig's own options: --write, and --load with --check, --no-write, --force and
+// --with-network.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ enum class Saving {
   atwr, ///< atwr: the module keeps them
 };
 
+/// What a load onto a remote node does with the profile's values that decide reach (ID CH MM
+/// EE): a node whose reach changes is cut off from the network.
+enum class ReachSetting {
+  kept,   ///< left as the network has them, each one said
+  loaded, ///< --with-network: set as the other values are
+};
+
 /// What rfconfig's own options give.
 struct ConfigOptions {
   bool write = false;              ///< --write: atwr after the four values
@@ -31,6 +39,7 @@ struct ConfigOptions {
   LoadMode mode = LoadMode::set;
   bool no_write = false; ///< --no-write: no atwr after --load
   FamilyCheck family = FamilyCheck::held;
+  ReachSetting reach = ReachSetting::kept;
 };
 
 /// rfconfig's own options, in the order its help page lists them, filling `own`.

@@ -11,6 +11,7 @@
 #include "rfconfig/profile_read.h"
 #include "rfconfig/rfconfig_usage.h"
 #include "rfconfig/settings.h"
+#include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
 
@@ -27,6 +28,10 @@ int load(const CommandLine& line, const ConfigOptions& own) {
   Profile profile;
   if (!read_profile(own.load_path, profile)) return exit_usage;
   if (!open_line(link)) return exit_port_failure;
+  if (!line.remote_name.empty()) {
+    if (const int status = resolve_remote_name(link, options, line.remote_name); status >= 0)
+      return status;
+  }
   CommandLine chosen = line;
   chosen.options = options;
   return load_profile(chosen, own, link, profile);
@@ -71,6 +76,10 @@ int configure(int argc, char** argv) {
     return exit_usage;
   }
   if (!open_line(link)) return exit_port_failure;
+  if (!line.remote_name.empty()) {
+    if (const int status = resolve_remote_name(link, line.options, line.remote_name); status >= 0)
+      return status;
+  }
   // The four settings (and atwr).
   const std::vector<ToolLine> lines =
       setting_lines(args + 1, own.write ? Saving::atwr : Saving::none, line.options.target);

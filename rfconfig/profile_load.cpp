@@ -6,6 +6,7 @@
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
 #include "catalog/order.h"
+#include "catalog/reach.h"
 #include "output/output.h"
 #include "rfconfig/profile_plan.h"
 #include "rfconfig/profile_report.h"
@@ -27,6 +28,9 @@ struct LoadSession {
   const ConfigOptions& own;
   const Profile& profile;
   LoadPlan plan;
+  /// Over the air, what the profile would change of the parameters that decide reach: left as
+  /// the network has them, unless --with-network.
+  std::vector<Change> kept;
   int stage = 0;
   std::vector<std::size_t> set_line_of;  // for each change, its set's line (none: not sent)
   std::size_t read_backs_at = 0;         // the first read back's line
@@ -34,7 +38,21 @@ struct LoadSession {
 
   void make_plan(const std::vector<Answer>& answers);
   std::vector<ToolLine> next(const std::vector<Answer>& answers);
+  void keep_reach();
 };
+
+void LoadSession::keep_reach() {
+  std::vector<Change> changes;
+  for (Change& change : plan.changes) {
+    if (!decides_reach(change.name)) {
+      changes.push_back(std::move(change));
+      continue;
+    }
+    plan.skipped.push_back({change.name, "decides reach, kept as the network has it"});
+    kept.push_back(std::move(change));
+  }
+  plan.changes = std::move(changes);
+}
 
 constexpr std::size_t no_line = static_cast<std::size_t>(-1);
 
@@ -44,6 +62,7 @@ void LoadSession::make_plan(const std::vector<Answer>& answers) {
   const ValueCarriage carriage =
       line.options.protocol->binary_input ? ValueCarriage::as_it_is : ValueCarriage::command_line;
   plan = plan_load(profile, answers.front(), values, {own.family, carriage});
+  if (line.options.target.remote && own.reach == ReachSetting::kept) keep_reach();
   set_line_of.assign(plan.changes.size(), no_line);
 }
 
@@ -126,7 +145,7 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
 
 int load_profile(const CommandLine& line, const ConfigOptions& own, SerialLink& link,
                  const Profile& profile) {
-  LoadSession session{line, own, profile, {}, 0, {}, 0, {}};
+  LoadSession session{line, own, profile, {}, {}, 0, {}, 0, {}};
   std::vector<ToolLine> reads = {
       load_line(line.options, lower_letters(command_for(CommandUse::hardware_version)), {})};
   for (const ProfileSetting& setting : profile.settings)
@@ -141,6 +160,11 @@ int load_profile(const CommandLine& line, const ConfigOptions& own, SerialLink& 
   const std::vector<ChangeResult> results = change_results(session, run);
   const int status = load_status(session, results, run.status);
   if (status == exit_usage) say_after_run(session.plan.family_fault + "\n");
+  for (const Change& change : session.kept) {
+    say_after_run("Kept " + change.name + " as the network has it, " + change.from +
+                  " (the profile's " + change.to +
+                  "): it decides reach - give --with-network to set it too\n");
+  }
   report_load(session.plan, results, own.mode);
   if (json_wanted(line.options, status)) {
     return print_output(load_json(session.plan, results, own.mode), status);

@@ -1,13 +1,10 @@
 #include "rfconfig/profile_read.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "base/error_text.h"
+#include "base/read_file.h"
 #include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "output/json.h"
@@ -20,27 +17,6 @@ namespace {
 constexpr std::size_t largest_file = 1 << 20;
 // The longest number the module holds, IA: 64 bits.
 constexpr std::size_t most_hex_digits = 16;
-bool read_file(const char* path, std::string& text, int& error) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > largest_file) {
-      error = EFBIG;
-      break;
-    }
-  }
-  close(fd);
-  return error == 0;
-}
 
 bool fault_at(const char* path, TextPlace place, const std::string& message) {
   std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, place.line, place.column, message.c_str());
@@ -109,7 +85,7 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
 
 bool read_profile(const char* path, Profile& profile) {
   std::string text;
-  if (int error = 0; !read_file(path, text, error)) {
+  if (const int error = read_whole_file(path, text, largest_file); error != 0) {
     std::fprintf(stderr, "Unable to read the profile %s - %s\n", path, error_text(error));
     return false;
   }

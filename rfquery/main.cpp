@@ -15,10 +15,17 @@
 #include "rfquery/query_options.h"
 #include "rfquery/rfquery_usage.h"
 #include "tool/every_node.h"
+#include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
 
 namespace {
+
+// --remote ni:NAME: the node's address, from a discovery. -1 to go on.
+int resolve_remote(const CommandLine& line, SerialLink& link, RunOptions& options) {
+  if (line.remote_name.empty()) return -1;
+  return resolve_remote_name(link, options, line.remote_name);
+}
 
 // --save: every setting and the identity, in one session, into a profile. A run that did not
 // read them all (no answer, a signal, a lost line) leaves no file behind.
@@ -32,6 +39,10 @@ int save(const CommandLine& line, const char* save_path, SerialLink& link) {
   }
   RunOptions options = line.options;
   options.wait_for_answers = true;
+  if (const int status = resolve_remote(line, link, options); status >= 0) {
+    drop_profile_file(file);
+    return status;
+  }
   const RunResult run = run_tool(link, options, profile_lines(options.target), AtcnEcho::hidden);
   if (run.status != exit_completed && run.status != exit_error_answer) {
     drop_profile_file(file);
@@ -112,8 +123,10 @@ int query(int argc, char** argv) {
       return print_output(json_by_node(run, json_object), status);
     return status;
   }
-  const RunResult run = run_tool(
-      link, line.options, query_lines(own.parameters, line.options.target), AtcnEcho::hidden);
+  RunOptions options = line.options;
+  if (const int status = resolve_remote(line, link, options); status >= 0) return status;
+  const RunResult run =
+      run_tool(link, options, query_lines(own.parameters, options.target), AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(json_object(run.lines, run.answers), run.status);
   }

@@ -11,6 +11,7 @@
 #include "rfsend/orders.h"
 #include "rfsend/rfsend_usage.h"
 #include "tool/every_node.h"
+#include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
 
@@ -42,6 +43,10 @@ int send(int argc, char** argv) {
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, orders_as_json), status);
     return status;
+  }
+  if (!line.remote_name.empty()) {
+    if (const int status = resolve_remote_name(link, line.options, line.remote_name); status >= 0)
+      return status;
   }
   const RunResult run =
       run_tool(link, line.options, order_lines(orders, line.options.target), AtcnEcho::shown);

@@ -283,7 +283,7 @@ const std::string rfquery_options =
 const std::string rfconfig_options =
     " - allowed options: --help, --version, --wait, --quiet, --timeout MS, --guard-time MS, "
     "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --flow KIND, "
-    "--write, --load FILE, --check, --no-write, --force\n";
+    "--write, --load FILE, --check, --no-write, --force, --with-network\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";

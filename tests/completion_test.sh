@@ -24,8 +24,11 @@ declare -A lists=(
     [params]="ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so bd nb ro ap pr
         d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea"
     [options-rfquery]="$common -p --param --save --rediscover"
-    [options-rfconfig]="$common --write --load --check --no-write --force"
+    [options-rfconfig]="$common --write --load --check --no-write --force --with-network"
     [options-rfsend]="$common --rediscover"
+    [options-rfnet]="-h --help -V --version -q --quiet --timeout --lock-wait --flow --json -L --list-ports --api
+        --check --no-write --partial --dot --with-network --onto"
+    [commands]="list set backup check restore"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
         --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
         --unreachable --radio-loss --seed --receive-buffer --adapter-latency --daemon -h --help -V
@@ -78,7 +81,7 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/files" "$folder/bin"
 : >"$folder/files/dev.link"
-for program in rfquery rfconfig rfsend rfsim; do
+for program in rfquery rfconfig rfsend rfnet rfsim; do
     printf '#!/bin/sh\nexit 1\n' >"$folder/bin/$program"
     chmod +x "$folder/bin/$program"
 done

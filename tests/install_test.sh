@@ -12,7 +12,7 @@ fail() {
 }
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
-for program in rfquery rfconfig rfsend rfsim; do
+for program in rfquery rfconfig rfsend rfnet rfsim; do
   version=$("$stage/bin/$program" --version)
   [ "$version" = "$program $version_expected" ] || fail "$program --version says '$version'"
   page=$stage/share/man/man1/$program.1.gz
@@ -23,7 +23,7 @@ for program in rfquery rfconfig rfsend rfsim; do
   if command -v man >/dev/null; then
     [ "$(MANPATH=$stage/share/man man -w "$program")" = "$page" ] || fail "man -w does not find $page"
   fi
-  # One file per shell for all four programs: links to it under each program's name.
+  # One file per shell for all five programs: links to it under each program's name.
   for completion in "bash-completion/completions/$program" \
     "fish/vendor_completions.d/$program.fish"; do
     [ -f "$stage/share/$completion" ] || fail "no completion $completion"
@@ -36,8 +36,8 @@ for program in rfquery rfconfig rfsend rfsim; do
 done
 gzip -dc "$stage/share/man/man1/rfquery.1.gz" | grep -q "\"rftools $version_expected\"" ||
   fail "the man page does not carry the version"
-head -n 1 "$stage/share/zsh/site-functions/_rftools" | grep -qx '#compdef rfquery rfconfig rfsend rfsim' ||
-  fail "no zsh completion for the four programs in site-functions"
+head -n 1 "$stage/share/zsh/site-functions/_rftools" | grep -qx '#compdef rfquery rfconfig rfsend rfnet rfsim' ||
+  fail "no zsh completion for the five programs in site-functions"
 grep -q '^License: Expat$' "$stage/share/doc/rftools/copyright" ||
   fail "the copyright file does not name the licence"
 python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$stage/share/rftools/profile.schema.json" ||

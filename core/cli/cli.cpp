@@ -147,7 +147,7 @@ int read_command_line(int argc, char** argv, const ToolSyntax& syntax, CommandLi
   const char* const program = program_name(argc, argv, syntax.tool);
   Requests requests;
   std::vector<Option> options =
-      shared_options(syntax.tool, syntax.remote_all, line, requests.ending);
+      shared_options(syntax.tool, syntax.remote_all, syntax.shared, line, requests.ending);
   options.insert(options.end(), syntax.options.begin(), syntax.options.end());
   if (argc > 0) read_words(argc, argv, options, line, requests);
   if (requests.ending.help) {

@@ -41,6 +41,7 @@ struct ToolSyntax {
   /// Once every option is read: the arguments to take, where an option changes them; none:
   /// `count`.
   std::function<ArgumentCount()> count_with_options = {};
+  SharedRows shared = SharedRows::all; ///< which of the shared options it offers
 };
 
 /// The first command-line word, or `fallback` when the system gave none.

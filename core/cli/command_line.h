@@ -1,6 +1,7 @@
 #pragma once
 // What the shared part of a command line gave; each tool keeps what its own options give.
 
+#include <string>
 #include <vector>
 
 #include "command_mode/command_mode.h"
@@ -11,4 +12,6 @@ struct CommandLine {
   std::vector<char*> arguments; ///< the words that are not options, in order
   bool remote_all = false;      ///< --remote all: every node that ND finds
   int rediscover = -1;          ///< --rediscover N: more discoveries; -1: not given
+  /// --remote ni:NAME: the node a discovery finds by its NI; empty when none was named.
+  std::string remote_name;
 };

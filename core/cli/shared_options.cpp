@@ -6,6 +6,7 @@
 
 #include "api/api_mode.h"
 #include "catalog/hide_keys.h"
+#include "catalog/reach.h"
 
 namespace {
 
@@ -95,11 +96,20 @@ struct RemoteRule {
   RemoteAll all;
 };
 
-// --remote ADDR, or --remote all where the tool takes it: one MY for every node is no
-// configuration.
+// --remote ADDR, --remote ni:NAME, or --remote all where the tool takes it: one MY for every
+// node is no configuration.
 void set_remote(const char* value, RemoteRule rule, CommandLine& line, std::string& error) {
   const std::string_view text = value;
-  if (text == "all" && rule.all == RemoteAll::taken) {
+  if (text.starts_with("ni:")) {
+    // Resolved by a discovery once the line is open; only the name's form is checked here.
+    line.remote_name = text.substr(3);
+    line.options.target = {};
+    line.options.target.remote = true;
+    if (!node_name_fits(line.remote_name)) {
+      error = "Invalid node name '" + shown(line.remote_name) +
+              "' after --remote ni: - give the NI of one node, 1 to 20 printable characters\n";
+    }
+  } else if (text == "all" && rule.all == RemoteAll::taken) {
     line.remote_all = true;
   } else if (text == "all") {
     error = std::string(rule.tool) + " sets one module: give its address after --remote, not all\n";
@@ -112,10 +122,10 @@ void set_remote(const char* value, RemoteRule rule, CommandLine& line, std::stri
 
 } // namespace
 
-std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, CommandLine& line,
-                                   EndingRequests& ending) {
+std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, SharedRows rows,
+                                   CommandLine& line, EndingRequests& ending) {
   RunOptions& options = line.options;
-  std::vector<Option> rows = {
+  std::vector<Option> shared = {
       {{"help", 'h', OptionValue::none, nullptr, "print this help and exit", nullptr},
        [&ending](const char*, std::string&) { ending.help = true; }},
       {{"version", 'V', OptionValue::none, nullptr, "print the version and exit", nullptr},
@@ -151,9 +161,11 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Comma
       {{"remote", 0, OptionValue::required, "ADDR",
         remote_all == RemoteAll::taken
             ? "send the requests over the air to the module ADDR: its 64-bit address as 16 hex "
-              "digits (SH then SL) or its MY as 1-4; all: every node ND finds; implies --api"
+              "digits (SH then SL), its MY as 1-4, or ni:NAME, the node a discovery finds by "
+              "that NI; all: every node ND finds; implies --api"
             : "send the requests over the air to the module ADDR: its 64-bit address as 16 hex "
-              "digits (SH then SL) or its MY as 1-4; implies --api",
+              "digits (SH then SL), its MY as 1-4, or ni:NAME, the node a discovery finds by "
+              "that NI; implies --api",
         "Invalid remote address - give the module's 64-bit address as 16 hex digits, or its MY, "
         "after --remote\n"},
        [rule = RemoteRule{tool, remote_all}, &line](const char* value, std::string& error) {
@@ -169,12 +181,19 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Comma
        [&options](const char* value, std::string& error) { set_flow(value, options, error); }},
   };
   if (remote_all == RemoteAll::taken) {
-    rows.push_back(
+    shared.push_back(
         {{"rediscover", 0, OptionValue::required, "N",
           "with --remote all: up to N more discoveries, 0-9 (default 0), for a noisy "
           "channel; the nodes any of them found are asked",
           "Invalid count of discoveries - give 0 to 9 after --rediscover\n"},
          [&line](const char* value, std::string& error) { set_rediscover(value, line, error); }});
   }
-  return rows;
+  if (rows == SharedRows::network) {
+    // rfnet always follows the answers, in API mode, and runs its own discoveries.
+    std::erase_if(shared, [](const Option& option) {
+      const std::string_view name = option.row.long_name;
+      return name == "wait" || name == "guard-time" || name == "remote" || name == "rediscover";
+    });
+  }
+  return shared;
 }

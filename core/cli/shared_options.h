@@ -18,7 +18,14 @@ struct EndingRequests {
 /// Whether a tool takes --remote all: every node that a discovery finds.
 enum class RemoteAll { taken, refused };
 
-/// The shared options of `tool`, in the order the help page lists them, filling `line` and
-/// `ending`.
-std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, CommandLine& line,
-                                   EndingRequests& ending);
+/// Which of the shared options a tool offers.
+enum class SharedRows {
+  all,     ///< every one
+  network, ///< a whole network in API mode: none of command mode's (--wait, --guard-time), and
+           ///< no --remote, since the tool names its nodes itself
+};
+
+/// The shared options of `tool` that `rows` keeps, in the order the help page lists them,
+/// filling `line` and `ending`.
+std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, SharedRows rows,
+                                   CommandLine& line, EndingRequests& ending);

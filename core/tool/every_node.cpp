@@ -91,8 +91,9 @@ FollowUp for_every_node(LinesFor lines_for, int rediscoveries) {
 }
 
 int every_node_status(const RunResult& run) {
+  // No node: none asked after the discovery, or (a run that asks none) none in its records.
   const bool none = !run.answers.empty() && answered_ok(run.answers.front()) &&
-                    (!run.groups || run.groups->targets.empty());
+                    (run.groups ? run.groups->targets.empty() : run.answers.front().nodes.empty());
   if (run.status < exit_signal_base) say_after_run(node_summary(run));
   if (!none || run.status != exit_completed) return run.status;
   say_after_run("No remote module answered the discovery\n");
@@ -103,7 +104,21 @@ void for_each_node(
     const RunResult& run,
     const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers)>& each) {
-  if (!run.groups) return;
+  if (!run.groups) {
+    // A run whose follow-up gave plain lines: the first is the discovery, then each module's
+    // lines in a row.
+    for (std::size_t i = 1; i < run.lines.size();) {
+      const Target& target = run.lines[i].request.target;
+      std::vector<ToolLine> lines;
+      std::vector<Answer> answers;
+      for (; i < run.lines.size() && same_target(run.lines[i].request.target, target); ++i) {
+        lines.push_back(run.lines[i]);
+        answers.push_back(run.answers[i]);
+      }
+      each(target, lines, answers);
+    }
+    return;
+  }
   const LineGroups& groups = *run.groups;
   for (std::size_t g = 0; g < groups.targets.size(); ++g) {
     const auto from = groups.answers.begin() + static_cast<std::ptrdiff_t>(groups.first[g]);

@@ -1,6 +1,4 @@
 #include "tool/run.h"
-#include "catalog/catalog.h"
-#include "catalog/order.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,9 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "base/error_text.h"
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/line_groups.h"
+#include "catalog/order.h"
 #include "command_mode/guard_time.h"
 #include "line/line_memory.h"
 #include "run/run_loop.h"
@@ -47,6 +49,51 @@ void exchange_groups(Run& run, LineGroups& groups) {
   }
 }
 
+// Plain lines of a follow-up for several modules, sent as groups, a module's lines in flight
+// beside the others' where the protocol can: each module's in order, under its first line's
+// heading; each answer goes to its line. False when the lines are for one module only, or the
+// protocol has one request in flight at a time.
+bool exchange_as_groups(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers) {
+  if (run.protocol.exchange_many == nullptr) return false;
+  std::vector<Target> targets;
+  std::vector<std::vector<std::size_t>> members; // each target's lines, in order
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Target& target = lines[i].request.target;
+    const auto found = std::find_if(targets.begin(), targets.end(),
+                                    [&](const Target& t) { return same_target(t, target); });
+    const auto g = static_cast<std::size_t>(found - targets.begin());
+    if (found == targets.end()) {
+      targets.push_back(target);
+      members.emplace_back();
+    }
+    members[g].push_back(i);
+  }
+  if (targets.size() < 2) return false;
+  std::vector<std::string> headings;
+  for (const std::vector<std::size_t>& group : members)
+    headings.push_back(lines[group.front()].heading);
+  const auto group_of = [&](const Target& target) {
+    return static_cast<std::size_t>(
+        std::find_if(targets.begin(), targets.end(),
+                     [&](const Target& t) { return same_target(t, target); }) -
+        targets.begin());
+  };
+  LineGroups groups = make_line_groups(targets, headings, [&](const Target& target) {
+    std::vector<ToolLine> own;
+    for (const std::size_t i : members[group_of(target)]) {
+      own.push_back(lines[i]);
+      own.back().heading.clear();
+    }
+    return own;
+  });
+  exchange_groups(run, groups);
+  for (std::size_t g = 0; g < members.size(); ++g) {
+    for (std::size_t k = 0; k < members[g].size(); ++k)
+      answers[members[g][k]] = groups.answers[groups.first[g] + k];
+  }
+  return true;
+}
+
 // The session: its opening, each line in turn, its close with "atcn" shown as `atcn_echo`.
 // Returns whether the session was closed cleanly.
 bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
@@ -67,6 +114,16 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
         for (ToolLine& line : more.lines)
           result.lines.push_back(std::move(line));
         result.answers.resize(result.lines.size());
+        const std::span<const ToolLine> added(result.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                              result.lines.end());
+        const std::span<Answer> their_answers(
+            result.answers.begin() + static_cast<std::ptrdiff_t>(i), result.answers.end());
+        if (exchange_as_groups(run, added, their_answers)) {
+          i = result.lines.size() - 1;
+          result.reached = result.lines.size();
+          if (!goes_on(run)) break;
+          continue;
+        }
       }
       const ToolLine& line = result.lines[i];
       result.reached = i + 1;

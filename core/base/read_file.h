@@ -1,0 +1,9 @@
+#pragma once
+// Reading a small file whole: the files the tools take in (profiles, a backup's list).
+
+#include <cstddef>
+#include <string>
+
+/// Reads the file at `path` into `text`, `limit` bytes at most. Returns 0, or the errno value
+/// of what failed (EFBIG for a file over the limit).
+int read_whole_file(const char* path, std::string& text, std::size_t limit);

@@ -1,0 +1,72 @@
+#include "rfnet/backup.h"
+
+#include "base/exit_status.h"
+#include "output/output.h"
+#include "rfnet/backup_file.h"
+#include "rfnet/net_run.h"
+#include "rfnet/network_file.h"
+#include "rfnet/profile_lines.h"
+#include "rfquery/profile_save.h"
+#include "tool/every_node.h"
+
+namespace {
+
+std::string value_of(const std::vector<ToolLine>& lines, const std::vector<Answer>& answers,
+                     const std::string& key) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].key == key) return answers[i].value;
+  }
+  return {};
+}
+
+} // namespace
+
+int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder) {
+  // The discovery, then the local module's reads and every node's, in flight at once.
+  std::vector<NdRecord> nodes;
+  const RunResult run =
+      run_network(link, line, {discovery_line()}, [&nodes](const std::vector<Answer>& answers) {
+        if (!nodes.empty() || answers.size() != 1) return std::vector<ToolLine>{};
+        nodes = discovered(answers.front());
+        std::vector<ToolLine> lines = profile_lines(Target{});
+        head_lines(lines, 0, local_member());
+        for (const NdRecord& node : nodes) {
+          const std::size_t from = lines.size();
+          for (ToolLine& read : profile_lines(node_target(node)))
+            lines.push_back(std::move(read));
+          head_lines(lines, from, node_member(node));
+        }
+        return lines;
+      });
+  int status = every_node_status(run);
+  // A run that a signal stopped or that lost the line writes nothing.
+  if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
+    return status;
+  if (run.lines.size() < 2) return status;
+  NetworkFile network;
+  network.time = backup_time();
+  for (const NdRecord& node : nodes)
+    network.nodes.push_back({address_text(node_target(node)), node.ni});
+  std::string missed;
+  for_each_node(run, [&](const Target& target, const std::vector<ToolLine>& lines,
+                         const std::vector<Answer>& answers) {
+    Member member = local_member();
+    for (const NdRecord& node : nodes) {
+      if (same_target(node_target(node), target)) member = node_member(node);
+    }
+    const std::string address = is_local(member) ? address_of(value_of(lines, answers, "sh"),
+                                                              value_of(lines, answers, "sl"))
+                                                 : address_text(target);
+    if (is_local(member)) network.local = address;
+    if (!answers_whole(answers)) {
+      missed += "No profile of " + member_name(member) + ": it did not answer every read\n";
+      return;
+    }
+    if (!write_backup_file(folder, address + ".json", profile_of(lines, answers)))
+      status = exit_port_failure;
+  });
+  say_after_run(missed);
+  if (!network.local.empty() && !write_backup_file(folder, "network.json", network_text(network)))
+    status = exit_port_failure;
+  return status;
+}

@@ -1,0 +1,51 @@
+#include "rfnet/rfnet_usage.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/cli.h"
+
+void print_usage(std::FILE* to, const char* program) {
+  const std::string name = program;
+  print_usage_text(to,
+                   "Usage: " + name + " list port speed_mode\nOr: " + name +
+                       " set port speed_mode NAME=VALUE...\nOr: " + name +
+                       " backup port speed_mode DIR\nOr: " + name +
+                       " check port speed_mode DIR\nOr: " + name +
+                       " restore port speed_mode DIR [ADDRESS]...\n",
+                   "rfnet " RFTOOLS_VERSION " works on a whole network of XBee modules in API "
+                   "mode.\nPart of rftools; see rfnet(1) for the commands and the exit "
+                   "statuses.\n");
+}
+
+namespace {
+
+constexpr HelpRow arguments[] = {
+    {"COMMAND",
+     "list: the nodes a discovery finds, a row each (address, MY, NI, RSSI in dBm). set "
+     "NAME=VALUE...: the whole network changed in one safe step: queued and read back on every "
+     "node and the local module, then saved and applied on every node, the local module last, "
+     "and the nodes that did not follow named. backup DIR: a profile of every module, "
+     "DIR/ADDRESS.json, and DIR/network.json. check DIR: every module against the backup, what "
+     "differs, which nodes are missing and which are new. restore DIR [ADDRESS]...: each module "
+     "(or those named) back to its profile, only what differs, keeping the parameters that "
+     "decide reach as the network has them"},
+    {"NAME=VALUE", "a setting of the catalog and its value, such as id=2001 or ni=roof"},
+    {"DIR", "the folder of a backup"},
+    {"ADDRESS", "a module's 64-bit address as 16 hex digits"},
+};
+
+} // namespace
+
+const ToolHelp help = {
+    "COMMAND PORT SPEED_MODE [ARGUMENT]...",
+    "Works on the whole network of XBee radio modules that the module on the line reaches, in "
+    "API mode: lists the nodes, changes them all in one step that strands none, backs them up, "
+    "checks them for drift and restores them. The transcript of every request goes to standard "
+    "error; the table, the JSON or the graph to standard output.",
+    arguments,
+    "",
+    "set --check, restore --check: a module would change; check: a module differs from the "
+    "backup, or is missing",
+    "rfnet set USB0 7 id=2001",
+};
