@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/emulator.h"
@@ -149,6 +154,56 @@ TEST(RemoteAddress, WhatIsNoModulesAddressIsAUsageError) {
   EXPECT_EQ(all.status, 2) << all.err;
   EXPECT_EQ(count_of(all.err, "\n"), 1U) << all.err;
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+}
+
+// What a program writes on its standard error, read as it comes: when each piece first showed.
+struct SeenOnStderr {
+  std::string text;
+  double seconds_to(const std::string& piece) const {
+    const std::size_t at = text.find(piece);
+    if (at == std::string::npos) return -1;
+    for (const auto& [end, seconds] : arrivals)
+      if (end >= at + piece.size()) return seconds;
+    return -1;
+  }
+  std::vector<std::pair<std::size_t, double>> arrivals; // where the text ended, and when
+};
+
+SeenOnStderr stderr_as_it_comes(const std::vector<std::string>& argv, test::RunResult& run) {
+  int err[2];
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  test::RunOptions options;
+  options.err_fd = err[1];
+  const auto start = std::chrono::steady_clock::now();
+  test::Running running(argv, options);
+  close(err[1]);
+  SeenOnStderr seen;
+  char buffer[4096];
+  for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) {
+    seen.text.append(buffer, static_cast<std::size_t>(got));
+    seen.arrivals.emplace_back(
+        seen.text.size(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  close(err[0]);
+  run = running.finish();
+  return seen;
+}
+
+// A discovery's order shows when it goes, not with its records NT (2.5 s) later.
+TEST(RemoteApiTranscript, RfsendShowsAtndWhenItIsSentNotWithItsAnswer) {
+  Emulator module(network(1, 2));
+  test::RunResult run;
+  const SeenOnStderr seen =
+      stderr_as_it_comes({RFSEND_PATH, "--api", module.port(), "3", "atnd"}, run);
+  EXPECT_EQ(run.status, 0) << seen.text;
+  const double sent = seen.seconds_to("atnd\r\n");
+  const double answered = seen.seconds_to("NODE1");
+  ASSERT_GE(sent, 0) << seen.text;
+  ASSERT_GE(answered, 0) << seen.text;
+  EXPECT_GT(answered - sent, 1.0) << "atnd at " << sent << " s, its records at " << answered
+                                  << " s:\n"
+                                  << seen.text;
 }
 
 // A whole network: a discovery, then every node's reads with the nodes' requests in flight at

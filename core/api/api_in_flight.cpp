@@ -19,6 +19,7 @@ struct Queue {
   Target target;
   std::vector<std::size_t> lines;
   std::size_t next = 0;
+  std::string heading; ///< its first line's: shown again where another node's lines came between
 };
 
 struct Flight {
@@ -26,17 +27,19 @@ struct Flight {
   std::size_t queue;
   InFlight sent;
   Time until;
+  std::uint64_t mark; ///< where the transcript stood once its echo was shown
 };
 
 class Exchange {
 public:
   Exchange(Run& run, std::span<const ToolLine> lines, std::span<Answer> answers)
-      : run_(run), lines_(lines), answers_(answers), shown_(lines.size()) {
+      : run_(run), lines_(lines), answers_(answers) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Target& target = lines[i].request.target;
       auto queue = std::find_if(queues_.begin(), queues_.end(),
                                 [&](const Queue& q) { return same_target(q.target, target); });
-      if (queue == queues_.end()) queue = queues_.insert(queues_.end(), Queue{target, {}, 0});
+      if (queue == queues_.end())
+        queue = queues_.insert(queues_.end(), Queue{target, {}, 0, lines[i].heading});
       queue->lines.push_back(i);
     }
   }
@@ -68,19 +71,20 @@ private:
       const Request& request = lines_[i].request;
       if (!lines_[i].refusal.empty() || request.fault != OrderFault::none) {
         // Refused before it could go: as the protocol's exchange of one line says it.
+        show_node(q);
         answers_[i] = run_.protocol.exchange(run_, lines_[i]);
-        shown_[i] = "";
-        show_ready();
         continue;
       }
       const std::string command = command_letters(request.letters);
-      Flight flight{i, q, {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms)};
+      Flight flight{i, q, {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms), 0};
       const ApiBytes parameter = parameter_bytes(command, request.parameter);
       const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
                                command, parameter};
       if (!send_request_frame(run_, frame, flight.sent, FrameStart::keep_answers)) {
         return;
       }
+      show_node(q);
+      flight.mark = show_sent(run_, lines_[i]);
       flights_.push_back(std::move(flight));
       return;
     }
@@ -94,7 +98,7 @@ private:
       return api_parse_response(frame, got) && answers_request(got, f.sent);
     });
     if (flight == flights_.end()) {
-      show(run_.transcript, api_frame_summary_line(frame));
+      show_message(run_.transcript, api_frame_summary_line(frame));
       return;
     }
     finish(flight, answer_of(got));
@@ -114,23 +118,23 @@ private:
   std::vector<Flight>::iterator finish(std::vector<Flight>::iterator flight, Answer answer) {
     const std::size_t i = flight->line;
     const std::size_t q = flight->queue;
-    shown_[i] = answer_lines(run_, lines_[i], answer, SettingWaits::no);
+    const std::uint64_t mark = flight->mark;
+    if (run_.transcript.shown != mark) show_node(q);
+    show_answer(run_, lines_[i], mark,
+                answer_after_echo(run_, lines_[i], answer, SettingWaits::no));
     answers_[i] = std::move(answer);
     const auto next = flights_.erase(flight);
     const std::ptrdiff_t at = next - flights_.begin();
-    show_ready();
     start_next(q);
     return flights_.begin() + at;
   }
 
-  // Shows the lines whose answers are in, in order, up to the first that waits.
-  void show_ready() {
-    while (shown_upto_ < shown_.size() && shown_[shown_upto_]) {
-      const ToolLine& line = lines_[shown_upto_];
-      if (!line.heading.empty()) show_message(run_.transcript, line.heading + "\n");
-      show(run_.transcript, *shown_[shown_upto_]);
-      ++shown_upto_;
-    }
+  // Shows the heading of queue `q`'s node unless its lines are the last shown: each line shows
+  // under its own node's heading.
+  void show_node(std::size_t q) {
+    if (shown_queue_ == q) return;
+    shown_queue_ = q;
+    if (!queues_[q].heading.empty()) show_message(run_.transcript, queues_[q].heading + "\n");
   }
 
   Run& run_;
@@ -138,8 +142,7 @@ private:
   std::span<Answer> answers_;
   std::vector<Queue> queues_;
   std::vector<Flight> flights_;
-  std::vector<std::optional<std::string>> shown_;
-  std::size_t shown_upto_ = 0;
+  std::optional<std::size_t> shown_queue_; ///< the queue whose node's lines were shown last
 };
 
 } // namespace

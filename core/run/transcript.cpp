@@ -96,6 +96,7 @@ void write_transcript(Transcript& transcript) {
 void show(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
+  transcript.shown += text.size();
   if (transcript.broken) return;
   // Once something is left out, so is all that follows until the terminal has caught up:
   // one gap, and the line that says so in its place.

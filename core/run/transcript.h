@@ -28,6 +28,7 @@ struct Transcript {
   ~Transcript();
   int fd;                     ///< where it goes: standard error for the tools
   bool line_open = false;     ///< the last byte shown was not a line end
+  std::uint64_t shown = 0;    ///< bytes shown so far: whether anything came after a mark
   int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
   bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
   bool socket = false;        ///< `out` is a socket: sent without waiting
