@@ -82,7 +82,7 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
     const std::span<const std::uint8_t> frame(bytes, data.size());
     AtResponse got;
     if (!api_parse_response(frame, got) || !answers_request(got, sent)) {
-      show_message(run.transcript, api_frame_summary_line(frame));
+      show_aside(run, api_frame_summary_line(frame));
       continue;
     }
     if (!discovery || got.status != at_status_ok || got.value.empty()) {
@@ -132,7 +132,10 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
 }
 
 std::uint64_t show_sent(Run& run, const ToolLine& line) {
-  if (!line.echo.empty()) show_message(run.transcript, line.echo);
+  end_open_echo(run);
+  if (line.echo.empty()) return run.transcript.shown;
+  show_message(run.transcript, line.echo);
+  api_of(run).echo_open = line.echo.back() != '\n';
   return run.transcript.shown;
 }
 
@@ -152,4 +155,5 @@ void show_answer(Run& run, const ToolLine& line, std::uint64_t mark,
   } else {
     show_message(run.transcript, line.echo + after_echo);
   }
+  end_open_echo(run);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/api_exchange.h"
+#include "api/api_state.h"
 #include "api/frame_summary.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
@@ -98,7 +99,7 @@ private:
       return api_parse_response(frame, got) && answers_request(got, f.sent);
     });
     if (flight == flights_.end()) {
-      show_message(run_.transcript, api_frame_summary_line(frame));
+      show_aside(run_, api_frame_summary_line(frame));
       return;
     }
     finish(flight, answer_of(got));
@@ -134,6 +135,7 @@ private:
   void show_node(std::size_t q) {
     if (shown_queue_ == q) return;
     shown_queue_ = q;
+    end_open_echo(run_);
     if (!queues_[q].heading.empty()) show_message(run_.transcript, queues_[q].heading + "\n");
   }
 

@@ -147,6 +147,7 @@ void send_api_commands(Run& run, std::span<const ToolLine> lines, std::span<Answ
 }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
+  end_open_echo(run);
   if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop)) return false;
   if (!run.outcome.silent && api_of(run).queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
