@@ -135,7 +135,7 @@ std::uint64_t show_sent(Run& run, const ToolLine& line) {
   end_open_echo(run);
   if (line.echo.empty()) return run.transcript.shown;
   show_message(run.transcript, line.echo);
-  api_of(run).echo_open = line.echo.back() != '\n';
+  api_of(run).echo_open = true;
   return run.transcript.shown;
 }
 

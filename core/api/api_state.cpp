@@ -17,7 +17,7 @@ const ApiModeState& api_of(const Run& run) {
 
 void show_aside(Run& run, const std::string& line) {
   ApiModeState& api = api_of(run);
-  if (api.echo_open && run.transcript.line_open) {
+  if (api.echo_open) {
     api.held += line;
   } else {
     show_message(run.transcript, line);

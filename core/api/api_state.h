@@ -23,8 +23,8 @@ struct ApiModeState final : SessionState {
   Target queued_target = {};   ///< the module whose settings wait
   unsigned frames_flushes = 0; ///< the input flushes `frames` has seen
   unsigned frames_seen = 0;    ///< the frames the module sent
-  /// A request's echo ends the transcript's line and waits for its answer to complete it: the
-  /// lines that say what other frames were wait in `held` meanwhile, so that none cuts it.
+  /// A request's echo is the transcript's last line and waits for its answer: the lines that
+  /// say what other frames were wait in `held` meanwhile, so that none comes between.
   bool echo_open = false;
   std::string held;
 };
