@@ -112,6 +112,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build (cmake/toolchain-*.cmake) names its target; CPack would take this machine's.
+if(CMAKE_CROSSCOMPILING AND RFTOOLS_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${RFTOOLS_DEBIAN_ARCH})
+  # dpkg-shlibdeps finds the target's libraries where the cross toolchain has them, and the
+  # package depends on the target's packages of them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_FIND_ROOT_PATH}/lib)
+  set(CPACK_RFTOOLS_SHLIBDEPS ${PROJECT_SOURCE_DIR}/packaging/cross-shlibdeps)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cross_cpack.cmake)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debian ships programs without their symbol tables.
 set(CPACK_STRIP_FILES ON)

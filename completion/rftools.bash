@@ -3,7 +3,9 @@
 # names are links to it, since bash-completion loads a command's completion by the command's name.
 
 _rftools_modes="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
-_rftools_parameters="id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt"
+# Every parameter that rfquery --param reads, as the tools' catalog has them.
+_rftools_parameters="ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so bd nb
+    ro ap pr d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea"
 _rftools_commands="ID MY DL DH BD SH SL CH NI EE PL VR HV AP CE GT CT CC NT ND KY WR CN"
 
 # The options of TOOL, the value-taking ones marked with a trailing '='.
@@ -19,8 +21,8 @@ _rftools_options() {
     rfquery) echo "-p= --param= --save=" ;;
     rfconfig) echo "--write --load= --check --no-write --force" ;;
     esac
-    echo "-h --help -V --version -w --wait --timeout= --guard-time= --json -L --list-ports --api
-        --remote="
+    echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --lock-wait= --json -L
+        --list-ports --api --remote="
 }
 
 # COMPREPLY becomes the words of LIST (blank-separated) that start with WORD.
@@ -64,7 +66,7 @@ _rftools_takes_next() {
     fi
     # A cluster of short options: only rfquery's -p takes a value, the rest of the word or,
     # when it ends the cluster, the next word.
-    [[ $tool == rfquery && $word == -*([hVwL])p ]]
+    [[ $tool == rfquery && $word == -*([hVwLq])p ]]
 }
 
 # Candidates for the value of OPTION (a long name, with or without its '=') that start with WORD.
@@ -85,7 +87,8 @@ _rftools_value() {
     --bd) _rftools_speeds "$word" "0 1 2 3 4 5 6 7" ;;
     --ap) _rftools_offer "$word" "1 2" ;;
     --error-on) _rftools_offer "$word" "$_rftools_commands" ;;
-    --link | --log) compopt -o default ;;
+    # Files: rfsim's link and log, the tools' profiles.
+    --link | --log | --load | --save) compopt -o default ;;
     esac
 }
 
@@ -162,7 +165,7 @@ _rftools() {
         ((split)) || COMPREPLY=("${COMPREPLY[@]/#/${option%=}=}")
         return
     fi
-    if ((!options_end)) && [[ $tool == rfquery && $cur == -*([hVwL])p?* ]]; then
+    if ((!options_end)) && [[ $tool == rfquery && $cur == -*([hVwLq])p?* ]]; then
         # The list glued to -p, as in "-pid,dl".
         local head=${cur%%p*}p
         _rftools_value --param "${cur#"$head"}"

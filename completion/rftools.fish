@@ -18,7 +18,7 @@ function __rftools_long_options --argument-names tool
         case rfconfig
             echo --write --load= --check --no-write --force | string split " "
     end
-    string split ' ' -- '--help --version --wait --timeout= --guard-time= --json --list-ports --api --remote='
+    string split ' ' -- '--help --version --wait --quiet --timeout= --guard-time= --lock-wait= --json --list-ports --api --remote='
 end
 
 # Whether TOKEN, an option of TOOL, takes the next token as its value: a long option named in
@@ -30,7 +30,7 @@ function __rftools_takes_next --argument-names tool token
         or set named (string match -- "$token*" $options)
         test (count $named) = 1; and string match -q -- '*=' $named
     else
-        test $tool = rfquery; and string match -qr -- '^-[hVwL]*p$' $token
+        test $tool = rfquery; and string match -qr -- '^-[hVwLq]*p$' $token
     end
 end
 
@@ -119,9 +119,10 @@ end
 
 # Completes the last entry of the comma-separated list being typed after --param.
 function __rftools_parameters
-    set -l list (string replace -r -- '^(--param=|-[hVwL]*p)' '' "$(commandline -ct)")
+    set -l list (string replace -r -- '^(--param=|-[hVwLq]*p)' '' "$(commandline -ct)")
     set -l head (string match -r -- '.*,' "$list")
-    for parameter in id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt
+    # Every parameter that rfquery --param reads, as the tools' catalog has them.
+    for parameter in ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so bd nb ro ap pr d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea
         echo "$head$parameter"
     end
 end
@@ -133,8 +134,10 @@ for tool in rfquery rfconfig rfsend
     complete -c $tool -s h -l help -d 'show the help page'
     complete -c $tool -s V -l version -d 'show the version'
     complete -c $tool -s w -l wait -d 'wait for each answer instead of fixed delays'
+    complete -c $tool -s q -l quiet -d 'no transcript: only errors, hints and summaries'
     complete -c $tool -l timeout -x -d 'ms to wait for each answer, 1..600000'
     complete -c $tool -l guard-time -x -d "the module's guard time GT in ms, 2..3300"
+    complete -c $tool -l lock-wait -x -d 'seconds to wait for another program to free the port, 0..3600'
     complete -c $tool -l json -d 'the answers as JSON on stdout (implies --wait)'
     complete -c $tool -s L -l list-ports -d 'list the serial devices present'
     complete -c $tool -l api -d 'API mode, AP=1 (--api=escaped: AP=2)'
@@ -148,8 +151,8 @@ end
 complete -c rfquery -s p -l param -x -a '(__rftools_parameters)' \
     -d 'read these parameters instead of the nine'
 # The list glued to -p, as in "-pid,dl".
-complete -c rfquery -n 'string match -qr -- "^-[hVwL]*p." "$(commandline -ct)"' \
-    -a '(string match -r -- "^-[hVwL]*p" "$(commandline -ct)")(__rftools_parameters)'
+complete -c rfquery -n 'string match -qr -- "^-[hVwLq]*p." "$(commandline -ct)"' \
+    -a '(string match -r -- "^-[hVwLq]*p" "$(commandline -ct)")(__rftools_parameters)'
 complete -c rfquery -n '__rftools_place_is 2' -a '(__rftools_modes)'
 
 complete -c rfconfig -l write -d 'send atwr after the four settings'

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "output/output.h"
 #include "rfconfig/profile_plan.h"
 #include "rfconfig/profile_report.h"
@@ -14,7 +16,7 @@ namespace {
 // Every request of a load waits with the others: in API mode nothing applies before the AC
 // that closes the session, so the module never runs half a profile.
 ToolLine load_line(const RunOptions& options, const std::string& name, const std::string& value) {
-  Request request = make_request(name, value, false);
+  Request request = make_request(name, value, Effect::at_the_end);
   request.target = options.target;
   return {std::move(request), "at" + name + value + "\r\n", name, {}};
 }
@@ -22,6 +24,7 @@ ToolLine load_line(const RunOptions& options, const std::string& name, const std
 // Where the load stands, from one follow-up to the next.
 struct LoadSession {
   const CommandLine& line;
+  const ConfigOptions& own;
   const Profile& profile;
   LoadPlan plan;
   int stage = 0;
@@ -38,8 +41,9 @@ constexpr std::size_t no_line = static_cast<std::size_t>(-1);
 void LoadSession::make_plan(const std::vector<Answer>& answers) {
   // The HV read comes first; the run gives an answer for every line, sent or not.
   const std::vector<Answer> values(std::next(answers.begin()), answers.end());
-  plan =
-      plan_load(profile, answers.front(), values, line.force, line.options.protocol->binary_input);
+  const ValueCarriage carriage =
+      line.options.protocol->binary_input ? ValueCarriage::as_it_is : ValueCarriage::command_line;
+  plan = plan_load(profile, answers.front(), values, {own.family, carriage});
   set_line_of.assign(plan.changes.size(), no_line);
 }
 
@@ -49,7 +53,7 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
   ++stage;
   if (stage == 1) {
     make_plan(answers);
-    if (line.check) return {};
+    if (own.mode == LoadMode::check) return {};
     for (std::size_t i = 0; i < plan.changes.size(); ++i) {
       const Change& change = plan.changes[i];
       if (!change.sendable) continue;
@@ -64,7 +68,9 @@ std::vector<ToolLine> LoadSession::next(const std::vector<Answer>& answers) {
       lines.push_back(load_line(options, plan.changes[i].name, {}));
     }
     // Nothing taken, nothing to save.
-    if (!lines.empty() && !line.no_write) lines.push_back(load_line(options, "wr", {}));
+    if (!lines.empty() && !own.no_write) {
+      lines.push_back(load_line(options, lower_letters(command_for(CommandUse::write)), {}));
+    }
   }
   return lines;
 }
@@ -82,7 +88,7 @@ std::vector<ChangeResult> change_results(const LoadSession& session, const RunRe
   std::vector<ChangeResult> results(changes.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::size_t set = session.set_line_of[i];
-    if (session.line.check) {
+    if (session.own.mode == LoadMode::check) {
       results[i].fate = ChangeResult::Fate::planned;
     } else if (!changes[i].sendable) {
       results[i].fate = ChangeResult::Fate::unsendable;
@@ -112,14 +118,17 @@ int load_status(const LoadSession& session, const std::vector<ChangeResult>& res
       faults = true;
   }
   if (faults) return exit_error_answer;
-  return session.line.check && !session.plan.changes.empty() ? exit_refused : exit_completed;
+  return session.own.mode == LoadMode::check && !session.plan.changes.empty() ? exit_refused
+                                                                              : exit_completed;
 }
 
 } // namespace
 
-int load_profile(const CommandLine& line, SerialLink& link, const Profile& profile) {
-  LoadSession session{line, profile, {}, 0, {}, 0, {}};
-  std::vector<ToolLine> reads = {load_line(line.options, "hv", {})};
+int load_profile(const CommandLine& line, const ConfigOptions& own, SerialLink& link,
+                 const Profile& profile) {
+  LoadSession session{line, own, profile, {}, 0, {}, 0, {}};
+  std::vector<ToolLine> reads = {
+      load_line(line.options, lower_letters(command_for(CommandUse::hardware_version)), {})};
   for (const ProfileSetting& setting : profile.settings)
     reads.push_back(load_line(line.options, setting.name, {}));
   RunOptions options = line.options;
@@ -132,10 +141,12 @@ int load_profile(const CommandLine& line, SerialLink& link, const Profile& profi
   const std::vector<ChangeResult> results = change_results(session, run);
   const int status = load_status(session, results, run.status);
   if (status == exit_usage) say_after_run(session.plan.family_fault + "\n");
-  report_load(session.plan, results, line.check);
+  report_load(session.plan, results, own.mode);
   if (json_wanted(line.options, status)) {
-    return print_output(load_json(session.plan, results, line.check), status);
+    return print_output(load_json(session.plan, results, own.mode), status);
   }
-  if (line.check) return print_output(change_lines(session.plan, results, true), status);
+  if (own.mode == LoadMode::check) {
+    return print_output(change_lines(session.plan, results, LoadMode::check), status);
+  }
   return status;
 }

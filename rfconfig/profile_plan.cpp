@@ -55,7 +55,9 @@ bool same_value(const std::string& name, const std::string& module, const std::s
 }
 
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force, bool frames) {
+                   PlanRules rules) {
+  const bool force = rules.family == FamilyCheck::waived;
+  const bool frames = rules.carriage == ValueCarriage::as_it_is;
   LoadPlan plan;
   for (const std::string& name : profile.skipped)
     plan.skipped.push_back({name, "identity, never written"});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/request.h"
+#include "rfconfig/config_options.h"
 #include "rfconfig/profile_read.h"
 
 /// A setting whose value on the module differs from the profile's.
@@ -34,14 +35,26 @@ struct LoadPlan {
   std::string family_fault;
 };
 
+/// How the session carries a value.
+enum class ValueCarriage {
+  command_line, ///< "at", the letters and the value: the module passes over a leading blank
+  as_it_is,     ///< API mode's frames
+};
+
+/// What a plan holds the module and the session to.
+struct PlanRules {
+  FamilyCheck family;
+  ValueCarriage carriage;
+};
+
 /// Whether `module` and `profile` are the same value of `name`: numbers by their value
 /// ("0C" is "c"), text as it is.
 bool same_value(const std::string& name, const std::string& module, const std::string& profile);
 
 /// The plan from the module's answers: `hv` to its HV read, `values` to a read of each of the
-/// profile's settings, in order (one with no answer is not read). `frames` says whether the
-/// session carries a value as it is. Unless `force`, a module whose HV's first byte is not the
-/// profile's (or is not known) gets a family fault, naming both, and no changes; a module that
-/// gave no answer to HV gets no changes and no fault: its reads say what became of them.
+/// profile's settings, in order (one with no answer is not read). Where the family is held, a
+/// module whose HV's first byte is not the profile's (or is not known) gets a family fault,
+/// naming both, and no changes; a module that gave no answer to HV gets no changes and no
+/// fault: its reads say what became of them.
 LoadPlan plan_load(const Profile& profile, const Answer& hv, const std::vector<Answer>& values,
-                   bool force, bool frames);
+                   PlanRules rules);

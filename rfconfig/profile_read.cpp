@@ -9,6 +9,7 @@
 
 #include "base/error_text.h"
 #include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "output/json.h"
 #include "output/profile_document.h"
 #include "rfconfig/settings.h"
@@ -19,18 +20,6 @@ namespace {
 constexpr std::size_t largest_file = 1 << 20;
 // The longest number the module holds, IA: 64 bits.
 constexpr std::size_t most_hex_digits = 16;
-// What changes the way the module is reached goes last, in this order: in command mode all of
-// them wait for atcn anyway, and in API mode for AC.
-constexpr const char* reach_order[] = {"bd", "ap", "id", "ch"};
-
-std::string lower(std::string_view text) {
-  std::string name(text);
-  for (char& ch : name) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return name;
-}
-
 bool read_file(const char* path, std::string& text, int& error) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -81,7 +70,7 @@ std::string setting_fault(const ProfileEntry& entry, const CommandRow* row) {
            ": keys never go into a file (set them with "
            "rfsend)";
   }
-  if (row->profile != ProfileRole::setting && row->profile != ProfileRole::reach) {
+  if (!is_profile_setting(row->letters)) {
     return name + " is no setting of a profile";
   }
   return {};
@@ -116,14 +105,6 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   return {};
 }
 
-std::size_t set_rank(const std::string& name) {
-  for (std::size_t i = 0; i < std::size(reach_order); ++i) {
-    if (name == reach_order[i]) return command_rows().size() + i;
-  }
-  const CommandRow* row = find_command(name);
-  return static_cast<std::size_t>(row - command_rows().data());
-}
-
 } // namespace
 
 bool read_profile(const char* path, Profile& profile) {
@@ -141,17 +122,18 @@ bool read_profile(const char* path, Profile& profile) {
     if (is_key_command(entry.name)) {
       return fault_at(path, entry.name_place, setting_fault(entry, find_command(entry.name)));
     }
-    if (lower(entry.name) != "hv") continue;
+    if (!is_command_for(entry.name, CommandUse::hardware_version)) continue;
     if (!is_hex(entry.value) || entry.value.size() > 4) {
       return fault_at(path, entry.value_place,
-                      "the hardware version \"hv\" must be 1 to 4 hex digits");
+                      "the hardware version \"" + lower_letters(entry.name) +
+                          "\" must be 1 to 4 hex digits");
     }
     profile.hv = entry.value;
   }
   for (const ProfileEntry& entry : document.parameters) {
     const CommandRow* row = find_command(entry.name);
-    if (row != nullptr && row->profile == ProfileRole::identity) {
-      profile.skipped.push_back(lower(entry.name));
+    if (is_identity(entry.name)) {
+      profile.skipped.push_back(lower_letters(entry.name));
       continue;
     }
     if (const std::string fault = setting_fault(entry, row); !fault.empty()) {
@@ -160,7 +142,7 @@ bool read_profile(const char* path, Profile& profile) {
     if (const std::string fault = value_fault(entry, *row); !fault.empty()) {
       return fault_at(path, entry.value_place, fault);
     }
-    profile.settings.push_back({lower(entry.name), entry.value});
+    profile.settings.push_back({lower_letters(entry.name), entry.value});
   }
   std::stable_sort(profile.settings.begin(), profile.settings.end(),
                    [](const ProfileSetting& one, const ProfileSetting& other) {

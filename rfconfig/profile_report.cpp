@@ -49,7 +49,8 @@ bool ChangeResult::holds(const std::string& name, const std::string& to) const {
 }
 
 std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                         bool check) {
+                         LoadMode mode) {
+  const bool check = mode == LoadMode::check;
   std::string lines;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
     const ChangeResult& result = results[i];
@@ -74,13 +75,15 @@ std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& 
   return lines;
 }
 
-void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
+void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, LoadMode mode) {
   for (const std::string& name : plan.unknown)
     say_after_run("Skipped " + name + ": the module does not know it\n");
-  if (!check) say_after_run(change_lines(plan, results, false));
+  if (mode == LoadMode::set) say_after_run(change_lines(plan, results, LoadMode::set));
 }
 
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check) {
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
+                      LoadMode mode) {
+  const bool check = mode == LoadMode::check;
   std::string set;
   std::string skipped;
   std::string refused;

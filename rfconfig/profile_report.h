@@ -23,15 +23,16 @@ struct ChangeResult {
   bool holds(const std::string& name, const std::string& to) const;
 };
 
-/// Each change as `ni: " " -> "kitchen"`, one a line; with `check`, every change of the plan,
+/// Each change as `ni: " " -> "kitchen"`, one a line; for a check, every change of the plan,
 /// otherwise those that were sent or could not be, each that did not hold saying why.
 std::string change_lines(const LoadPlan& plan, const std::vector<ChangeResult>& results,
-                         bool check);
+                         LoadMode mode);
 /// On standard error, after the transcript: each parameter the module does not know and,
-/// unless `check`, the change lines.
-void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);
+/// unless for a check, the change lines.
+void report_load(const LoadPlan& plan, const std::vector<ChangeResult>& results, LoadMode mode);
 /// {"changed":...,"set":{NAME:{"from":...,"to":...}},"unchanged":[...],"skipped":{NAME:WHY},
-/// "refused":{NAME:{"from":...,"to":...}}}: each parameter of the profile in one of them. With
-/// `check` what would be set, otherwise what the module took (with "read_back" where its read
+/// "refused":{NAME:{"from":...,"to":...}}}: each parameter of the profile in one of them. For a
+/// check what would be set, otherwise what the module took (with "read_back" where its read
 /// back differs), whatever came after.
-std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results, bool check);
+std::string load_json(const LoadPlan& plan, const std::vector<ChangeResult>& results,
+                      LoadMode mode);

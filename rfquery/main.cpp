@@ -12,6 +12,7 @@
 #include "rfquery/profile_file.h"
 #include "rfquery/profile_save.h"
 #include "rfquery/queries.h"
+#include "rfquery/query_options.h"
 #include "rfquery/rfquery_usage.h"
 #include "tool/every_node.h"
 #include "tool/run.h"
@@ -21,9 +22,9 @@ namespace {
 
 // --save: every setting and the identity, in one session, into a profile. A run that did not
 // read them all (no answer, a signal, a lost line) leaves no file behind.
-int save(const CommandLine& line, SerialLink& link) {
+int save(const CommandLine& line, const char* save_path, SerialLink& link) {
   ProfileFile file;
-  if (const int status = open_profile_file(line.save_path, file); status != exit_completed)
+  if (const int status = open_profile_file(save_path, file); status != exit_completed)
     return status;
   if (!open_line(link)) {
     drop_profile_file(file);
@@ -41,8 +42,7 @@ int save(const CommandLine& line, SerialLink& link) {
 
 // --remote all --save DIR: a profile of each node that a discovery finds, DIR/ADDRESS.json,
 // each written whole or not at all; --save -: one object of them, keyed by address.
-int save_every_node(const CommandLine& line, SerialLink& link) {
-  const std::string folder = line.save_path;
+int save_every_node(const CommandLine& line, const std::string& folder, SerialLink& link) {
   const bool to_output = folder == "-";
   if (const int status = to_output ? exit_completed : check_folder(folder);
       status != exit_completed)
@@ -84,16 +84,19 @@ int save_every_node(const CommandLine& line, SerialLink& link) {
 int query(int argc, char** argv) {
   // The command line: options, the port and the speed mode.
   CommandLine line;
-  if (const int status =
-          read_command_line(argc, argv, {"rfquery", print_usage, help, 1, 2, 0, 0}, line);
-      status >= 0) {
-    return status;
-  }
+  QueryOptions own;
+  const ToolSyntax syntax = {
+      "rfquery", print_usage, help, {1, 2}, query_options(own), RemoteAll::taken, [&] {
+        return query_option_error(own, line);
+      }};
+  if (const int status = read_command_line(argc, argv, syntax, line); status >= 0) return status;
   SerialLink link;
   const char* const speed_mode = line.arguments.size() == 2 ? line.arguments[1] : nullptr;
-  if (!choose_line(line.arguments[0], speed_mode, link, line.options)) return exit_usage;
-  if (line.save_path != nullptr) {
-    return line.remote_all ? save_every_node(line, link) : save(line, link);
+  if (!choose_line({.port = line.arguments[0], .speed_mode = speed_mode}, link, line.options))
+    return exit_usage;
+  if (own.save_path != nullptr) {
+    return line.remote_all ? save_every_node(line, own.save_path, link)
+                           : save(line, own.save_path, link);
   }
   // The line, then the queries.
   if (!open_line(link)) return exit_port_failure;
@@ -101,14 +104,14 @@ int query(int argc, char** argv) {
     // The nodes that a discovery finds, each read as one --remote run reads it.
     const RunResult run = run_tool(
         link, line.options, {discovery_line()}, AtcnEcho::hidden,
-        for_every_node([&](const Target& node) { return query_lines(line.parameters, node); }));
+        for_every_node([&](const Target& node) { return query_lines(own.parameters, node); }));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, json_object), status);
     return status;
   }
   const RunResult run = run_tool(
-      link, line.options, query_lines(line.parameters, line.options.target), AtcnEcho::hidden);
+      link, line.options, query_lines(own.parameters, line.options.target), AtcnEcho::hidden);
   if (json_wanted(line.options, run.status)) {
     return print_output(json_object(run.lines, run.answers), run.status);
   }

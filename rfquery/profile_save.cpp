@@ -3,33 +3,20 @@
 #include <cstdio>
 
 #include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "output/json.h"
 #include "output/output.h"
 #include "output/profile_document.h"
 #include "rfquery/queries.h"
 
-namespace {
-
-std::string lower(std::string_view letters) {
-  std::string name(letters);
-  for (char& ch : name) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return name;
-}
-
-bool is_setting(const CommandRow& row) {
-  return row.profile == ProfileRole::setting || row.profile == ProfileRole::reach;
-}
-
-} // namespace
-
 std::vector<ToolLine> profile_lines(const Target& target) {
-  // The identity first, hardware and firmware before the serial number: it says what the
-  // rest belongs to.
-  std::vector<std::string> names = {"hv", "vr", "sh", "sl"};
+  // The identity first: it says what the rest belongs to.
+  std::vector<std::string> names;
   for (const CommandRow& row : command_rows()) {
-    if (is_setting(row) && !is_key_command(row.letters)) names.push_back(lower(row.letters));
+    if (is_identity(row.letters)) names.push_back(lower_letters(row.letters));
+  }
+  for (const CommandRow& row : command_rows()) {
+    if (is_profile_setting(row.letters)) names.push_back(lower_letters(row.letters));
   }
   return query_lines(names, target);
 }
@@ -43,9 +30,7 @@ std::string profile_of(const std::vector<ToolLine>& lines, const std::vector<Ans
       say_after_run("Left out of the profile: " + name + ", which the module did not give\n");
       continue;
     }
-    const CommandRow* row = find_command(name);
-    NamedValues& into =
-        row != nullptr && row->profile == ProfileRole::identity ? identity : parameters;
+    NamedValues& into = is_identity(name) ? identity : parameters;
     into.emplace_back(name, answers[i].value);
   }
   return profile_text(identity, parameters);

@@ -20,12 +20,15 @@ int send(int argc, char** argv) {
   // The command line: options, the port, the speed mode and the orders.
   CommandLine line;
   if (const int status =
-          read_command_line(argc, argv, {"rfsend", print_usage, help, 3, INT_MAX, 0, 0}, line);
+          read_command_line(argc, argv, {"rfsend", print_usage, help, {3, INT_MAX}}, line);
       status >= 0) {
     return status;
   }
   SerialLink link;
-  if (!choose_line(line.arguments[0], line.arguments[1], link, line.options)) return exit_usage;
+  if (!choose_line({.port = line.arguments[0], .speed_mode = line.arguments[1]}, link,
+                   line.options)) {
+    return exit_usage;
+  }
   if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
   const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());

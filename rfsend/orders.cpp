@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
 #include "catalog/order.h"
 #include "output/json.h"
@@ -32,7 +33,8 @@ std::string orders_as_json(const std::vector<ToolLine>& lines, const std::vector
     const Request& request = lines[i].request;
     const Answer& answer = answers[i];
     // A discovery's records, when the module took it: [] when no node answered.
-    const bool records = command_letters(request.letters) == "ND" && answered_ok(answer);
+    const bool records =
+        is_command_for(request.letters, CommandUse::discover) && answered_ok(answer);
     json += "{\"order\":" + json_string(hide_keys(request.verbatim.value_or(""))) +
             ",\"reply\":" + (records ? node_records_json(answer.nodes) : json_answer(answer)) + '}';
   }

@@ -16,7 +16,7 @@ int SimLine::host_rate() const { return rate_of(link_.speed); }
 
 void SimLine::deliver() {
   std::string bytes = module_.output(clock_.now());
-  if (!link_.binary) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+  if (link_.kind == LineKind::text) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
   input_ += bytes;
 }
 

@@ -107,7 +107,7 @@ private:
     started = clock.now();
     link.path = "/dev/ttySIM";
     link.speed = speed;
-    link.binary = options.protocol->binary_input;
+    link.kind = options.protocol->binary_input ? LineKind::binary : LineKind::text;
     line = std::make_unique<SimLine>(module, clock, link);
     run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
   }

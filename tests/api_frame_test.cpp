@@ -11,6 +11,7 @@
 #include "api/api_values.h"
 #include "api/frame_summary.h"
 #include "catalog/order.h"
+#include "catalog/request.h"
 
 namespace {
 
@@ -550,7 +551,8 @@ TEST(ApiOrder, CommandAndParameterOfGoodOrders) {
     const OrderText order = read_order(c.order);
     ASSERT_EQ(order.fault, OrderFault::none) << c.order;
     EXPECT_EQ(order.letters, c.command) << c.order;
-    EXPECT_EQ(parameter_bytes(order.letters, order.parameter), c.parameter) << c.order;
+    EXPECT_EQ(parameter_bytes(make_request(order.letters, order.parameter)), c.parameter)
+        << c.order;
   }
 }
 
@@ -585,7 +587,8 @@ TEST(ApiOrder, AnOrderAsAFrame) {
   ASSERT_EQ(order.fault, OrderFault::none);
   const ApiBytes data = joined({{0x09, 0x03, 'N', 'I'}, text_bytes("kitchen")});
   EXPECT_EQ(api_at_command(frame_at_queued, 3, order.letters,
-                           parameter_bytes(order.letters, order.parameter), ApiMode::escaped),
+                           parameter_bytes(make_request(order.letters, order.parameter)),
+                           ApiMode::escaped),
             joined({{0x7E, 0x00, 0x0B}, data, {api_checksum(data)}}));
 }
 

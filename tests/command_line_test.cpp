@@ -186,6 +186,7 @@ TEST_P(HelpPage, NamesTheArgumentsEveryOptionTheSpeedsPortsAndStatuses) {
   std::vector<std::string> lines = {"  -h, --help ",
                                     "  -V, --version ",
                                     "  -w, --wait ",
+                                    "  -q, --quiet ",
                                     "      --timeout MS ",
                                     "      --guard-time MS ",
                                     "      --json ",
@@ -275,13 +276,14 @@ TEST(UsageError, KeepsItsTextAndPointsToHelpByTheNameAsInvoked) {
                 link + " --help' for more information.\n");
 }
 
-const std::string rfquery_options = " - allowed options: --help, --version, --wait, --timeout MS, "
-                                    "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
-                                    "--list-ports, --param LIST, --save FILE\n";
+const std::string rfquery_options =
+    " - allowed options: --help, --version, --wait, --quiet, --timeout MS, --guard-time MS, "
+    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --param LIST, "
+    "--save FILE\n";
 const std::string rfconfig_options =
-    " - allowed options: --help, --version, --wait, --timeout MS, "
-    "--guard-time MS, --json, --api[=escaped], --remote ADDR, "
-    "--list-ports, --write, --load FILE, --check, --no-write, --force\n";
+    " - allowed options: --help, --version, --wait, --quiet, --timeout MS, --guard-time MS, "
+    "--lock-wait SECONDS, --json, --api[=escaped], --remote ADDR, --list-ports, --write, "
+    "--load FILE, --check, --no-write, --force\n";
 const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";
@@ -367,6 +369,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {RFQUERY_PATH, "--guard-time=1s", "{port}"},
                       2,
                       "Invalid guard time 1s - give milliseconds from 2 to 3300\n",
+                      ""},
+        test::Refusal{"LockWaitMissing",
+                      {RFSEND_PATH, "{port}", "3", "atid", "--lock-wait"},
+                      2,
+                      "Invalid lock wait - give seconds from 0 to 3600 after --lock-wait\n",
+                      ""},
+        test::Refusal{"LockWaitAboveAnHour",
+                      {RFQUERY_PATH, "--lock-wait", "3601", "{port}"},
+                      2,
+                      "Invalid lock wait 3601 - give seconds from 0 to 3600\n",
+                      ""},
+        test::Refusal{"LockWaitBelowNothing",
+                      {RFCONFIG_PATH, "--lock-wait=-1", "{port}", "1", "2", "3", "3"},
+                      2,
+                      "Invalid lock wait -1 - give seconds from 0 to 3600\n",
+                      ""},
+        test::Refusal{"LockWaitNotANumber",
+                      {RFQUERY_PATH, "--lock-wait=2m", "{port}"},
+                      2,
+                      "Invalid lock wait 2m - give seconds from 0 to 3600\n",
                       ""},
         test::Refusal{"TimeoutAfterDoubleDashIsAnArgument",
                       {RFQUERY_PATH, "{port}", "--", "--timeout=5"},

@@ -13,15 +13,16 @@ if ! command -v "$shell" >/dev/null; then
     exit 77
 fi
 
-common="-h --help -V --version -w --wait --timeout --guard-time --json -L --list-ports --api
-    --remote"
+common="-h --help -V --version -w --wait -q --quiet --timeout --guard-time --lock-wait --json -L
+    --list-ports --api --remote"
 declare -A lists=(
     [names]="S0 S1 USB0 USB1"
     [devices]="/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 /dev/ttyUSB0
         /dev/ttyACM0"
     [bd]="0 1 2 3 4 5 6 7"
     [modes]="0 1 2 3 4 5 6 7 1200 2400 4800 9600 19200 38400 57600 115200 auto"
-    [params]="id my dl dh bd sh sl ch ni ee pl vr hv ap ce gt ct cc nt"
+    [params]="ch id dh dl my mm rr rn nt no ce sc sd a1 a2 ee ni pl ca sm st sp dp so bd nb ro ap pr
+        d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea"
     [options-rfquery]="$common -p --param --save"
     [options-rfconfig]="$common --write --load --check --no-write --force"
     [options-rfsend]="$common"

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/order.h"
+#include "catalog/request.h"
 #include "command_mode/node_records.h"
 #include "module/discovery_time.h"
 #include "output/json.h"
@@ -16,7 +17,7 @@ AnswerShape shape_of(std::string_view line) {
   const OrderText order = read_order(line);
   return order.fault == OrderFault::not_at_command
              ? AnswerShape::may_continue
-             : answer_shape(order.letters, !order.parameter.empty());
+             : answer_shape(make_request(order.letters, order.parameter));
 }
 
 TEST(AnswerShape, TellsDiscoveriesReadsOfTheModulesOwnAndTheRest) {

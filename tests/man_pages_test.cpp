@@ -1,7 +1,8 @@
 // The help pages and the man pages held to the programs: the exit statuses that each tool can
 // end with, the usage text's options line, rfconfig's refusal of a value with a line end and its
 // BD, the line settings of a run, --list-ports, the lock files honoured, and the README's
-// install of the completions.
+// install of the completions; the lists of parameters in the man pages and the completions held
+// to the catalog.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -10,9 +11,13 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
+#include "catalog/request.h"
 #include "line/serial_link.h"
 #include "support/emulator.h"
 #include "support/line_settings.h"
@@ -367,6 +372,132 @@ TEST(RfconfigManPage, QuotesTheRefusalOfAValueWithALineEnd) {
   EXPECT_NE(statuses.find("The value for name holds a line end - give each value on its own"),
             std::string::npos)
       << statuses;
+}
+
+// The parameters that the bold words of `troff` name, as a man page lists them: "d0 .. d8"
+// is a range. Bold words that name no parameter (--save) are passed over.
+std::vector<std::string> bold_parameters(const std::string& troff) {
+  std::vector<std::string> words;
+  std::istringstream lines(troff);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+    // .B sets all its words in bold, .BR every other one, from the first.
+    const bool alternate = line[2] == 'R';
+    const std::vector<std::string> arguments = macro_arguments(line.substr(line.find(' ')));
+    std::string text;
+    for (std::size_t i = 0; i < arguments.size(); i += alternate ? 2 : 1)
+      text += arguments[i] + ' ';
+    for (const char* font : {"\\fR", "\\fB", "\\fI", "\\fP"}) {
+      for (std::size_t at = text.find(font); at != std::string::npos; at = text.find(font))
+        text.replace(at, 3, " ");
+    }
+    std::istringstream tokens(text);
+    for (std::string token; tokens >> token;) {
+      while (!token.empty() && (token.back() == ',' || token.back() == ';'))
+        token.pop_back();
+      if (token == ".." && !words.empty()) {
+        std::string last = words.back();
+        std::string end;
+        tokens >> end;
+        while (last[1] < end[1]) {
+          ++last[1];
+          words.push_back(last);
+        }
+      } else if (is_parameter_name(token)) {
+        words.push_back(token);
+      }
+    }
+  }
+  return words;
+}
+
+// The part of `text` from the first `from` to the next `to`.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  EXPECT_NE(start, std::string::npos) << from;
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(to, start);
+  EXPECT_NE(end, std::string::npos) << to;
+  return text.substr(start, end - start);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The catalog's commands that `keep` picks, lower-case, in its order.
+std::vector<std::string> catalog_names(bool (*keep)(std::string_view letters)) {
+  std::vector<std::string> names;
+  for (const CommandRow& row : command_rows()) {
+    if (keep(row.letters)) names.push_back(lower_letters(row.letters));
+  }
+  return names;
+}
+
+TEST(RfqueryManPage, ListsWhatAProfileHoldsAsTheCatalogHasIt) {
+  const std::string profiles = section(file_text(MAN_SOURCE_DIR "/rfquery.1.in"), "PROFILES");
+  EXPECT_EQ(bold_parameters(between(profiles, "the module's identity", "then every setting")),
+            catalog_names(is_identity));
+  EXPECT_EQ(sorted(bold_parameters(between(profiles, "then every setting", "never the key"))),
+            sorted(catalog_names(is_profile_setting)));
+}
+
+TEST(RfqueryManPage, ListsEveryParameterThatParamReads) {
+  const std::string page = file_text(MAN_SOURCE_DIR "/rfquery.1.in");
+  const std::string options = section(page, "OPTIONS");
+  std::vector<std::string> named =
+      bold_parameters(between(options, "that a read answers with its value", "are refused"));
+  const std::vector<std::string> settings =
+      bold_parameters(between(section(page, "PROFILES"), "then every setting", "never the key"));
+  named.insert(named.end(), settings.begin(), settings.end());
+  const std::vector<std::string> readable = catalog_names(is_readable);
+  EXPECT_EQ(std::set<std::string>(named.begin(), named.end()),
+            std::set<std::string>(readable.begin(), readable.end()));
+}
+
+TEST(RfsendManPage, SaysWhichReadsAnswerOneLineAsTheCatalogDoes) {
+  // A read of any parameter of the catalog, and of a key, is whole on its first line; the page
+  // names them by where rfquery(1) lists them, not by a list of its own that could fall behind.
+  const std::string text = plain(file_text(MAN_SOURCE_DIR "/rfsend.1.in"));
+  EXPECT_NE(text.find("a read of one of the module's own parameters (any that rfquery --param "
+                      "reads, or the key KY or NK)"),
+            std::string::npos);
+  for (const char* letters : {"KY", "NK", "ID", "D5", "EA", "DB"})
+    EXPECT_EQ(answer_shape(make_request(letters)), AnswerShape::one_line) << letters;
+}
+
+// Completion, held to the catalog: after --param each shell offers every parameter that a read
+// may name, none that it may not.
+// The blank-separated words of `text` after `start`, to `closing` (a line end, or a quote that
+// may close the list lines later).
+std::set<std::string> words_after(const std::string& text, const std::string& start, char closing) {
+  const std::size_t at = text.find(start);
+  EXPECT_NE(at, std::string::npos) << start;
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + start.size();
+  std::istringstream words(text.substr(from, text.find(closing, from) - from));
+  std::set<std::string> found;
+  for (std::string word; words >> word;)
+    found.insert(word);
+  return found;
+}
+
+TEST(CompletionLists, OfferEveryParameterThatTheCatalogReads) {
+  const struct {
+    const char* file;
+    const char* start; // what the list follows on its line
+    char closing;      // what ends it before the line does
+  } lists[] = {
+      {COMPLETION_SOURCE_DIR "/rftools.bash", "_rftools_parameters=\"", '"'},
+      {COMPLETION_SOURCE_DIR "/_rftools", "_values -s , parameter ", '\n'},
+      {COMPLETION_SOURCE_DIR "/rftools.fish", "for parameter in ", '\n'},
+      {TESTS_SOURCE_DIR "/completion_test.sh", "[params]=\"", '"'},
+  };
+  const std::vector<std::string> names = catalog_names(is_readable);
+  const std::set<std::string> readable(names.begin(), names.end());
+  for (const auto& list : lists)
+    EXPECT_EQ(words_after(file_text(list.file), list.start, list.closing), readable) << list.file;
 }
 
 } // namespace

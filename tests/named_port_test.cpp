@@ -29,7 +29,7 @@ TEST(NamedPort, Usb0OpensDevTtyUsb0) {
                                                  "private", "/bin/sh", "-c", script, RFQUERY_PATH});
   unlink(slave_copy.c_str());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(test::transcript_is(run.err, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, test::factory_transcript));
   for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, 9600);
 }

@@ -33,7 +33,7 @@ TEST(Param, TakesFixedDelaysAndTheShortFormToo) {
   Emulator module;
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "-pmy", "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(test::transcript_is(run.err, "+++\nOK\natmy:0\n"));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, "+++\nOK\natmy:0\n"));
   EXPECT_EQ(module.wire(), "+++atmy\r\natcn\r\n");
   const std::vector<double> gaps = test::gaps_ms(module.chunks());
   ASSERT_EQ(gaps.size(), 2U);
@@ -51,6 +51,18 @@ TEST(Param, ReadsBackTheDestinationThatRfconfigSet) {
   const test::RunResult read = run_program({RFQUERY_PATH, "-w", "-p", "dl,my", module.port(), "3"});
   EXPECT_EQ(read.status, 0);
   EXPECT_EQ(read.err, "+++\nOK\natdl:ABCD\natmy:2\nOK\n");
+}
+
+// The parameters whose second character is a digit are parameters like any other: the I/O
+// lines, the AES and association settings, the PWM outputs.
+TEST(Param, ReadsTheParametersWithADigit) {
+  Emulator module;
+  const test::RunResult run =
+      run_program({RFQUERY_PATH, "-w", "--param", "id,d5,P0,a1,d0,d8,a2,p1", module.port(), "3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(module.wire(),
+            "+++atid\r\natd5\r\natp0\r\nata1\r\natd0\r\natd8\r\nata2\r\natp1\r\natcn\r");
+  EXPECT_NE(run.err.find("\natd5:1\natp0:1\nata1:0\n"), std::string::npos) << run.err;
 }
 
 // ba, bb, ... bz, ca, ...: none of them a command that acts (such as ac or cn).
@@ -79,7 +91,9 @@ TEST(Param, TakesThirtyTwoParameters) {
   EXPECT_EQ(module.wire(), wire + "atcn\r");
 }
 
-const std::string two_letters = " in --param - give two letters each, such as id,dl,dh,vr\n";
+const std::string two_letters =
+    " in --param - give two characters each, a letter then a letter or a digit, such as "
+    "id,dl,d5,vr\n";
 
 class ParamRefuses : public testing::TestWithParam<test::Refusal> {};
 
@@ -98,7 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "Invalid parameter 'idx'" + two_letters,
                       ""},
         test::Refusal{
-            "ADigit", {"-p", "d0", "{port}"}, 2, "Invalid parameter 'd0'" + two_letters, ""},
+            "ADigitFirst", {"-p", "0d", "{port}"}, 2, "Invalid parameter '0d'" + two_letters, ""},
+        test::Refusal{
+            "APercentSign", {"-p", "%v", "{port}"}, 2, "Invalid parameter '%v'" + two_letters, ""},
+        test::Refusal{"ADigitCommandThatIsNoParameter",
+                      {"-p", "id,d9", "{port}"},
+                      2,
+                      "Parameter 'd9' in --param is not a parameter of the module to read, such as "
+                      "id,dl,dh,vr\n",
+                      ""},
         test::Refusal{
             "NotALetter", {"-p", "i$", "{port}"}, 2, "Invalid parameter 'i$'" + two_letters, ""},
         test::Refusal{
@@ -154,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Missing",
             {"{port}", "-p"},
             2,
-            "Invalid parameter list - give two letters each, such as id,dl,dh,vr, after --param\n",
+            "Invalid parameter list - give two characters each, such as id,dl,d5,vr, after "
+            "--param\n",
             ""}),
     test::ByName());
 

@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/close_range.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/emulator.h"
@@ -224,6 +227,59 @@ TEST_P(RecordLock, HeldByAnotherProgramKeepsTheToolOff) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(holder, GetParam().command, &lock), 0);
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_EQ(module.wire(), "");
+}
+
+// --lock-wait: a port that another program holds is waited for, up to the time given. The
+// holder's second is a real one, and the bounds on the run's time are loose.
+int flock_port(const Emulator& module) {
+  const int holder = open(module.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (holder >= 0 && flock(holder, LOCK_EX | LOCK_NB) != 0) {
+    close(holder);
+    return -1;
+  }
+  return holder;
+}
+
+TEST(LockWait, TakesThePortOnceTheOtherProgramLetsItGo) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    close(holder);
+  });
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--wait", "--lock-wait", "30", "--param", "id", module.port(), "3"});
+  release.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("atid:3332\n"), std::string::npos) << run.err;
+  EXPECT_GE(run.seconds, 0.9);
+}
+
+TEST(LockWait, EndsWith255WhenThePortIsStillHeldAfterIt) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  const test::RunResult run =
+      run_program({RFSEND_PATH, "--lock-wait=1", module.port(), "3", "atid"});
+  close(holder);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, in_use(module.port()));
+  EXPECT_GE(run.seconds, 0.9);
+  EXPECT_LT(run.seconds, 10);
+  EXPECT_EQ(module.wire(), "");
+}
+
+TEST(LockWait, OfNoneEndsAtOnceAsWithout) {
+  Emulator module;
+  const int holder = flock_port(module);
+  ASSERT_GE(holder, 0);
+  const test::RunResult run =
+      run_program({RFCONFIG_PATH, "--lock-wait", "0", module.port(), "1", "2", "3", "3"});
   close(holder);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, in_use(module.port()));

@@ -12,7 +12,6 @@ namespace {
 
 using test::Emulator;
 using test::run_program;
-using test::transcript_is;
 
 const std::string program = RFCONFIG_PATH;
 const std::string usage =
@@ -36,8 +35,8 @@ TEST(Rfconfig, SetsTheFourParametersAndRfqueryReadsThemBack) {
   const test::RunResult run = run_program({program, module.port(), "1234", "5", "FFFF", "7", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(transcript_is(run.err,
-                            "+++\nOK\natid1234\r\nOK\natmy5\r\nOK\natdlFFFF\r\nOK\natbd7\r\nOK\n"));
+  EXPECT_TRUE(test::paced_transcript_is(
+      run.err, "+++\nOK\natid1234\r\nOK\natmy5\r\nOK\natdlFFFF\r\nOK\natbd7\r\nOK\n"));
   EXPECT_EQ(module.wire(), "+++atid1234\r\natmy5\r\natdlFFFF\r\natbd7\r\natcn\r\n");
   const std::vector<rfsim::Chunk> chunks = module.chunks();
   ASSERT_EQ(chunks.size(), 6U);
@@ -58,17 +57,17 @@ TEST(Rfconfig, SetsTheFourParametersAndRfqueryReadsThemBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   const test::RunResult query = run_program({RFQUERY_PATH, module.port(), "7"});
   EXPECT_EQ(query.status, 0);
-  EXPECT_TRUE(transcript_is(query.err,
-                            "+++\nOK\natid:1234\natmy:5\natbd:7\natsl:4086D1E5\natsh:13A200\n"
-                            "atch:C\natni: \natee:0\natpl:4\n"));
+  EXPECT_TRUE(test::paced_transcript_is(
+      query.err, "+++\nOK\natid:1234\natmy:5\natbd:7\natsl:4086D1E5\natsh:13A200\n"
+                 "atch:C\natni: \natee:0\natpl:4\n"));
 }
 
 TEST(Rfconfig, AnEmptyValueSendsTheBareCommandAndShowsTheAnswer) {
   Emulator module;
   const test::RunResult run = run_program({program, module.port(), "1", "2", "", "3", "9600"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(
-      transcript_is(run.err, "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl\r\n0\natbd3\r\nOK\n"));
+  EXPECT_TRUE(test::paced_transcript_is(
+      run.err, "+++\nOK\natid1\r\nOK\natmy2\r\nOK\natdl\r\n0\natbd3\r\nOK\n"));
   EXPECT_EQ(module.wire(), "+++atid1\r\natmy2\r\natdl\r\natbd3\r\natcn\r\n");
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using test::Emulator;
 using test::run_program;
-using test::transcript_is;
 
 const std::string queries =
     "atid\r\natmy\r\natbd\r\natsl\r\natsh\r\natch\r\natni\r\natee\r\natpl\r\n";
@@ -23,7 +22,7 @@ TEST(Rfquery, ReadsTheNineParametersAtMode3) {
   Emulator module;
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(transcript_is(run.err, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, test::factory_transcript));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
 
@@ -68,7 +67,7 @@ TEST_P(RfquerySpeed, RunsTheLineAtTheChosenSpeed) {
   const std::string bd = std::to_string(GetParam().module_bd);
   std::string expected = test::factory_transcript;
   expected.replace(expected.find("atbd:3"), 6, "atbd:" + bd);
-  EXPECT_TRUE(transcript_is(run.err, expected));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, expected));
   for (const rfsim::Chunk& chunk : module.chunks())
     EXPECT_EQ(chunk.host_rate, GetParam().rate);
 }
@@ -100,7 +99,7 @@ TEST(Rfquery, DropsUnprintableBytesFromTheTranscript) {
   Emulator module(settings);
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(transcript_is(run.err, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, test::factory_transcript));
 }
 
 TEST(Rfquery, KeepsUpperCaseAndLineFeedsWhenTheDeviceWasLeftTranslating) {
@@ -120,7 +119,7 @@ TEST(Rfquery, KeepsUpperCaseAndLineFeedsWhenTheDeviceWasLeftTranslating) {
   }
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(transcript_is(run.err, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, test::factory_transcript));
   // With VMIN 0 a read returns at once; a reader that looped on it would burn a core.
   EXPECT_LT(run.cpu_seconds, 0.3);
 }
@@ -131,7 +130,7 @@ TEST(Rfquery, WorksWithStandardInputClosed) {
   options.close_stdin = true;
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"}, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(transcript_is(run.err, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, test::factory_transcript));
   EXPECT_EQ(module.wire(), "+++" + queries + "atcn\r\n");
 }
 

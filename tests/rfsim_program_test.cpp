@@ -47,7 +47,7 @@ TEST(RfsimProgram, ServesTheToolsThroughItsLinkAndLogsWhatArrived) {
   std::string expected = test::factory_transcript;
   expected.replace(expected.find("atbd:3"), 6, "atbd:7");
   expected.replace(expected.find("atni: "), 6, "atni:Roof");
-  EXPECT_TRUE(test::transcript_is(run.err, expected));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, expected));
 
   sim.signal(SIGTERM);
   const test::RunResult ended = sim.finish();

@@ -47,7 +47,8 @@ private:
 std::vector<ToolLine> reads(const std::vector<std::string>& parameters) {
   std::vector<ToolLine> lines;
   for (const std::string& parameter : parameters)
-    lines.push_back({make_request(parameter, {}, false), "at" + parameter + ":", parameter, {}});
+    lines.push_back(
+        {make_request(parameter, {}, Effect::at_the_end), "at" + parameter + ":", parameter, {}});
   return lines;
 }
 
@@ -103,7 +104,7 @@ struct OpenLine {
   explicit OpenLine(const Emulator& module, const Protocol& protocol) : path(module.port()) {
     link.path = path.c_str();
     link.speed = B9600;
-    link.binary = protocol.binary_input;
+    link.kind = protocol.binary_input ? LineKind::binary : LineKind::text;
     opened = open_serial_link(link, error);
   }
   std::string path;

@@ -26,7 +26,7 @@ using test::SimRun;
 std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target = {}) {
   std::vector<ToolLine> lines;
   for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, false);
+    Request read = make_request(parameter, {}, Effect::at_the_end);
     read.target = target;
     lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
   }

@@ -138,7 +138,7 @@ TEST_P(StoppedTerminal, EveryValueIsRightAndTheTranscriptComesWhole) {
   EXPECT_EQ(run.status, 0) << transcript;
   EXPECT_EQ(run.out, factory_json);
   EXPECT_EQ(transcript.find("No answer"), std::string::npos) << transcript;
-  EXPECT_TRUE(test::transcript_is(transcript, test::factory_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(transcript, test::factory_transcript));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,7 +22,7 @@ TEST(Write, SavesAfterTheFourSettingsWithTheUsualPacing) {
       run_program({RFCONFIG_PATH, "--write", module.port(), "1234", "1", "2", "3", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(test::transcript_is(run.err, settings_transcript));
+  EXPECT_TRUE(test::paced_transcript_is(run.err, settings_transcript));
   EXPECT_EQ(module.wire(), settings_wire + "atcn\r\n");
   const std::vector<double> gaps = test::gaps_ms(module.chunks());
   ASSERT_EQ(gaps.size(), 6U);

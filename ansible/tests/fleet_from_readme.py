@@ -1,6 +1,7 @@
-# The README's "Fleets" inventory and playbook, to run against rfsim: writes the playbook as it
-# is and the inventory with each gateway's port moved to a module of rfsim in WORK (WORK/HOST),
-# reached on this machine, and prints "HOST SPEED" for each gateway.
+# The README's "Fleets" inventory and playbooks, to run against rfsim: writes the playbooks as
+# they are (WORK/pan.yml, WORK/nodes.yml) and the inventory with each gateway's port moved to a
+# module of rfsim in WORK (WORK/HOST), reached on this machine, and prints "HOST SPEED" for each
+# gateway.
 #
 # Usage: fleet_from_readme.py README WORK
 
@@ -29,7 +30,7 @@ def yaml_blocks(readme, heading):
 def main():
     readme_path, work = sys.argv[1:3]
     with open(readme_path, encoding='utf-8') as readme:
-        inventory_text, playbook_text = yaml_blocks(readme.read(), '## Fleets')
+        inventory_text, playbook_text, nodes_text = yaml_blocks(readme.read(), '## Fleets')
     inventory = yaml.safe_load(inventory_text)
     for host, variables in inventory['gateways']['hosts'].items():
         print(host, variables['xbee_speed'])
@@ -39,6 +40,8 @@ def main():
         yaml.safe_dump(inventory, out)
     with open(work + '/pan.yml', 'w', encoding='utf-8') as out:
         out.write(playbook_text)
+    with open(work + '/nodes.yml', 'w', encoding='utf-8') as out:
+        out.write(nodes_text)
 
 
 if __name__ == '__main__':

@@ -83,21 +83,29 @@ has_option() {
 }
 load=false
 has_option rfconfig --load && load=true
-save=false
-has_option rfquery --save && save=true
 remote=false
 has_option rfquery --remote && remote=true
 
 echo "== the collection, built and installed"
 mkdir -p "$work/tmp" "$work/build"
+modules="config config_info network network_info"
 if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$work/out" 2>&1 &&
   ansible-galaxy collection install --offline -p "$work/collections" \
     "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1 &&
-  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files" &&
-  grep -qx README.md "$work/files" && grep -qx plugins/modules/config.py "$work/files" &&
-  grep -qx plugins/modules/config_info.py "$work/files" && ! grep -q '^tests/' "$work/files"
-then
-  pass "ansible-galaxy collection build (README, both modules, no tests) and install"
+  tar -tzf "$work/build"/rftools-xbee-*.tar.gz >"$work/files"; then
+  missing=""
+  for file in README.md LICENSE meta/runtime.yml changelogs/changelog.yaml; do
+    grep -qx "$file" "$work/files" || missing="$missing $file"
+  done
+  for module in $modules; do
+    grep -qx "plugins/modules/$module.py" "$work/files" || missing="$missing $module"
+  done
+  if [ -z "$missing" ] && ! grep -q '^tests/' "$work/files"; then
+    pass "ansible-galaxy collection build (README, LICENSE, changelog, the four modules, no tests) and install"
+  else
+    echo "missing:$missing" >>"$work/out"
+    fail "ansible-galaxy collection build: what the artifact holds"
+  fi
 else
   fail "ansible-galaxy collection build and install"
 fi
@@ -111,48 +119,93 @@ else
 fi
 
 echo "== ansible-doc"
-for module in config config_info; do
+for module in $modules; do
   if ansible-doc "rftools.xbee.$module" >"$work/doc" 2>"$work/out" && [ ! -s "$work/out" ] &&
     grep -q '^RETURN VALUES:' "$work/doc" && grep -q '^EXAMPLES:' "$work/doc" &&
-    grep -q '^- rftools_bin_dir' "$work/doc"; then
+    grep -q '^- rftools_bin_dir' "$work/doc" && grep -q '^- lock_wait' "$work/doc"; then
     pass "ansible-doc rftools.xbee.$module"
   else
     cat "$work/doc" >>"$work/out"
     fail "ansible-doc rftools.xbee.$module"
   fi
 done
-
-echo "== ansible-test sanity, the tests that run offline"
-# The others install their own linters with pip into a virtual environment, which needs the
-# network; ansible-doc is above, and the playbooks run the modules' argument specs.
-mkdir -p "$work/sanity/ansible_collections/rftools"
-cp -R "$collection" "$work/sanity/ansible_collections/rftools/xbee"
-python=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-if (cd "$work/sanity/ansible_collections/rftools/xbee" &&
-  ansible-test sanity --local --python "$python" --skip-test ansible-doc --skip-test changelog \
-    --skip-test import --skip-test pep8 --skip-test pylint --skip-test runtime-metadata \
-    --skip-test validate-modules --skip-test yamllint) >"$work/out" 2>&1; then
-  pass "ansible-test sanity (offline tests)"
+# An option that a module takes from the shared fragment keeps the fragment's description.
+port_doc() {
+  ansible-doc --json "rftools.xbee.$1" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["rftools.xbee." + sys.argv[1]]["doc"]["options"]["port"]["description"])' "$1"
+}
+if [ "$(port_doc config_info 2>"$work/out")" = "$(port_doc config 2>>"$work/out")" ] &&
+  port_doc config_info | grep -q 'USB0'; then
+  pass "config_info's port keeps the shared description"
 else
-  fail "ansible-test sanity (offline tests)"
+  fail "config_info's port keeps the shared description"
 fi
 
-echo "== config's endings and refusals, against a stand-in for rfconfig"
+echo "== ansible-test and ansible-lint, in a copy under ansible_collections/rftools/xbee"
+# ansible-test takes the collection only where its path names it; the copy also gets the
+# integration targets' configuration. Its own state (its sanity environments among them) stays
+# in the scratch folder, under a HOME of its own.
+tree="$work/tree/ansible_collections/rftools/xbee"
+mkdir -p "$work/tree/ansible_collections/rftools" "$work/home" "$work/integration"
+cp -R "$collection" "$tree"
+cat >"$tree/tests/integration/integration_config.yml" <<EOF
+rftools_bin_dir: $bin
+rftools_work: $work/integration
+rfsim_pid_file: $work/rfsim.pids
+EOF
+# Debian's ansible-test and the checkers it runs are Debian's Python's: the interpreter named,
+# whatever python3 comes first on the PATH.
+python=/usr/bin/python3
+in_tree() {
+  (cd "$tree" && HOME="$work/home" "$@") >"$work/out" 2>&1
+}
+# The sanity tests that take a checker from pip run with Debian's instead: their environments
+# are laid out beforehand, so that ansible-test needs no network.
+if HOME="$work/home" "$python" "$here/offline_venvs.py" >"$work/out" 2>&1 &&
+  in_tree ansible-test sanity --local --python-interpreter "$python" &&
+  ! grep -q '^WARNING: Skipping sanity test' "$work/out"; then
+  pass "ansible-test sanity (every test)"
+else
+  fail "ansible-test sanity"
+fi
+if in_tree ansible-test units --local --python-interpreter "$python" &&
+  grep -Eq '[0-9]+ passed' "$work/out"; then
+  pass "ansible-test units ($(grep -Eo '[0-9]+ passed' "$work/out" |
+    awk '{ n += $1 } END { print n }') passed)"
+else
+  fail "ansible-test units"
+fi
+# ansible-lint with the collection where Ansible finds it, so that each task's options are held
+# to the modules' argument specs.
+if in_tree env ANSIBLE_COLLECTIONS_PATH="$work/tree" ansible-lint --nocolor; then
+  pass "ansible-lint"
+else
+  fail "ansible-lint"
+fi
+# The targets' handlers stop their rfsim even after a failed task.
+if in_tree env ANSIBLE_FORCE_HANDLERS=1 ansible-test integration --local \
+  --python-interpreter "$python"; then
+  targets=""
+  for target in "$tree"/tests/integration/targets/*; do
+    case ${target##*/} in setup_*) ;; *) targets="$targets ${target##*/}" ;; esac
+  done
+  pass "ansible-test integration:$targets"
+else
+  fail "ansible-test integration"
+fi
+if [ -f "$work/rfsim.pids" ]; then sims="$sims $(cat "$work/rfsim.pids")"; fi
+if [ ! -x "$bin/rfnet" ]; then
+  skip "network and network_info against rfsim: $bin has no rfnet (their targets end at once)"
+fi
+
+echo "== endings and refusals, against a stand-in for rfconfig, rfsend and rfnet"
 # Ansible keeps its temporary files here, so that only the module can remove its profile.
-for book in endings refusals; do
-  rm -f "$work"/fake-log.*
+for book in endings refusals network_endings; do
+  rm -f "$work"/fake-log*
   if ANSIBLE_KEEP_REMOTE_FILES=1 play "$book"; then pass "$book"; else fail "$book"; fi
 done
 
 echo "== against rfsim"
-start_module m1
-if play info -e "module_port=$work/m1" -e speed=3 \
-  -e '{"expected": {"id": "3332", "ni": " ", "my": "0"}}'; then
-  pass "config_info reads named parameters"
-else
-  fail "config_info reads named parameters"
-fi
-
 if play wrong_port -e "module_port=$work/nothing-here" -e "load=$load"; then
   if $load; then pass "a wrong port fails with the program's message"; else
     pass "a wrong port fails with the program's message (config_info only)"
@@ -163,6 +216,7 @@ else
 fi
 
 if $load; then
+  start_module m1
   apply() {
     play apply -e "module_port=$work/m1" -e speed=3 -e ni=kitchen -e pan_id=1234
   }
@@ -199,16 +253,40 @@ else
   skip "a remote node in API mode (no --remote, or rfconfig has no --load)"
 fi
 
-if $load && $save; then
-  start_module m3
-  if play whole -e "module_port=$work/m3" -e speed=3 -e "saved=$work/m3.json"; then
-    pass "config_info reads the whole configuration, config brings a module to it"
+if $load && $remote; then
+  start_module m4 --ap 1 --nodes 3
+  {
+    printf 'nodes:\n  hosts:\n'
+    for n in 1 2 3; do
+      printf '    node%s: {node: "0013A20040B0000%s", ni: "shared%s"}\n' "$n" "$n" "$n"
+    done
+  } >"$work/nodes.yml"
+  if ANSIBLE_FORKS=3 play shared_port -i "$work/nodes.yml" -c local -e "module_port=$work/m4" \
+    -e speed=3 && recap_has changed=1 && [ "$(grep -c ' failed=0 ' "$work/out")" -eq 3 ]; then
+    pass "three nodes as hosts behind one port, three forks: each waits its turn and sets its node"
   else
-    fail "config_info reads the whole configuration, config brings a module to it"
+    fail "three nodes as hosts behind one port, three forks"
   fi
 else
-  skip "the whole configuration (rfquery has no --save, or rfconfig has no --load)"
+  skip "nodes as hosts behind one port (no --remote, or rfconfig has no --load)"
 fi
+
+echo "== a key, at -vvv"
+if $load; then
+  start_module m5 --log "$work/m5.log"
+  secret=5EC12E7000112233445566778899AABB
+  if play key -vvv -e "module_port=$work/m5" -e speed=3 -e "secret=$secret" \
+    -e "rfsim_log=$work/m5.log" && ! grep -qi "$secret" "$work/out"; then
+    pass "a key is set, every time, and shows nowhere at -vvv (refused in parameters too)"
+  else
+    grep -in "$secret" "$work/out" | head -n 5 >"$work/shown"
+    cat "$work/shown" >>"$work/out"
+    fail "a key is set and shows nowhere at -vvv"
+  fi
+else
+  skip "a key (rfconfig has no --load)"
+fi
+
 
 echo "== the README's fleet"
 if $load; then
@@ -237,6 +315,32 @@ if $load; then
     pass "the README's playbook again changes nothing"
   else
     fail "the README's playbook again changes nothing"
+  fi
+  if [ -x "$bin/rfnet" ]; then
+    # The same gateways, their modules now in API mode with two nodes each.
+    for pid in $sims; do kill "$pid" 2>/dev/null; done
+    sleep 0.5
+    while read -r host speed; do
+      start_module "$host" --bd "$speed" --ap 1 --nodes 2
+    done <"$work/gateways"
+    nodes_named() {
+      while read -r host speed; do
+        for n in 1 2; do
+          [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param ni \
+            "$work/$host" "$speed" 2>/dev/null |
+            python3 -c 'import json, sys; print(json.load(sys.stdin)["ni"])')" = "$host-$n" ] ||
+            return 1
+        done
+      done <"$work/gateways"
+    }
+    if PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/nodes.yml" \
+      >"$work/out" 2>&1 && nodes_named; then
+      pass "the README's nodes playbook: each gateway's nodes as hosts, each named through its gateway"
+    else
+      fail "the README's nodes playbook"
+    fi
+  else
+    skip "the README's nodes playbook ($bin has no rfnet)"
   fi
 else
   skip "the README's fleet (rfconfig has no --load)"

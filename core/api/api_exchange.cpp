@@ -134,7 +134,7 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
 std::uint64_t show_sent(Run& run, const ToolLine& line) {
   end_open_echo(run);
   if (line.echo.empty()) return run.transcript.shown;
-  show_message(run.transcript, line.echo);
+  show_line(run.transcript, line.echo);
   api_of(run).echo_open = true;
   return run.transcript.shown;
 }
@@ -153,7 +153,7 @@ void show_answer(Run& run, const ToolLine& line, std::uint64_t mark,
   if (run.transcript.shown == mark) {
     show(run.transcript, after_echo);
   } else {
-    show_message(run.transcript, line.echo + after_echo);
+    show_line(run.transcript, line.echo + after_echo);
   }
   end_open_echo(run);
 }

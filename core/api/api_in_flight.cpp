@@ -136,7 +136,7 @@ private:
     if (shown_queue_ == q) return;
     shown_queue_ = q;
     end_open_echo(run_);
-    if (!queues_[q].heading.empty()) show_message(run_.transcript, queues_[q].heading + "\n");
+    if (!queues_[q].heading.empty()) show_line(run_.transcript, queues_[q].heading + "\n");
   }
 
   Run& run_;

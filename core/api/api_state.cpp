@@ -20,7 +20,7 @@ void show_aside(Run& run, const std::string& line) {
   if (api.echo_open) {
     api.held += line;
   } else {
-    show_message(run.transcript, line);
+    show_line(run.transcript, line);
   }
 }
 
@@ -28,6 +28,6 @@ void end_open_echo(Run& run) {
   ApiModeState& api = api_of(run);
   api.echo_open = false;
   if (api.held.empty()) return;
-  show_message(run.transcript, api.held);
+  show_line(run.transcript, api.held);
   api.held.clear();
 }

@@ -56,6 +56,13 @@ std::string command_letters(std::string_view letters) {
   return upper_case;
 }
 
+std::string lower_letters(std::string_view letters) {
+  std::string lower_case(letters);
+  for (char& ch : lower_case)
+    ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  return lower_case;
+}
+
 const char* order_fault_text(OrderFault fault) {
   switch (fault) {
   case OrderFault::none: return "a good order";

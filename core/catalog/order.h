@@ -24,11 +24,15 @@ OrderText read_order(std::string_view text);
 
 /// Command letters upper-cased, as the catalog and the module name them.
 std::string command_letters(std::string_view letters);
+/// Command letters lower-cased, as the tools send them in command mode and name them in the
+/// transcript and the JSON.
+std::string lower_letters(std::string_view letters);
 
 /// Why read_order() found fault with an order, as a phrase for the tool's own message.
 const char* order_fault_text(OrderFault fault);
 
 /// A parameter as it goes in a frame: text as it is; hex digits as big-endian bytes, at least
 /// the command's width and as few more as hold the value ("0" is one byte). Empty for none.
-/// The parameter must be free of faults.
+/// The parameter must be free of faults. Kept for the callers that have not moved to
+/// parameter_bytes(const Request&) (request.h).
 std::vector<std::uint8_t> parameter_bytes(std::string_view letters, std::string_view parameter);

@@ -3,12 +3,20 @@
 #include <charconv>
 #include <cstdio>
 
-Request make_request(std::string letters, std::string parameter, bool apply) {
+Request make_request(std::string letters, std::string parameter, Effect when) {
   Request request;
   request.letters = std::move(letters);
   request.parameter = std::move(parameter);
-  request.apply = apply;
+  request.apply = when == Effect::at_once;
   return request;
+}
+
+AnswerShape answer_shape(const Request& request) {
+  return answer_shape(request.letters, !request.parameter.empty());
+}
+
+std::vector<std::uint8_t> parameter_bytes(const Request& request) {
+  return parameter_bytes(request.letters, request.parameter);
 }
 
 bool refused_by_module(const Answer& answer) {

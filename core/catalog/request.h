@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog.h"
 #include "catalog/order.h"
 
 /// Which module a request goes to.
@@ -42,9 +43,22 @@ struct Request {
   OrderFault fault = OrderFault::none;
 };
 
+/// When a request takes effect.
+enum class Effect {
+  at_once,    ///< as soon as the module takes it
+  at_the_end, ///< with the others, applied together when the session closes
+};
+
 /// A request of the module on the line for `letters` with `parameter` (none: a read or an
-/// execute), taking effect at once or, without `apply`, with the others at the end.
-Request make_request(std::string letters, std::string parameter = {}, bool apply = true);
+/// execute), taking effect `when` says.
+Request make_request(std::string letters, std::string parameter = {},
+                     Effect when = Effect::at_once);
+
+/// The answer's shape of `request` in command mode.
+AnswerShape answer_shape(const Request& request);
+/// The request's parameter as it goes in a frame (parameter_bytes() of its letters and
+/// parameter).
+std::vector<std::uint8_t> parameter_bytes(const Request& request);
 
 /// What became of a request.
 enum class AnswerStatus {

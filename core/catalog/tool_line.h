@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/catalog.h"
 #include "catalog/request.h"
 
 /// One line of a tool's run: what it asks, what the transcript shows in its place, and the
@@ -15,3 +16,7 @@ struct ToolLine {
   /// Shown on a line of its own before the line's echo: the header of a node's lines.
   std::string heading = {};
 };
+
+/// The bare line of the catalog's command for `use`, as command mode sends and shows it:
+/// "atnd\r\n", keyed "nd"; for the module on the line unless the caller sets its target.
+ToolLine line_for(CommandUse use, Effect when = Effect::at_once);

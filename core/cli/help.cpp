@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/exit_status.h"
-#include "cli/option_table.h"
+#include "cli/cli.h"
 #include "line/ports.h"
 #include "line/speeds.h"
 
@@ -61,10 +61,10 @@ void print_arguments(std::FILE* to, const ToolHelp& help) {
     print_row(to, std::string("  ") + row.name, row.text, argument_column);
 }
 
-void print_options(std::FILE* to, const char* tool) {
+void print_options(std::FILE* to, std::span<const Option> options) {
   std::fputs("\nOptions:\n", to);
-  for (const OptionRow& row : option_rows()) {
-    if (!takes_option(row, tool)) continue;
+  for (const Option& option : options) {
+    const OptionRow& row = option.row;
     const std::string left =
         row.short_name != 0 ? std::string("  -") + row.short_name + ", " : std::string("      ");
     print_row(to, left + long_form(row), row.help, option_column);
@@ -105,12 +105,15 @@ void print_statuses(std::FILE* to, const ToolHelp& help) {
 
 } // namespace
 
-void print_help(std::FILE* to, const char* program, const char* tool, const ToolHelp& help) {
+void print_help(std::FILE* to, const ToolSyntax& syntax, const char* program,
+                std::span<const Option> options) {
+  const ToolHelp& help = syntax.help;
+  const char* const tool = syntax.tool;
   std::fprintf(to, "Usage: %s [OPTION]... %s\n", program, help.synopsis);
   print_row(to, "", help.description, 0);
   std::fputc('\n', to);
   print_arguments(to, help);
-  print_options(to, tool);
+  print_options(to, options);
   print_statuses(to, help);
   std::fprintf(to, "\nExample:\n  %s\nSee %s(1) for the transcript, the JSON output and more.\n",
                help.example, tool);

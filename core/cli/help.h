@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <span>
 
+#include "cli/option_table.h"
+
 /// One argument on the help page: its name and what it is (one paragraph, wrapped to fit).
 struct HelpRow {
   const char* name;
@@ -21,5 +23,9 @@ struct ToolHelp {
   const char* example;                ///< one command line
 };
 
-/// Prints the help page of `tool`, invoked as `program`, to `to`.
-void print_help(std::FILE* to, const char* program, const char* tool, const ToolHelp& help);
+struct ToolSyntax;
+
+/// Prints the help page of the tool of `syntax`, invoked as `program`, with its `options`, to
+/// `to`.
+void print_help(std::FILE* to, const ToolSyntax& syntax, const char* program,
+                std::span<const Option> options);

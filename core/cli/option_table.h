@@ -1,48 +1,36 @@
 #pragma once
-// The tools' options in one table: what getopt_long takes, what --help lists and what an
-// option error names all come from here. A new option is a row here and a case in cli.cpp.
+// An option as the command line reads it: its row (what getopt_long takes, what --help lists
+// and what an option error names) and what takes its value. Core's rows are the options every
+// tool shares (shared_options.h); each tool adds its own, with the fields they fill.
 
-#include <span>
+#include <functional>
 #include <string>
-
-enum class OptionId {
-  help,
-  version,
-  wait,
-  timeout,
-  guard_time,
-  json,
-  api,
-  remote,
-  list_ports,
-  param,
-  write,
-  save,
-  load,
-  check,
-  no_write,
-  force
-};
 
 /// Whether an option takes a value: "--timeout MS" or "--timeout=MS"; optional only as
 /// "--name=value".
 enum class OptionValue { none, required, optional };
 
 struct OptionRow {
-  OptionId id;
   const char* long_name; ///< without the "--"
   char short_name;       ///< 0 when there is none
   OptionValue value;
   const char* value_name; ///< "MS" in "--timeout MS"; null when it takes none
   const char* help;       ///< its line on the help page
-  const char* only_for;   ///< the one tool that takes it; null: all three
-  const char* missing;    ///< the usage error when its value is missing
+  const char* missing;    ///< the usage error when its value is missing; null when it takes none
 };
 
-/// Every option of the three tools, in the order the help page lists them.
-std::span<const OptionRow> option_rows();
-/// Whether `tool` ("rfquery", ...) takes the option.
-bool takes_option(const OptionRow& row, const char* tool);
+/// Takes an option's value (null when it has none) into the fields it fills; sets `error` to a
+/// whole line when the value is wrong.
+using OptionTaker = std::function<void(const char* value, std::string& error)>;
+
+struct Option {
+  OptionRow row;
+  OptionTaker take;
+};
+
 /// The option's long form with its value, as help and errors name it: "--timeout MS",
 /// "--json", or "--name[=VALUE]" for an optional value.
 std::string long_form(const OptionRow& row);
+/// What takes the file name of --`option` into `path`; an empty one is refused, with a line that
+/// says to give `what` ("a file").
+OptionTaker file_name_taker(const char*& path, const char* option, const char* what);

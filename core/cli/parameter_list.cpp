@@ -1,34 +1,10 @@
 #include "cli/parameter_list.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
-
-namespace {
-
-bool two_letters(std::string_view entry) {
-  return entry.size() == 2 && std::all_of(entry.begin(), entry.end(), [](char ch) {
-           return std::isalpha(static_cast<unsigned char>(ch)) != 0;
-         });
-}
-
-// Commands that act instead of answering a value: a read of the module must change nothing
-// (RE and FR reset it, WR writes, CN and AC leave command mode or apply, ND and DN discover).
-bool acts(const std::string& name) {
-  const CommandRow* row = find_command(name);
-  return row != nullptr && row->kind == CommandKind::action;
-}
-
-std::string lower(std::string_view entry) {
-  std::string text(entry);
-  for (char& ch : text)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
-
-} // namespace
+#include "catalog/order.h"
 
 bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
                          std::string& error) {
@@ -40,9 +16,10 @@ bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
     std::string shown = "'";
     shown += hide_keys(entry);
     shown += "'";
-    if (!two_letters(entry)) {
+    if (!is_parameter_name(entry)) {
       error = "Invalid parameter " + shown +
-              " in --param - give two letters each, such as id,dl,dh,vr\n";
+              " in --param - give two characters each, a letter then a letter or a digit, such "
+              "as id,dl,d5,vr\n";
       return false;
     }
     if (names.size() == parameter_list_limit) {
@@ -50,8 +27,10 @@ bool read_parameter_list(std::string_view list, std::vector<std::string>& names,
               std::to_string(parameter_list_limit) + "\n";
       return false;
     }
-    const std::string name = lower(entry);
-    if (acts(name)) {
+    const std::string name = lower_letters(entry);
+    // A read of the module must change nothing (RE and FR reset it, WR writes, CN and AC
+    // leave command mode or apply, ND and DN discover).
+    if (is_action(name)) {
       error = "Parameter " + shown + " in --param is a command that changes the module, not a " +
               "value to read\n";
       return false;

@@ -5,9 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -125,4 +128,18 @@ pid_t lock_file_pid(std::string_view content) {
 
 bool port_in_use(int fd, const char* path, std::string& holder) {
   return record_locked(fd) || uucp_locked(path, holder) || flocked_elsewhere(fd);
+}
+
+bool wait_for_port(int fd, const char* path, long seconds, std::string& holder) {
+  // Tasks queued behind one port take turns of a few seconds each: a look every 100 ms costs
+  // nothing and loses little of a turn.
+  constexpr timespec step{0, 100'000'000};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A signal (Ctrl-C) ends the wait; the tool then ends by it.
+    if (nanosleep(&step, nullptr) != 0 && errno == EINTR) return false;
+    holder.clear();
+    if (!port_in_use(fd, path, holder)) return true;
+  }
+  return false;
 }

@@ -51,8 +51,8 @@ constexpr FlagRule binary_input_rule = {&termios::c_iflag, 0,
                                             ICRNL | ISTRIP | PARMRK | INPCK | BRKINT};
 
 // The rule for each flag word of `link`'s line.
-const FlagRule& rule_for(const FlagRule& rule, bool binary) {
-  return binary && rule.word == &termios::c_iflag ? binary_input_rule : rule;
+const FlagRule& rule_for(const FlagRule& rule, LineKind kind) {
+  return kind == LineKind::binary && rule.word == &termios::c_iflag ? binary_input_rule : rule;
 }
 
 // How long the device may take beyond its queue's time on the line before the rest is dropped.
@@ -107,13 +107,13 @@ void clear_low_latency(SerialLink& link) {
 }
 
 // Why `actual`, read back from the device, is not the line asked for; empty when it is.
-std::string mismatch(const termios& actual, speed_t speed, bool binary) {
+std::string mismatch(const termios& actual, speed_t speed, LineKind kind) {
   if (cfgetospeed(&actual) != speed || cfgetispeed(&actual) != speed) {
     return "the device does not take " + std::to_string(rate_of(speed)) + " bit/s";
   }
   bool kept = actual.c_cc[VMIN] == 1 && actual.c_cc[VTIME] == 0;
   for (const FlagRule& line_rule : line_rules) {
-    const FlagRule& rule = rule_for(line_rule, binary);
+    const FlagRule& rule = rule_for(line_rule, kind);
     kept = kept && (actual.*rule.word & (rule.set | rule.cleared)) == rule.set;
   }
   return kept ? std::string() : "the device does not take the line settings";
@@ -125,7 +125,7 @@ std::string apply_line_settings(const SerialLink& link) {
   if (tcsetattr(link.port_fd, TCSANOW, &link.line_settings) != 0) return error_text(errno);
   termios actual{};
   if (tcgetattr(link.port_fd, &actual) != 0) return error_text(errno);
-  return mismatch(actual, link.speed, link.binary);
+  return mismatch(actual, link.speed, link.kind);
 }
 
 int open_port(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK); }
@@ -186,11 +186,11 @@ std::chrono::milliseconds line_time(std::size_t bytes, speed_t speed) {
   return std::chrono::milliseconds(static_cast<long long>(bytes) * 10 * 1000 / bits_per_second);
 }
 
-void set_line_options(termios& settings, speed_t line_speed, bool binary) {
+void set_line_options(termios& settings, speed_t line_speed, LineKind kind) {
   cfsetispeed(&settings, line_speed);
   cfsetospeed(&settings, line_speed);
   for (const FlagRule& line_rule : line_rules) {
-    const FlagRule& rule = rule_for(line_rule, binary);
+    const FlagRule& rule = rule_for(line_rule, kind);
     settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
   }
   // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
@@ -216,7 +216,9 @@ bool open_serial_link(SerialLink& link, std::string& error) {
     return give_up(link, error,
                    "The device " + path + " is not a serial port - " + error_text(errno) + "\n");
   }
-  if (std::string holder; port_in_use(link.port_fd, link.path, holder)) {
+  if (std::string holder; port_in_use(link.port_fd, link.path, holder) &&
+                          (link.lock_wait_s == 0 ||
+                           !wait_for_port(link.port_fd, link.path, link.lock_wait_s, holder))) {
     return give_up(link, error,
                    "The serial port " + path + " is in use by another program" +
                        (holder.empty() ? "" : " (" + holder + ")") + "\n");
@@ -224,7 +226,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
   // From here the device is changed: whatever happens, the settings found go back.
   link.restore_pending.store(true);
   link.line_settings = link.found_settings;
-  set_line_options(link.line_settings, link.speed, link.binary);
+  set_line_options(link.line_settings, link.speed, link.kind);
   if (const std::string reason = apply_line_settings(link); !reason.empty()) {
     restore_serial_link(link);
     return give_up(link, error, "Unable to set up the serial port " + path + " - " + reason + "\n");
@@ -235,7 +237,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
 
 bool set_line_speed(SerialLink& link, speed_t speed, std::string& reason) {
   link.speed = speed;
-  set_line_options(link.line_settings, speed, link.binary);
+  set_line_options(link.line_settings, speed, link.kind);
   reason = apply_line_settings(link);
   return reason.empty();
 }

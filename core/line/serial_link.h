@@ -11,6 +11,12 @@
 
 /// The line of a run. main fills `path` and `speed`; open_serial_link() the rest. When it goes,
 /// the settings found go back and the device is closed.
+/// What the line carries toward the tool.
+enum class LineKind {
+  text,   ///< command mode: a CR comes in as a LF
+  binary, ///< API mode: frames, so the input path changes no byte
+};
+
 struct SerialLink {
   SerialLink() = default;
   ~SerialLink();
@@ -22,17 +28,19 @@ struct SerialLink {
   int port_fd = -1;         ///< the open device, non-blocking
   termios line_settings{};  ///< the run's: as found, changed by set_line_options()
   termios found_settings{}; ///< as the device had them at open; put back at the end
-  /// API mode: binary frames, so the input path changes no byte (no CR in as LF).
-  bool binary = false;
+  LineKind kind = LineKind::text;
   /// The settings found have yet to go back.
   std::atomic<bool> restore_pending{false};
   /// The run set the driver's ASYNC_LOW_LATENCY, which it clears again with the settings.
   bool low_latency_set = false;
+  /// --lock-wait: how long, in seconds, to wait for another program to free the port.
+  long lock_wait_s = 0;
 };
 
 /// Changes `settings` to the line this system speaks: 8-N-1 at `line_speed`, raw, one byte at
-/// a time, no flow control, CR in as LF; with `binary` (API mode), no input translation at all.
-void set_line_options(termios& settings, speed_t line_speed, bool binary);
+/// a time, no flow control, CR in as LF; for LineKind::binary (API mode), no input
+/// translation at all.
+void set_line_options(termios& settings, speed_t line_speed, LineKind kind);
 /// Opens `link.path` and sets up the line, and asks the driver for low latency (a USB
 /// adapter then hands each byte over at once, not after its latency timer); a driver that does
 /// not take it, such as a pseudo-terminal's, is left as it is. False, with `error` set to the lines

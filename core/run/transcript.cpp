@@ -93,7 +93,9 @@ void write_transcript(Transcript& transcript) {
   }
 }
 
-void show(Transcript& transcript, std::string_view text) {
+namespace {
+
+void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
   transcript.shown += text.size();
@@ -108,9 +110,19 @@ void show(Transcript& transcript, std::string_view text) {
   write_transcript(transcript);
 }
 
+} // namespace
+
+void show(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_text(transcript, text);
+}
+
 void show_message(Transcript& transcript, std::string_view text) {
-  if (transcript.line_open) show(transcript, "\n");
-  show(transcript, text);
+  if (transcript.line_open) show_text(transcript, "\n");
+  show_text(transcript, text);
+}
+
+void show_line(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_message(transcript, text);
 }
 
 int transcript_waiting_fd(const Transcript& transcript) {

@@ -52,7 +52,8 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
       const ToolLine& line = result.lines[i];
       result.reached = i + 1;
       if (!line.refusal.empty()) {
-        show(run.transcript, line.refusal);
+        // The refusal is an error line: --quiet keeps it.
+        (run.transcript.quiet ? show_message : show)(run.transcript, line.refusal);
         result.answers[i].status = AnswerStatus::refused;
         continue;
       }
@@ -111,6 +112,7 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<Tool
 RunResult run_lines(Run& run, std::vector<ToolLine> lines, AtcnEcho atcn,
                     const FollowUp& follow_up) {
   SerialLink& link = run.link;
+  run.transcript.quiet = run.options.verbosity == Verbosity::quiet;
   RunResult result;
   result.lines = std::move(lines);
   result.answers.resize(result.lines.size());

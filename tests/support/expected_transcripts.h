@@ -66,6 +66,32 @@ inline ::testing::AssertionResult echoes_and_answers(const std::string& actual,
                                        << actual;
 }
 
+/// A fixed-delay run's transcript against the one it shows on an idle machine: the same echoes
+/// ("+++", "atid:" or "atid1234\r\n") and answers in order, where each answer may come after the
+/// echo of a later line (see echoes_and_answers).
+inline ::testing::AssertionResult paced_transcript_is(const std::string& actual,
+                                                      const std::string& expected,
+                                                      const std::string& answer_to_atcn = "OK\n") {
+  std::vector<std::string> echoes;
+  std::vector<std::string> answers;
+  for (std::size_t at = 0; at < expected.size();) {
+    std::size_t end = expected.find('\n', at);
+    end = end == std::string::npos ? expected.size() : end + 1;
+    const std::string line = expected.substr(at, end - at);
+    const std::size_t label = line.find(':');
+    if (line.rfind("at", 0) == 0 && label != std::string::npos) {
+      echoes.push_back(line.substr(0, label + 1)); // rfquery's label, then the answer
+      answers.push_back(line.substr(label + 1));
+    } else if (line.rfind("at", 0) == 0 || line.rfind("+++", 0) == 0) {
+      echoes.push_back(line);
+    } else {
+      answers.push_back(line);
+    }
+    at = end;
+  }
+  return echoes_and_answers(actual, echoes, answers, answer_to_atcn);
+}
+
 // The module stamps a chunk when its thread reads it; on a loaded machine that read can come a
 // few ms late (some 15 ms beside a busy loop per processor), which shortens the next gap as
 // seen by the module. The tools' own timing is measured to the tenth of a ms by the benchmark;

@@ -1,6 +1,6 @@
 # -*- coding: utf-8 -*-
 # Copyright: (c) 2026, rftools developers
-# MIT License (see LICENSE in the repository)
+# MIT License (see LICENSE in the collection)
 
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -35,27 +35,44 @@ options:
     type: int
     choices: [0, 1, 2]
     default: 0
-  remote:
-    description:
-      - A remote node to work on instead of the local module, over the air through it.
-      - Its 64-bit address as 16 hexadecimal digits (C(0013A20040B00001)), or its 16-bit
-        address (MY) as 1 to 4 hexadecimal digits.
-      - Quote it in YAML, so that an address of digits only is not read as a number.
-    type: str
   timeout:
     description:
       - The longest wait for each answer of the module, in milliseconds (1 to 600000).
       - Without it, the programs' default, 2000.
     type: int
+  lock_wait:
+    description:
+      - How long to wait, in seconds (0 to 3600), for another program that holds the port (such
+        as another task on the same gateway's port) to let it go, with the programs'
+        C(--lock-wait).
+      - Tasks that share a port, such as remote nodes as hosts behind one gateway, so queue up
+        for it whatever the number of forks; C(0) fails at once while the port is in use.
+      - A port still in use after the wait fails the task with its own message.
+    type: int
+    default: 120
   rftools_bin_dir:
     description:
-      - The directory that holds the rftools programs (C(rfquery), C(rfconfig)).
+      - The directory that holds the rftools programs (C(rfquery), C(rfconfig), C(rfsend),
+        C(rfnet)).
       - Without it, they are looked up on the C(PATH) of the managed host, which a task's
         C(environment) can set.
     type: path
 requirements:
   - The rftools programs on the managed host (the C(rftools) package, or a build of it).
 notes:
-  - The programs take a port for the length of one run and keep off a port that another program
-    holds; tasks on the same port are best run one after another, never in parallel.
+  - The programs take a port for the length of one run and wait up to I(lock_wait) for a port
+    that another program holds.
+'''
+
+    # The remote node, for the modules that work on one node.
+    REMOTE = r'''
+options:
+  remote:
+    description:
+      - A remote node to work on instead of the local module, over the air through it.
+      - Its 64-bit address as 16 hexadecimal digits (C(0013A20040B00001)), or its 16-bit
+        address (MY) as 1 to 4 hexadecimal digits.
+      - Quote it in YAML, so that an address of digits only is not read as a number.
+      - Any other form that the programs' C(--remote) takes is passed on as it is.
+    type: str
 '''

@@ -1,7 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
 # Copyright: (c) 2026, rftools developers
-# MIT License (see LICENSE in the repository)
+# MIT License (see LICENSE in the collection)
 
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -15,14 +15,16 @@ description:
   - Brings a module on a serial port of the managed host, or a remote node through it, to the
     values of I(parameters) or of a saved I(profile), with C(rfconfig --load).
   - Reads the module's values of those parameters and sets only the ones that differ, then saves
-    them with C(wr) (unless I(write=false)) and applies them. A second run with the same values
-    changes nothing and reports no change.
+    them with C(wr) (see I(write)) and applies them. A second run with the same values changes
+    nothing and reports no change.
   - BD, AP, ID and CH, which change how the module is reached, are set last; after a change of
     BD or AP, the next task reaches the module with the new I(speed_mode) or I(api_mode).
+  - Sets the encryption key with I(key), through C(rfsend), which hides it.
 author:
-  - rftools developers
+  - rftools developers (!UNKNOWN)
 extends_documentation_fragment:
   - rftools.xbee.line
+  - rftools.xbee.line.remote
 options:
   port:
     required: true
@@ -33,24 +35,46 @@ options:
         without C(0x) for numbers, the text itself for C(ni)).
       - Write the values as quoted text. YAML reads an unquoted C(0012) as the octal number 10,
         and C(yes) as true; a number is taken as its decimal text, a true or false is refused.
-      - Keys (C(ky), C(nk)) are refused; they never go into a profile. Set them with
-        C(rfsend), which masks them in its transcript.
+      - Keys (C(ky), C(nk)) are refused here, and their values are hidden from the task's
+        arguments, its result and the managed host's log before they are refused; give the
+        key as I(key).
       - The module writes them to a temporary profile for C(rfconfig), and removes it after.
-        They go to a module of any family, as a profile with I(force) would.
-      - Exactly one of I(parameters) and I(profile) is given.
+        They go to a module of any family, as a profile with I(force) would. A value that
+        C(rfconfig) refuses is named as C(parameters.NAME), such as C(parameters.id).
+      - At most one of I(parameters) and I(profile) is given; one of them or I(key).
     type: dict
   profile:
     description:
       - A profile on the managed host, as C(rfquery --save) writes it, or any part of one; its
         C(parameters) are the values to set. Its identity, when it has one, must be of the same
         family as the module.
-      - Exactly one of I(parameters) and I(profile) is given.
+      - At most one of I(parameters) and I(profile) is given; one of them or I(key).
     type: path
+  key:
+    description:
+      - The module's AES encryption key (KY), as 1 to 32 hexadecimal digits, set with
+        C(rfsend), which shows it as stars in its transcript, its JSON and its messages; the
+        task hides it in its arguments and result (C(no_log)).
+      - A module never gives its key back, so whether it differs cannot be known; a task with
+        I(key) sets it every time and always reports C(changed) (in check mode, would set it).
+      - After the I(parameters) or I(profile), and saved with them by one C(wr) unless
+        I(write=false).
+      - While C(rfsend) runs (a second or two), the key is on its command line, which other
+        users of the managed host can see in the process list; on a shared host, set it where
+        no other user logs in.
+    type: str
   write:
     description:
-      - Save the values with C(wr), so that the module keeps them over a reset. With C(false)
-        it keeps them until it is reset.
-    type: bool
+      - When to save the values with C(wr), so that the module keeps them over a reset.
+      - C(true) saves when a value was set (or with I(key)). C(false) never saves; the module
+        keeps the values until it is reset. C(always) saves in any case, with C(rfsend) when
+        no value differed.
+      - A module's saved values cannot be read, only the ones it uses now. So after a task
+        with C(write=false) (or values set with C(rfsend) and no C(wr)), a task with the same
+        values and C(write=true) finds nothing to set and saves nothing; give C(always) to be
+        sure that what the module has is saved. C(always) reports C(changed) only when a
+        value changed.
+    type: raw
     default: true
   force:
     description:
@@ -64,9 +88,14 @@ attributes:
     description: Runs C(rfconfig --load --check), which reads the module and changes nothing.
   diff_mode:
     support: full
-    description: The values that change, before and after.
+    description: The values that change, before and after; a key shows as stars, after only.
+notes:
+  - A task that fails after the module took some of its values (a value refused, status 3, or
+    a module that fell silent halfway, status 4) reports C(changed) and returns in I(set)
+    what was set, as C(rfconfig) reports it.
 seealso:
   - module: rftools.xbee.config_info
+  - module: rftools.xbee.network
 '''
 
 EXAMPLES = r'''
@@ -95,6 +124,21 @@ EXAMPLES = r'''
     profile: /var/backups/xbee/usb0.json
     write: false
 
+- name: Once it is checked, saved whether or not anything differs
+  rftools.xbee.config:
+    port: USB0
+    speed_mode: auto
+    profile: /var/backups/xbee/usb0.json
+    write: always
+
+- name: Encryption on, with the key from a vault (set every time, reported changed)
+  rftools.xbee.config:
+    port: USB0
+    speed_mode: 3
+    parameters:
+      ee: "1"
+    key: "{{ vault_xbee_key }}"
+
 - name: The programs from a build directory rather than the PATH
   rftools.xbee.config:
     port: USB0
@@ -104,12 +148,16 @@ EXAMPLES = r'''
 
 RETURN = r'''
 changed:
-  description: Whether a value of the module was changed (in check mode, would be).
+  description:
+    - Whether a value of the module was changed (in check mode, would be); always with I(key).
+    - Also on a failure, when the module took some of the values before it.
   returned: always
   type: bool
   sample: true
 set:
-  description: The parameters that were set (in check mode, would be), each with its value before and after.
+  description:
+    - The parameters that were set (in check mode, would be), each with its value before and
+      after; with I(key), C(ky) with its value after as stars.
   returned: always
   type: dict
   sample: {"ni": {"from": " ", "to": "kitchen"}, "id": {"from": "3332", "to": "1234"}}
@@ -125,14 +173,19 @@ skipped:
   type: list
   elements: str
   sample: ["hv", "vr"]
+refused:
+  description: The parameters whose values the module refused, where C(rfconfig) reports them.
+  returned: when rfconfig reports them
+  type: raw
+  sample: ["ee"]
 transcript:
-  description: The lines sent to the module and its answers, as C(rfconfig) showed them.
+  description: The lines sent to the module and its answers, as C(rfconfig) (and C(rfsend)) showed them.
   returned: always
   type: list
   elements: str
   sample: ["+++", "OK", "atni", " ", "atnikitchen", "OK"]
 rc:
-  description: The exit status of C(rfconfig) (3 a refused value, 4 no answer, 255 the port).
+  description: The exit status of C(rfconfig) or C(rfsend) (3 a refused value, 4 no answer, 255 the port).
   returned: failed
   type: int
   sample: 255
@@ -144,35 +197,36 @@ import re
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible.module_utils.six import integer_types, string_types
+from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.rftools.xbee.plugins.module_utils.rftools import (
-    PROFILE_FORMAT, PROFILE_VERSION, fail_with_tool, json_output, line_argument_spec,
-    line_arguments, run_tool, tool_path)
+    HIDDEN, PROFILE_FORMAT, PROFILE_VERSION, changes_of, fail_with_tool, hide_keys_in_arguments,
+    json_output, line_argument_spec, line_arguments, line_options, remote_argument_spec,
+    run_tool, speed_mode_text, task_parameters, tool_path)
 
-# Encryption keys: write-only on the module, and never in a file.
-KEYS = ('ky', 'nk')
+# rfsend's speed mode where the task gives none: the programs' own default.
+DEFAULT_SPEED_MODE = '4'
 
 
-def profile_parameters(module):
-    """The task's parameters by lower-case name, each value as text."""
-    parameters = {}
-    for name, value in module.params['parameters'].items():
-        key = str(name).lower()
-        if not re.match(r'^[a-z][a-z0-9]$', key):
-            module.fail_json(msg='parameters: %r is no parameter name (two letters, or a letter '
-                                 'and a digit, such as ni or d0)' % (name,))
-        if key in KEYS:
-            module.fail_json(msg='parameters: %s is an encryption key, which never goes into a '
-                                 'profile; set it with rfsend, which masks it' % key)
-        if key in parameters:
-            module.fail_json(msg='parameters: %s is given twice' % key)
-        if isinstance(value, bool) or not isinstance(value, integer_types + string_types):
-            module.fail_json(msg='parameters: %s has the value %r; give it as text as the module '
-                                 'shows it, quoted ("1")' % (key, value))
-        parameters[key] = str(value)
-    if not parameters:
-        module.fail_json(msg='parameters: no parameter to set')
-    return parameters
+def write_mode(module):
+    """When to save: 'changed' (when a value was set), 'always' or 'never'."""
+    value = module.params['write']
+    if isinstance(value, str) and value.strip().lower() == 'always':
+        return 'always'
+    try:
+        return 'changed' if boolean(value, strict=True) else 'never'
+    except TypeError:
+        module.fail_json(msg='write: %r is none of true, false and always' % (value,))
+
+
+def checked_key(module):
+    """The key as hexadecimal digits; its value is never part of a message."""
+    key = module.params['key']
+    if key is None:
+        return None
+    if not re.match(r'^[0-9A-Fa-f]{1,32}$', key):
+        module.fail_json(msg='key: give the key as 1 to 32 hexadecimal digits (a 128-bit AES '
+                             'key); the value given is none')
+    return key
 
 
 def write_profile(module, parameters):
@@ -187,12 +241,11 @@ def write_profile(module, parameters):
     return path
 
 
-def run_rfconfig(module, profile, force):
-    params = module.params
+def run_rfconfig(module, profile, force, save):
     args = [tool_path(module, 'rfconfig'), '--load', profile, '--json']
     if module.check_mode:
         args.append('--check')
-    if not params['write']:
+    if not save:
         args.append('--no-write')
     if force:
         args.append('--force')
@@ -201,58 +254,107 @@ def run_rfconfig(module, profile, force):
     return args, rc, out, err
 
 
-def main():
-    argument_spec = line_argument_spec()
-    argument_spec.update(
-        port=dict(type='str', required=True),
-        parameters=dict(type='dict'),
-        profile=dict(type='path'),
-        write=dict(type='bool', default=True),
-        force=dict(type='bool', default=False),
-    )
-    module = AnsibleModule(
-        argument_spec=argument_spec,
-        mutually_exclusive=[('parameters', 'profile')],
-        required_one_of=[('parameters', 'profile')],
-        supports_check_mode=True,
-    )
+def run_rfsend(module, orders):
+    """Sends `orders` with rfsend, which hides a key in its transcript, its JSON and its
+    messages."""
+    args = [tool_path(module, 'rfsend'), '--wait', '--json'] + line_options(module)
+    args.extend(['--', module.params['port'], speed_mode_text(module) or DEFAULT_SPEED_MODE])
+    args.extend(orders)
+    return (args,) + run_tool(module, args)
 
-    if module.params['parameters'] is not None:
-        profile = write_profile(module, profile_parameters(module))
+
+def load(module, result, save):
+    """Brings the module to the task's parameters or profile with rfconfig --load."""
+    params = module.params
+    if params['parameters'] is not None:
+        profile = write_profile(module, task_parameters(module))
         try:
-            args, rc, out, err = run_rfconfig(module, profile, True)
+            args, rc, out, err = run_rfconfig(module, profile, True, save)
         finally:
             os.remove(profile)
     else:
-        args, rc, out, err = run_rfconfig(module, module.params['profile'],
-                                          module.params['force'])
+        profile = None
+        args, rc, out, err = run_rfconfig(module, params['profile'], params['force'], save)
 
     report = json_output(out)
     if not isinstance(report, dict):
         report = {}
-    changes = report.get('set') or {}
-    result = dict(
-        changed=bool(report.get('changed', bool(changes))),
+    changes = changes_of(report)
+    result.update(
+        changed=bool(report.get('changed')) or bool(changes),
         set=changes,
         unchanged=report.get('unchanged') or [],
         skipped=report.get('skipped') or [],
         transcript=err.splitlines(),
     )
+    if isinstance(report.get('refused'), (list, dict)):
+        result['refused'] = report['refused']
     # --check says that the module differs with status 1, as diff does.
     differs = module.check_mode and rc == 1
     if rc != 0 and not differs:
-        fail_with_tool(module, 'rfconfig', args, rc, out, err, **result)
+        # A half-done run reports what it set: the task changed the module all the same.
+        fail_with_tool(module, 'rfconfig', args, rc, out, err, profile_path=profile, **result)
     if differs:
         result['changed'] = True
     if not report:
         module.fail_json(msg='rfconfig printed no JSON report', rc=rc, cmd=args, stdout=out,
                          stderr=err)
+
+
+def send(module, result, orders):
+    """The orders (a key, a save) through rfsend, after what rfconfig did."""
+    args, rc, out, err = run_rfsend(module, orders)
+    result['transcript'] = result['transcript'] + err.splitlines()
+    if rc != 0:
+        fail_with_tool(module, 'rfsend', args, rc, out, err, **result)
+
+
+def main():
+    hide_keys_in_arguments()
+    argument_spec = line_argument_spec()
+    argument_spec.update(remote_argument_spec())
+    argument_spec.update(
+        port=dict(type='str', required=True),
+        parameters=dict(type='dict'),
+        profile=dict(type='path'),
+        key=dict(type='str', no_log=True),
+        write=dict(type='raw', default=True),
+        force=dict(type='bool', default=False),
+    )
+    module = AnsibleModule(
+        argument_spec=argument_spec,
+        mutually_exclusive=[('parameters', 'profile')],
+        required_one_of=[('parameters', 'profile', 'key')],
+        supports_check_mode=True,
+    )
+    params = module.params
+    write = write_mode(module)
+    key = checked_key(module)
+    result = dict(changed=False, set={}, unchanged=[], skipped=[], transcript=[])
+
+    if params['parameters'] is not None or params['profile'] is not None:
+        # With a key, the one wr comes after it, and saves both.
+        load(module, result, save=write != 'never' and key is None)
+    saved = write != 'never' and key is None and bool(result['set'])
+
+    if key is not None:
+        # KY cannot be read back: whether it differs is never known, so it is set every time.
+        result['changed'] = True
+        result['set']['ky'] = dict(to=HIDDEN)
+        if not module.check_mode:
+            send(module, result, ['atky' + key] + (['atwr'] if write != 'never' else []))
+    elif write == 'always' and not saved and not module.check_mode:
+        # What the module has may be unsaved (a task with write: false, or rfsend): saved
+        # values cannot be read, so this saves whether or not anything differs.
+        send(module, result, ['atwr'])
+
     if module._diff:
-        where = module.params['port'] + (
-            ' remote ' + module.params['remote'] if module.params['remote'] else '')
+        changes = result['set']
+        where = params['port'] + (' remote ' + params['remote'] if params['remote'] else '')
         result['diff'] = dict(
             before_header=where, after_header=where,
-            before=dict((name, change.get('from')) for name, change in changes.items()),
+            before=dict((name, change.get('from')) for name, change in changes.items()
+                        if name != 'ky'),
             after=dict((name, change.get('to')) for name, change in changes.items()))
     module.exit_json(**result)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
 # Copyright: (c) 2026, rftools developers
-# MIT License (see LICENSE in the repository)
+# MIT License (see LICENSE in the collection)
 
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -18,18 +18,20 @@ description:
     parameter of the module's family, and its identity), which the returned I(profile) holds as
     a file would; with I(names), only those, with C(rfquery --json --param), which is quicker.
   - Changes nothing, on the module or elsewhere.
+  - Exactly one of I(port) and I(profile) is given.
 author:
-  - rftools developers
+  - rftools developers (!UNKNOWN)
 extends_documentation_fragment:
   - rftools.xbee.line
+  - rftools.xbee.line.remote
 options:
-  port:
-    description:
-      - Exactly one of I(port) and I(profile) is given.
   names:
     description:
       - The parameters to read, such as C([id, ni, dl]), each two letters or a letter and a digit,
         in any case; at most 32.
+      - Any parameter that the module can read, settings (C(d0) to C(d8), C(p0), C(p1), C(a1),
+        C(a2) ...) and values it only shows (C(vr), C(hv)) alike, as C(rfquery --param)
+        takes them.
       - Without it, the whole configuration and the identity.
     type: list
     elements: str
@@ -45,8 +47,10 @@ attributes:
     description: Reads the module in check mode too, as it changes nothing.
   diff_mode:
     support: none
+    description: It changes nothing, so there is no difference to show.
 seealso:
   - module: rftools.xbee.config
+  - module: rftools.xbee.network_info
 '''
 
 EXAMPLES = r'''
@@ -113,8 +117,8 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.rftools.xbee.plugins.module_utils.rftools import (
-    fail_with_tool, json_output, line_arguments, line_argument_spec, read_profile, run_tool,
-    tool_path)
+    check_parameter_names, fail_with_tool, json_output, line_arguments, line_argument_spec,
+    read_profile, remote_argument_spec, run_tool, tool_path)
 
 
 def from_profile(module, names):
@@ -155,6 +159,7 @@ def from_module(module, names):
 
 def main():
     argument_spec = line_argument_spec()
+    argument_spec.update(remote_argument_spec())
     argument_spec.update(
         names=dict(type='list', elements='str'),
         profile=dict(type='path'),
@@ -167,7 +172,7 @@ def main():
     )
     names = module.params['names']
     if names is not None:
-        names = [name.lower() for name in names]
+        names = check_parameter_names(module, 'names', names)
         if not names:
             module.fail_json(msg='names: an empty list names no parameter')
     if module.params['profile'] is not None:

@@ -1,0 +1,67 @@
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, rftools developers
+# MIT License (see LICENSE in the collection)
+
+# The collection's own metadata held together: this release in the changelog (in the format of
+# antsibull-changelog, which is not at hand to lint it), every module in it and in the action
+# group, with the short descriptions that the modules' documentation gives.
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
+
+import os
+
+import yaml
+
+ROOT = os.path.join(os.path.dirname(__file__), '..', '..')
+SECTIONS = ('release_summary', 'major_changes', 'minor_changes', 'breaking_changes',
+            'deprecated_features', 'removed_features', 'security_fixes', 'bugfixes',
+            'known_issues', 'trivial')
+
+
+def load(*path):
+    with open(os.path.join(ROOT, *path)) as handle:
+        return yaml.safe_load(handle)
+
+
+def modules():
+    folder = os.path.join(ROOT, 'plugins', 'modules')
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith('.py'):
+            with open(os.path.join(folder, name)) as handle:
+                source = handle.read()
+            documentation = source.split("DOCUMENTATION = r'''", 1)[1].split("'''", 1)[0]
+            found[name[:-3]] = yaml.safe_load(documentation)['short_description']
+    return found
+
+
+def test_this_release_is_in_the_changelog():
+    version = load('galaxy.yml')['version']
+    changelog = load('changelogs', 'changelog.yaml')
+    assert set(changelog) == {'ancestor', 'releases'}
+    release = changelog['releases'][version]
+    assert set(release) <= {'changes', 'modules', 'plugins', 'objects', 'release_date',
+                            'fragments'}
+    assert set(release['changes']) <= set(SECTIONS)
+    assert isinstance(release['changes']['release_summary'], str)
+    for section, entries in release['changes'].items():
+        if section != 'release_summary':
+            assert entries and all(isinstance(entry, str) for entry in entries), section
+    assert len(release['release_date']) == 10
+
+
+def test_every_module_in_the_changelog_and_the_action_group():
+    version = load('galaxy.yml')['version']
+    release = load('changelogs', 'changelog.yaml')['releases'][version]
+    listed = dict((entry['name'], entry['description']) for entry in release['modules'])
+    assert listed == modules()
+    assert all(entry['namespace'] == '' for entry in release['modules'])
+    assert sorted(load('meta', 'runtime.yml')['action_groups']['xbee']) == sorted(modules())
+
+
+def test_the_changelog_configuration():
+    config = load('changelogs', 'config.yaml')
+    assert config['changes_file'] == 'changelog.yaml'
+    assert config['notesdir'] == 'fragments'
+    assert [section for section, dummy in config['sections']] == list(SECTIONS[1:-1])
