@@ -74,8 +74,8 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
     std::string data;
     if (left <= 0 || !await_answer(run, data, left)) {
       if (answer.nodes.empty() || stop_requested(run.stop)) return false;
-      show_message(run.transcript, "(the module did not end the discovery: " +
-                                       std::to_string(answer.nodes.size()) + " records came)\n");
+      show_aside(run, "(the module did not end the discovery: " +
+                          std::to_string(answer.nodes.size()) + " records came)\n");
       break;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
