@@ -33,8 +33,7 @@ Search search_once(Run& run, SpeedTry try_here) {
 
 bool search_module_speed(Run& run, SpeedTry try_here, SpeedTry patient_try) {
   Search search = search_once(run, try_here);
-  if (search == Search::none && patient_try != nullptr)
-    search = search_once(run, patient_try);
+  if (search == Search::none && patient_try != nullptr) search = search_once(run, patient_try);
   if (search != Search::none) return search == Search::found;
   run.outcome.no_module = true;
   show_message(run.transcript,
