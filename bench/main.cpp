@@ -1,7 +1,8 @@
 // rfbench: rfquery and two peers that do the same job, measured side by side in one run
 // against the same emulated module. Prints Markdown tables and the ratios against rfquery.
 // Then the answer-driven and API-mode runs against the floor that the line and the module set.
-// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG
+// Then rfquery --api against a bare one-thread API client (rfbare) on the same emulated module.
+// Usage: rfbench RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -49,24 +50,26 @@ struct Summary {
   std::string name;
   bool fixed_delays;
   int failed = 0;
-  double wall_s, cpu_ms, rss_mib;
+  double wall_s, cpu_ms, rss_mib, wakeups;
   Deviation guard, pacing;
 };
 
 Summary summarize(const Program& program, const std::vector<Sample>& samples) {
-  Summary summary{program.name, program.fixed_delays, 0, 0, 0, 0, {}, {}};
-  std::vector<double> wall, cpu, rss, guard, pacing;
+  Summary summary{program.name, program.fixed_delays, 0, 0, 0, 0, 0, {}, {}};
+  std::vector<double> wall, cpu, rss, wakeups, guard, pacing;
   for (const Sample& sample : samples) {
     if (!sample.ok) ++summary.failed;
     wall.push_back(sample.wall_s);
     cpu.push_back(sample.cpu_ms);
     rss.push_back(sample.rss_mib);
+    wakeups.push_back(sample.wakeups);
     guard.push_back(sample.guard_ms);
     pacing.insert(pacing.end(), sample.pacing_ms.begin(), sample.pacing_ms.end());
   }
   summary.wall_s = median(wall);
   summary.cpu_ms = median(cpu);
   summary.rss_mib = median(rss);
+  summary.wakeups = median(wakeups);
   summary.guard = deviation(guard, 2000);
   summary.pacing = deviation(pacing, 50);
   return summary;
@@ -273,11 +276,44 @@ bool print_network(const char* rfquery, int runs, double node_floor_ms) {
   return failures > 0;
 }
 
+// rfquery --api's nine reads at 115200 bit/s against the bare client's, on the same emulated
+// module, interleaved: the run's loop, transcript and checks cost at most 5 %. True when that
+// failed.
+bool print_against_bare_client(const char* rfquery, const char* rfbare) {
+  constexpr int rounds = 11;
+  const Program ours{"rfquery --api", {rfquery, "--api", "{port}", "7"}, module_at(7, 1), false};
+  const Program bare{"bare API client", {rfbare, "{port}"}, module_at(7, 1), false, ""};
+  std::vector<double> ours_ms, bare_ms, ours_cpu, bare_cpu, ours_wakeups, bare_wakeups;
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Sample one = bench::measure(ours);
+    const Sample other = bench::measure(bare);
+    if (!one.ok || !other.ok) ++failures;
+    ours_ms.push_back(one.wall_s * 1000);
+    bare_ms.push_back(other.wall_s * 1000);
+    ours_cpu.push_back(one.cpu_ms);
+    bare_cpu.push_back(other.cpu_ms);
+    ours_wakeups.push_back(one.wakeups);
+    bare_wakeups.push_back(other.wakeups);
+  }
+  const double ratio = median(ours_ms) / median(bare_ms);
+  const bool met = failures == 0 && ratio <= 1.05;
+  std::printf("\nrfquery --api against a bare one-thread API client (a frame written, its answer "
+              "read in chunks, no transcript), 115200 bit/s, the same emulated module, "
+              "interleaved, medians of %d:\n\n| program | wall (ms) | CPU (ms) | wake-ups |\n"
+              "|---|---|---|---|\n| rfquery --api | %.1f | %.2f | %.0f |\n| bare client | "
+              "%.1f | %.2f | %.0f |\n\nrfquery --api / bare client: %.3f (target 1.05): %s, %d "
+              "failed\n",
+              rounds, median(ours_ms), median(ours_cpu), median(ours_wakeups), median(bare_ms),
+              median(bare_cpu), median(bare_wakeups), ratio, verdict(met), failures);
+  return !met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG\n",
+  if (argc < 8) {
+    std::fprintf(stderr, "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE\n",
                  argv[0]);
     return 2;
   }
@@ -302,17 +338,17 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Machine: %s. Medians of %d runs each, side by side.\n\n", machine().c_str(), runs);
-  std::printf("| program | wall (s) | CPU (ms) | peak RSS (MiB) | guard off 2 s, mean / worst "
-              "(ms) | pacing off 50 ms, mean / worst (ms) | failed runs |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| program | wall (s) | CPU (ms) | wake-ups | peak RSS (MiB) | guard off 2 s, mean "
+              "/ worst (ms) | pacing off 50 ms, mean / worst (ms) | failed runs |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Summary& s : summaries) {
     char timing[96] = "paced by the answers | paced by the answers";
     if (s.fixed_delays) {
       std::snprintf(timing, sizeof timing, "%.2f / %.2f | %.2f / %.2f", s.guard.mean, s.guard.worst,
                     s.pacing.mean, s.pacing.worst);
     }
-    std::printf("| %s | %.3f | %.2f | %.2f | %s | %d |\n", s.name.c_str(), s.wall_s, s.cpu_ms,
-                s.rss_mib, timing, s.failed);
+    std::printf("| %s | %.3f | %.2f | %.0f | %.2f | %s | %d |\n", s.name.c_str(), s.wall_s,
+                s.cpu_ms, s.wakeups, s.rss_mib, timing, s.failed);
   }
   const Summary& ours = summaries.front();
   std::printf("\nRatios against rfquery (peer / rfquery):\n\n| program | wall | CPU | peak RSS |\n"
@@ -386,6 +422,7 @@ int main(int argc, char** argv) {
   bool floors_failed = print_floors(argv[1], argv[4], runs, &remote_floor_ms);
   floors_failed = print_network(argv[1], runs, remote_floor_ms) || floors_failed;
   floors_failed = print_unchanged_load(argv[1], argv[6]) || floors_failed;
+  floors_failed = print_against_bare_client(argv[1], argv[7]) || floors_failed;
   const bool failed = std::any_of(summaries.begin(), summaries.end(),
                                   [](const Summary& s) { return s.failed > 0; });
   return failed || floors_failed ? 1 : 0;

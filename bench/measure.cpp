@@ -110,6 +110,7 @@ Sample measure(const Program& program) {
   sample.wall_s = run.seconds;
   sample.cpu_ms = run.cpu_seconds * 1000;
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
+  sample.wakeups = static_cast<double>(run.wakeups);
   sample.ok = run.status == 0 && run.err.find(program.expect) != std::string::npos;
   module.get().settle();
   std::string received;

@@ -23,6 +23,7 @@ struct Sample {
   double wall_s = 0;             ///< from start to exit
   double cpu_ms = 0;             ///< user + system, its whole process tree
   double rss_mib = 0;            ///< peak resident set
+  double wakeups = 0;            ///< voluntary context switches: each wait that woke
   double guard_ms = 0;           ///< from "+++" to the first line, on the module's side
   std::vector<double> pacing_ms; ///< between the starts of the following lines
   double floor_ms = 0; ///< the least time the line and the module need for what was exchanged

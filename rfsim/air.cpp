@@ -62,12 +62,12 @@ void Air::forget_before(Time now) {
     taken_.erase(taken_.begin());
 }
 
-Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, int min_be, int retries) {
+Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, const Mac& mac) {
   const nanoseconds frame = air_time(payload);
   Time at = ready;
   int noise = 0;
-  for (int attempt = 1; attempt <= 1 + retries; ++attempt) {
-    int be = std::clamp(min_be, 0, max_be);
+  for (int attempt = 1; attempt <= 1 + mac.retries; ++attempt) {
+    int be = std::clamp(mac.min_be, 0, max_be);
     for (int failed_checks = 0;;) {
       const long long slots = (1LL << be) - 1;
       at += backoff_period * std::uniform_int_distribution<long long>(0, slots)(random_);
@@ -95,7 +95,7 @@ Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, int min_be, 
     take(start, frame);
     at = start + frame + acknowledgement_wait;
   }
-  return {Outcome::not_acknowledged, at, at, 1 + retries, noise};
+  return {Outcome::not_acknowledged, at, at, 1 + mac.retries, noise};
 }
 
 Time Air::broadcast(Time ready, std::size_t payload) {

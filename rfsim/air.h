@@ -29,6 +29,11 @@ class Air {
 public:
   Air(std::uint64_t seed, int loss_percent);
 
+  /// How a sender's MAC tries: the backoff exponent it starts with (RN), and its retries.
+  struct Mac {
+    int min_be;
+    int retries;
+  };
   enum class Outcome { delivered, not_acknowledged, channel_busy };
   struct Sent {
     Outcome outcome;
@@ -39,9 +44,8 @@ public:
   };
   /// Sends a unicast frame of `payload` bytes that is ready at `ready`, as a sender's radio
   /// does: for each try the backoffs and clear-channel checks, the frame and, when `heard` and
-  /// the noise spares both, its acknowledgement. `min_be` is the sender's RN, `retries` its
-  /// MAC retries (3 plus RR).
-  Sent unicast(Time ready, std::size_t payload, bool heard, int min_be, int retries);
+  /// the noise spares it, its acknowledgement; the retries are 3 plus the sender's RR.
+  Sent unicast(Time ready, std::size_t payload, bool heard, const Mac& mac);
   /// A broadcast: one transmission, no acknowledgement. Returns when it has been sent.
   Time broadcast(Time ready, std::size_t payload);
   /// Whether the noise spares one frame.

@@ -225,7 +225,11 @@ std::vector<RemoteNode> Network::discover(std::string_view wanted, const Radio& 
 std::vector<Reply> Network::remote_command(std::string_view data, Time at, const Radio& radio) {
   RemoteRequest remote;
   if (!read_remote_command(data, remote)) return {};
-  const auto& [id, address, apply, letters, request] = remote;
+  const char id = remote.id;
+  const Address& address = remote.address;
+  const bool apply = remote.apply;
+  const std::string& letters = remote.letters;
+  const Request& request = remote.request;
   std::vector<Reply> replies;
   bool answered = false;
   for (Node& each : nodes_) {
@@ -389,7 +393,7 @@ Network::Unicast Network::unicast(const Outgoing& frame, const Address& address,
   Node* target = addressee(address, frame.radio);
   const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
   const Unicast sent{
-      air_.unicast(start, payload, heard, frame.radio.rn, mac_retries + frame.radio.rr), target};
+      air_.unicast(start, payload, heard, {frame.radio.rn, mac_retries + frame.radio.rr}), target};
   radio_done(sent.done, frame.size);
   if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
   return sent;
@@ -401,7 +405,11 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     radio_done(start, frame.size);
     return;
   }
-  const auto& [id, address, apply, letters, request] = remote;
+  const char id = remote.id;
+  const Address& address = remote.address;
+  const bool apply = remote.apply;
+  const std::string& letters = remote.letters;
+  const Request& request = remote.request;
   const std::size_t payload = command_overhead + 2 + request.parameter.size();
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
@@ -529,7 +537,7 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
 void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
   const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
   const Air::Sent sent =
-      air_.unicast(ready, waiting.payload, true, sender.min_be(), sender.retries());
+      air_.unicast(ready, waiting.payload, true, {sender.min_be(), sender.retries()});
   const std::string what =
       (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {

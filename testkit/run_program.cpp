@@ -122,6 +122,8 @@ RunResult Running::finish() {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   result.max_rss_kib = usage.ru_maxrss;
+  result.wakeups = usage.ru_nvcsw;
+  result.preemptions = usage.ru_nivcsw;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.out = read_back(out_);

@@ -27,6 +27,8 @@ struct RunResult {
   double seconds = 0;
   double cpu_seconds = 0; // user + system, with the children it waited for
   long max_rss_kib = 0;   // peak resident set of it and its children
+  long wakeups = 0;       // voluntary context switches: each time it waited and was woken
+  long preemptions = 0;   // involuntary context switches
   bool timed_out = false;
 };
 

@@ -2,9 +2,6 @@
 // One run of the tools' core against rfsim's module, in memory on a simulated clock: what a
 // tool's main does between opening the line and its exit, deterministic and in microseconds.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +10,7 @@
 #include "rfsim/module.h"
 #include "run/run_state.h"
 #include "run/signals.h"
+#include "testkit/memory_transcript.h"
 #include "testkit/sim_line.h"
 #include "tool/run.h"
 
@@ -21,30 +19,14 @@ namespace test {
 /// Where the simulated clock starts: the module has been powered up for a while.
 inline const Time sim_start = Time{} + std::chrono::hours(1);
 
-/// The in-memory transcript of a simulated run.
-class MemoryTranscript {
-public:
-  MemoryTranscript() : fd_(memfd_create("transcript", MFD_CLOEXEC)) {}
-  ~MemoryTranscript() { close(fd_); }
-  MemoryTranscript(const MemoryTranscript&) = delete;
-  MemoryTranscript& operator=(const MemoryTranscript&) = delete;
-  int fd() const { return fd_; }
-  std::string text() const {
-    std::string text(static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)), '\0');
-    if (pread(fd_, text.data(), text.size(), 0) < 0) text.clear();
-    return text;
-  }
-
-private:
-  int fd_;
-};
-
 /// How the simulated line starts.
 struct SimSetup {
   speed_t speed = B9600;
   /// How long the module has been powered up when the run starts: its radio traffic, every
   /// remote_every from its power-up, comes that much sooner.
   std::chrono::milliseconds powered_for{0};
+  /// Where the transcript goes; -1: to memory, for `transcript`.
+  int transcript_fd = -1;
 };
 
 /// The module and the simulated clock, which may outlive a run: runs one after another.
@@ -63,11 +45,11 @@ struct SimRun {
   SimRun(const rfsim::Settings& settings, const RunOptions& run_options, const SimSetup& setup = {})
       : own_world(std::make_unique<SimWorld>(settings, setup.powered_for)), world(*own_world),
         module(world.module), clock(world.clock), options(run_options) {
-    open(setup.speed);
+    open(setup.speed, setup.transcript_fd);
   }
   SimRun(SimWorld& shared, const RunOptions& run_options, speed_t speed = B9600)
       : world(shared), module(world.module), clock(world.clock), options(run_options) {
-    open(speed);
+    open(speed, -1);
   }
 
   /// Runs `lines` as run_tool() does.
@@ -103,13 +85,14 @@ struct SimRun {
   std::unique_ptr<::Run> run;
 
 private:
-  void open(speed_t speed) {
+  void open(speed_t speed, int transcript_fd) {
     started = clock.now();
     link.path = "/dev/ttySIM";
     link.speed = speed;
     link.kind = options.protocol->binary_input ? LineKind::binary : LineKind::text;
     line = std::make_unique<SimLine>(module, clock, link);
-    run = std::make_unique<::Run>(link, options, clock, *line, transcript.fd());
+    run = std::make_unique<::Run>(link, options, clock, *line,
+                                  transcript_fd >= 0 ? transcript_fd : transcript.fd());
   }
 };
 

@@ -99,13 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 
 TEST(Interrupted, ASecondSignalEndsTheToolAtOnce) {
   Emulator module;
-  // Ending at once leaves the threads unjoined, which ThreadSanitizer's runtime reports; and it
-  // sleeps a second at exit unless told not to. The first entry of a name wins, and the last
-  // option within it: the test's other options stay.
+  // ThreadSanitizer's runtime sleeps a second at exit unless told not to. The first entry of a
+  // name wins, and the last option within it: the test's other options stay.
   const char* tsan = std::getenv("TSAN_OPTIONS");
   test::RunOptions options;
-  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") +
-                 ":atexit_sleep_ms=0:report_thread_leaks=0"};
+  options.env = {"TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=0"};
   const termios found = test::settings_of(module.port());
   test::Running running({RFQUERY_PATH, module.port(), "3"}, options);
   ASSERT_TRUE(wire_shows(module, "+++"));

@@ -181,7 +181,9 @@ class LowLatency : public testing::TestWithParam<LatencyCase> {};
 
 TEST_P(LowLatency, IsAskedForTheRunAndPutBack) {
   Emulator module;
-  const std::string log = testing::TempDir() + "low_latency_" + GetParam().name;
+  // The machine may run another copy of the suite: the log is this process's own.
+  const std::string log =
+      testing::TempDir() + "low_latency_" + std::to_string(getpid()) + "_" + GetParam().name;
   std::remove(log.c_str());
   test::RunOptions options;
   options.env = refusing_driver("SHIM_SERIAL_LOG=" + log);

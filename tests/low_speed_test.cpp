@@ -55,7 +55,7 @@ TEST(At1200, RfsendUnderWaitTakesADiscoveryWhole) {
                      "\"ni\":\"NODE2\"}]},{\"order\":\"atid\",\"reply\":\"3332\"}]\n");
 }
 
-// Fixed delays keep their timing at any speed: the writer queues each line and goes on, so
+// Fixed delays keep their timing at any speed: the run queues each line and goes on, so
 // the answers show late, but every line still reaches the module whole and in order.
 // Twenty records that outlast NT at 1200 bit/s: on the simulated clock (sim_run_test.cpp).
 

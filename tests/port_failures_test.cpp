@@ -35,7 +35,8 @@ const std::string speeds_allowed =
     " - allowed speed_mode values: 0->1200 1->2400 2->4800 3->9600 4->19200 5->38400 "
     "6->57600 7->115200\n";
 
-const std::string plain_file = testing::TempDir() + "rfquery-plain-file";
+const std::string plain_file =
+    testing::TempDir() + "rfquery-plain-file-" + std::to_string(getpid());
 
 class RfqueryRefuses : public testing::TestWithParam<test::Refusal> {};
 

@@ -334,12 +334,12 @@ TEST(RunStart, NoDescriptorForTheStopSignalIsOneLineOnStandardErrorAnd255) {
   EXPECT_EQ(module.wire(), "");
 }
 
-TEST(RunStart, TheThreadsFitInALittleAddressSpace) {
+TEST(RunStart, ARunFitsInALittleAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
 #endif
   Emulator module;
-  // With the default 8 MiB stacks the two threads alone would take 16 MiB.
+  // One thread, the main one: threads of the default 8 MiB stacks would not fit.
   const test::RunResult run = run_program(test::through_shell(
       "ulimit -s 8192; ulimit -v 12288", {RFQUERY_PATH, "--wait", module.port(), "3"}));
   EXPECT_EQ(run.status, 0) << run.out;

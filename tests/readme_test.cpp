@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -152,14 +151,32 @@ bool is_crontab_entry(const std::string& line) {
          (std::isdigit(static_cast<unsigned char>(line[0])) != 0 || line[0] == '*');
 }
 
+// Whether `command` names a tool bare: its name, not after a '/' or inside a longer word.
+bool names_a_tool_bare(const std::string& command) {
+  const auto word_part = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  };
+  for (const char* tool : {"rfquery", "rfconfig", "rfsend", "rfsim", "rfnet"}) {
+    const std::string name = tool;
+    for (std::size_t at = command.find(name); at != std::string::npos;
+         at = command.find(name, at + 1)) {
+      const bool starts = at == 0 || (command[at - 1] != '/' && !word_part(command[at - 1]));
+      const std::size_t end = at + name.size();
+      const bool ends = end == command.size() || !word_part(command[end]);
+      if (starts && ends) return true;
+    }
+  }
+  return false;
+}
+
 // The commands of the README's shell blocks name the tools one way, as the demo built them:
 // a reader copies them from one section to the next. A crontab entry names the installed ones.
+// (No std::regex: GCC warns inside it under the sanitizers.)
 TEST(Readme, ShellBlocksNameTheToolsAsTheDemoBuiltThem) {
-  const std::regex tool("(^|[^/a-z_-])(rfquery|rfconfig|rfsend|rfsim|rfnet)\\b");
   for (const auto& [heading, line] : shell_lines(file_text(README_PATH))) {
     const std::string command = line.substr(0, line.find("  #"));
     if (is_crontab_entry(command)) continue;
-    EXPECT_FALSE(std::regex_search(command, tool))
+    EXPECT_FALSE(names_a_tool_bare(command))
         << heading << ": a tool not named as build/demo/bin/NAME in\n"
         << line;
   }

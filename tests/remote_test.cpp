@@ -3,6 +3,7 @@
 // whole network in one run (--remote all).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -306,7 +307,8 @@ TEST(RemoteProfiles, SaveLoadAndCheckAModuleOverTheAir) {
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_NE(saved.out.find("\"sl\": \"40B00002\""), std::string::npos) << saved.out;
   EXPECT_NE(saved.out.find("\"ni\": \"NODE2\""), std::string::npos) << saved.out;
-  const std::string profile = testing::TempDir() + "remote_profile.json";
+  const std::string profile =
+      testing::TempDir() + "remote_profile_" + std::to_string(getpid()) + ".json";
   if (FILE* file = std::fopen(profile.c_str(), "w")) {
     std::fputs("{\"format\":\"rftools-profile\",\"version\":1,\"identity\":{\"hv\":\"1744\"},"
                "\"parameters\":{\"ni\":\"roof\",\"pl\":\"2\"}}",
@@ -329,7 +331,7 @@ TEST(RemoteProfiles, SaveEveryNodeIntoAFolderByAddress) {
   settings.bd = 7;
   settings.unreachable = {2};
   Emulator module(settings);
-  const std::string folder = testing::TempDir() + "every_node_profiles";
+  const std::string folder = testing::TempDir() + "every_node_profiles_" + std::to_string(getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
   const test::RunResult run =
@@ -383,7 +385,7 @@ namespace {
 // A run that a signal stopped, or a node that did not answer every read, leaves the old
 // profiles as they were.
 TEST(RemoteProfiles, AStoppedRunLeavesTheSavedProfilesAsTheyWere) {
-  const std::string folder = testing::TempDir() + "kept_profiles";
+  const std::string folder = testing::TempDir() + "kept_profiles_" + std::to_string(getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
   {

@@ -147,7 +147,7 @@ TEST(Rfquery, ALineLostMidRunEndsWithStatus255WithoutSpinning) {
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "+++\nLost the serial port " + module.port() + " - the device hung up\n");
   EXPECT_LT(run.cpu_seconds, 0.3);
-  EXPECT_LT(run.seconds, 2.0) << "the writer's guard time should be cut short";
+  EXPECT_LT(run.seconds, 2.0) << "the run's guard time should be cut short";
 }
 
 } // namespace

@@ -46,7 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
                    return s.bd == 3 && s.wire_time && s.remote_data.empty() && s.nodes == 0 &&
                           s.ap == 0 && !o.help && !o.version && o.link.empty() && o.log.empty() &&
                           s.radio_delay == 30ms && s.unreachable.empty() &&
-                          s.adapter_latency == 0ms && !o.daemon;
+                          s.adapter_latency == 0ms && !o.daemon && s.seed == 1 &&
+                          s.radio_loss_percent == 0 && s.receive_buffer == 202;
+                 }},
+        Accepted{"Limits",
+                 {"--radio-loss", "100", "--seed=4294967295", "--receive-buffer", "0"},
+                 [](const rfsim::Options& o) {
+                   const rfsim::Settings& s = o.settings;
+                   return s.radio_loss_percent == 100 && s.seed == 4294967295U &&
+                          s.receive_buffer == 0;
                  }},
         Accepted{"Network",
                  {"--unreachable=5,1,5", "--nodes", "5", "--radio-delay", "5"},
@@ -133,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--nodes", "1001"},
                 "--nodes takes a number of nodes from 0 to 1000, not '1001'"},
         Refused{"Ap", {"--ap", "3"}, "--ap takes an API mode from 0 to 2, not '3'"},
+        Refused{"RadioLoss",
+                {"--radio-loss", "101"},
+                "--radio-loss takes a share of frames lost from 0 to 100 (percent), not '101'"},
+        Refused{"RadioLossFraction",
+                {"--radio-loss=2.5"},
+                "--radio-loss takes a share of frames lost from 0 to 100 (percent), not '2.5'"},
+        Refused{"Seed", {"--seed", "-1"}, "--seed takes a number from 0 to 4294967295, not '-1'"},
+        Refused{"ReceiveBuffer",
+                {"--receive-buffer", "65537"},
+                "--receive-buffer takes a buffer size from 0 to 65536 bytes (0: no limit), not "
+                "'65537'"},
         Refused{
             "Every", {"--remote-data=x", "--every", "0"}, "--every takes 1 to 600000 ms, not '0'"},
         Refused{"EveryAlone", {"--every", "10"}, "--every needs --remote-data"},

@@ -109,7 +109,7 @@ TEST(StaleBytes, FixedDelayRunsStillShowWhatWasWaiting) {
   test::StandIn module(play);
   const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"});
   EXPECT_EQ(run.status, 0);
-  // The reader shows them as the writer starts: the echo of "+++" may fall among them.
+  // They show as the run starts: the echo of "+++" may fall among them.
   std::string waiting_shown = run.err;
   const std::size_t echo = waiting_shown.find("+++\n");
   ASSERT_NE(echo, std::string::npos) << run.err;
@@ -278,7 +278,7 @@ TEST_P(UnwritableOutput, EndsWith255AfterLeavingCommandMode) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, UnwritableOutput,
     testing::Values(OutputCase{"DeviceFull", ">/dev/full", "No space left on device"},
-                    // The reader is gone long before the JSON comes.
+                    // The run is over long before the JSON comes.
                     OutputCase{"ClosedPipe", "| true; exit ${PIPESTATUS[0]}", "Broken pipe"}),
     test::ByName());
 

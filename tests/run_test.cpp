@@ -19,38 +19,15 @@
 #include "run/signals.h"
 #include "support/emulator.h"
 #include "support/full_pipe.h"
+#include "support/read_lines.h"
+#include "testkit/memory_transcript.h"
 #include "tool/run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using test::Emulator;
-
-// A transcript the test reads back.
-class Transcript {
-public:
-  Transcript() : fd_(memfd_create("transcript", MFD_CLOEXEC)) {}
-  ~Transcript() { close(fd_); }
-  Transcript(const Transcript&) = delete;
-  Transcript& operator=(const Transcript&) = delete;
-  int fd() const { return fd_; }
-  std::string text() const {
-    std::string text(static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)), '\0');
-    if (pread(fd_, text.data(), text.size(), 0) < 0) text.clear();
-    return text;
-  }
-
-private:
-  int fd_;
-};
-
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters)
-    lines.push_back(
-        {make_request(parameter, {}, Effect::at_the_end), "at" + parameter + ":", parameter, {}});
-  return lines;
-}
+using test::reads;
 
 std::vector<std::string> values(const RunResult& result) {
   std::vector<std::string> texts;
@@ -120,7 +97,7 @@ struct OneRun {
         run(line.link, options, transcript.fd()) {}
   RunOptions options;
   OpenLine line;
-  Transcript transcript;
+  test::MemoryTranscript transcript;
   ::Run run;
 };
 

@@ -16,22 +16,14 @@
 #include "command_mode/command_mode.h"
 #include "line/speeds.h"
 #include "support/expected_transcripts.h"
+#include "support/read_lines.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
 namespace {
 
+using test::reads;
 using test::SimRun;
-
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target = {}) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, Effect::at_the_end);
-    read.target = target;
-    lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
-  }
-  return lines;
-}
 
 // An order as rfsend sends it: the user's own text, read as the module reads it.
 ToolLine order(const std::string& text) {

@@ -14,23 +14,15 @@
 #include "api/api_mode.h"
 #include "base/exit_status.h"
 #include "command_mode/command_mode.h"
+#include "support/read_lines.h"
 #include "testkit/sim_run.h"
 #include "tool/every_node.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using test::reads;
 using test::SimRun;
-
-std::vector<ToolLine> reads(const std::vector<std::string>& parameters, const Target& target = {}) {
-  std::vector<ToolLine> lines;
-  for (const std::string& parameter : parameters) {
-    Request read = make_request(parameter, {}, Effect::at_the_end);
-    read.target = target;
-    lines.push_back({std::move(read), "at" + parameter + ":", parameter, {}});
-  }
-  return lines;
-}
 
 const std::vector<std::string> nine = {"id", "my", "bd", "sl", "sh", "ch", "ni", "ee", "pl"};
 const std::vector<std::string> factory_values = {"3332", "0", "3", "4086D1E5", "13A200",
@@ -162,6 +154,32 @@ TEST(TimeSweep, AStopAtEveryMillisecondLeavesCommandMode) {
       }
     }
   }
+}
+
+// A stop at every 10 ms of a --remote all run, its discovery and the nodes' reads: the run
+// ends there, and sends nothing after it.
+TEST(TimeSweep, AStopAtEveryMomentOfRemoteAllEndsTheRunThere) {
+  rfsim::Settings settings = module_of(api_kind);
+  settings.nodes = 3;
+  int stopped_runs = 0;
+  for (long at = 0; at <= 3000; at += 10) {
+    SimRun sim(settings, options_of(api_kind));
+    sim.stop_at_ms(at);
+    const RunResult result =
+        sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
+                    return reads({"my", "ni"}, target);
+                  }));
+    const std::string where = "stop at " + std::to_string(at) + " ms:\n" + sim.transcript.text();
+    bool stopped = false;
+    for (const Answer& answer : result.answers)
+      stopped = stopped || answer.status == AnswerStatus::stopped;
+    if (!stopped) continue; // the run was over by then
+    ++stopped_runs;
+    for (const rfsim::Chunk& chunk : sim.line->chunks())
+      EXPECT_LE(sim.ms_since_start(chunk.at), static_cast<double>(at)) << where;
+    EXPECT_LE(sim.elapsed_ms(), static_cast<double>(at) + 1) << where;
+  }
+  EXPECT_GT(stopped_runs, 250) << "the stops come during the run";
 }
 
 // Answers late by every amount up to the timeout are the answers; later ones are silence.

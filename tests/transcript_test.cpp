@@ -9,8 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "command_mode/command_mode.h"
+#include "run/run_loop.h"
 #include "run/transcript.h"
 #include "support/full_pipe.h"
+#include "testkit/sim_run.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
     terminal = std::thread([&] { text = err.read_to_end(); });
     EXPECT_TRUE(write_while_behind(transcript, std::chrono::seconds(10)));
     show(transcript, "after the gap\n");
-    end_transcript(transcript);
+    EXPECT_TRUE(write_while_behind(transcript, std::chrono::seconds(10)));
   }
   terminal.join();
   std::string expected;
@@ -64,19 +67,21 @@ TEST(TranscriptQueue, WhatDoesNotFitIsLeftOutWithOneLineInItsPlace) {
   EXPECT_EQ(text, expected);
 }
 
-// Nothing is taken until the end: the end waits its bound and no more, and the line about
-// what was lost goes where there is room for it.
+// Nothing is taken until the end: the end waits its bound on the run's clock and no more, and
+// the line about what was lost goes where there is room for it.
 TEST(TranscriptQueue, TheEndWaitsForATerminalThatTakesNothingOnlySoLong) {
   FullPipe err;
   ASSERT_TRUE(err.full());
-  Transcript transcript(err.write_end());
-  show(transcript, "+++\n");
-  show(transcript, "OK");
-  const auto ending = Clock::now();
-  end_transcript(transcript);
-  const double took = std::chrono::duration<double>(Clock::now() - ending).count();
-  EXPECT_GE(took, 0.9 * std::chrono::duration<double>(transcript_end_wait).count());
-  EXPECT_LT(took, 5.0);
+  RunOptions options;
+  options.protocol = &command_mode_protocol;
+  test::SimRun sim({}, options, {B9600, {}, err.write_end()});
+  show(sim.run->transcript, "+++\n");
+  show(sim.run->transcript, "OK");
+  const double ending = sim.elapsed_ms();
+  finish_transcript(*sim.run);
+  const double bound = std::chrono::duration<double, std::milli>(transcript_end_wait).count();
+  EXPECT_EQ(sim.elapsed_ms() - ending, bound);
+  EXPECT_LT(transcript_waiting_fd(sim.run->transcript), 0) << "what waited is dropped";
 }
 
 } // namespace

@@ -27,7 +27,7 @@ AnswerStatus status_of(std::uint8_t status) {
 }
 
 ApiBytes request_frame(const Run& run, const FrameRequest& request, std::uint8_t frame_id) {
-  const bool at_once = request.applies == Applies::at_once;
+  const bool at_once = request.applies == Effect::at_once;
   const Target& target = request.target;
   if (!target.remote) {
     return api_at_command(at_once ? frame_at_command : frame_at_queued, frame_id, request.command,

@@ -14,24 +14,20 @@
 struct Run;
 struct ToolLine;
 
-/// Whether a request's setting takes effect at once (and applies what waits), or waits queued
-/// for the others and an AC.
-enum class Applies { queued, at_once };
-
 /// Whether a setting the module took waits for an AC: its echo then says " (queued)".
 enum class SettingWaits { no, yes };
 
 /// One request as a frame carries it.
 struct FrameRequest {
   Target target;
-  Applies applies = Applies::queued;
-  std::string command; ///< upper case
+  Effect applies = Effect::at_the_end; ///< at once applies what waits too; else queued for AC
+  std::string command;                 ///< upper case
   std::span<const std::uint8_t> parameter = {};
 };
 
 /// A read of `command` from the module on the line, queued: it applies nothing that waits.
 inline FrameRequest local_read(std::string command) {
-  return {Target{}, Applies::queued, std::move(command), {}};
+  return {Target{}, Effect::at_the_end, std::move(command), {}};
 }
 
 /// A request in flight: what its response must carry.

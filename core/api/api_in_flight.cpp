@@ -77,16 +77,15 @@ private:
         continue;
       }
       const std::string command = command_letters(request.letters);
-      Flight flight{i, q, {}, after_ms(run_.clock.now(), run_.options.answer_timeout_ms), 0};
       const ApiBytes parameter = parameter_bytes(command, request.parameter);
-      const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+      const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
                                command, parameter};
-      if (!send_request_frame(run_, frame, flight.sent, FrameStart::keep_answers)) {
-        return;
-      }
+      InFlight sent;
+      if (!send_request_frame(run_, frame, sent, FrameStart::keep_answers)) return;
       show_node(q);
-      flight.mark = show_sent(run_, lines_[i]);
-      flights_.push_back(std::move(flight));
+      const std::uint64_t mark = show_sent(run_, lines_[i]);
+      flights_.push_back({i, q, std::move(sent),
+                          after_ms(run_.clock.now(), run_.options.answer_timeout_ms), mark});
       return;
     }
   }

@@ -83,7 +83,7 @@ bool remote_heard(Run& run) {
 // After `frame` went out: a setting that waits is queued on its module, and one that applies
 // applies what waits there. Returns whether the request is a setting that waits.
 bool note_queue(Run& run, const FrameRequest& frame) {
-  const bool apply = frame.applies == Applies::at_once;
+  const bool apply = frame.applies == Effect::at_once;
   const bool sets = !apply && !frame.parameter.empty();
   if (sets) {
     api_of(run).queued_pending = true;
@@ -122,7 +122,7 @@ Answer send_api_command(Run& run, const ToolLine& line) {
                                                                  : run.options.answer_timeout_ms;
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
-  const FrameRequest frame{request.target, request.apply ? Applies::at_once : Applies::queued,
+  const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
                            command, parameter};
   std::uint64_t mark = 0;
   if (!exchange_shown(run, line, frame, timeout, answer, mark)) {
@@ -157,7 +157,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
     shown.request.target = target;
     Answer answer;
     std::uint64_t mark = 0;
-    const bool answered = exchange_shown(run, shown, {target, Applies::at_once, "AC", {}},
+    const bool answered = exchange_shown(run, shown, {target, Effect::at_once, "AC", {}},
                                          run.options.answer_timeout_ms, answer, mark);
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;

@@ -193,8 +193,7 @@ void set_line_options(termios& settings, speed_t line_speed, LineKind kind) {
     const FlagRule& rule = rule_for(line_rule, kind);
     settings.*rule.word = (settings.*rule.word & ~rule.cleared) | rule.set;
   }
-  // One byte at a time, no timer: the reader's poll() wakes for each byte, whatever VMIN the
-  // last program left.
+  // No timer: the run's poll() wakes for the first byte, whatever VMIN the last program left.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
@@ -209,7 +208,7 @@ bool open_serial_link(SerialLink& link, std::string& error) {
   // Standard input, output and error first, so that the port cannot take their numbers.
   if (!open_std_descriptors()) return give_up(link, error, open_failure(path, errno));
   // Non-blocking for good: a blocking write() waits in the kernel until every byte is queued,
-  // past any deadline. The reader waits in poll().
+  // past any deadline. The run waits in poll().
   link.port_fd = open_port(link.path);
   if (link.port_fd < 0) return give_up(link, error, open_failure(path, errno));
   if (tcgetattr(link.port_fd, &link.found_settings) != 0) {

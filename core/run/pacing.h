@@ -20,6 +20,10 @@ struct Pacing {
   void (*before_line)(Run& run);
   /// Right before "+++": what came before is no part of its "OK".
   void (*before_plus)(Run& run);
+  /// After a chunk came, how long the loop lets more of the module's bytes gather on the line
+  /// before it reads again: a fixed-delay run, which waits for no answer, then wakes once or
+  /// twice for an answer instead of once for each byte. 0: each chunk as it comes.
+  long gather_ms;
   /// After the session closed, how long from the last write the line is still looked at for
   /// a hang-up before the run ends.
   long hang_up_look_ms;

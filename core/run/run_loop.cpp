@@ -71,11 +71,14 @@ bool run_until(Run& run, Time deadline, const std::function<bool()>& done) {
       take_waiting(run);
       return done && !stop_requested(run.stop) && done();
     }
+    // Bytes that came a moment ago are followed by more: they gather while the loop waits.
+    const Time gathered = after_ms(run.input.last_byte, run.pacing.gather_ms);
+    const bool gathering = gathered > now;
     Watch watch;
-    watch.line = LineWatch::input;
+    watch.line = gathering ? LineWatch::none : LineWatch::input;
     watch.stop_fd = run.stop.read_end;
     watch.terminal_fd = transcript_waiting_fd(run.transcript);
-    watch.deadline = std::min(deadline, quiet);
+    watch.deadline = std::min({deadline, quiet, gathering ? gathered : Time::max()});
     serve(run, run.line.wait(watch));
   }
 }

@@ -137,16 +137,3 @@ void drop_transcript_rest(Transcript& transcript) {
   transcript.waiting.clear();
   transcript.left_out = 0;
 }
-
-void end_transcript(Transcript& transcript) {
-  const auto end_by = std::chrono::steady_clock::now() + transcript_end_wait;
-  for (write_transcript(transcript); pending(transcript); write_transcript(transcript)) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(end_by - std::chrono::steady_clock::now())
-            .count();
-    if (left <= 0) break;
-    pollfd room{transcript.out, POLLOUT, 0};
-    poll(&room, 1, static_cast<int>(left));
-  }
-  drop_transcript_rest(transcript);
-}

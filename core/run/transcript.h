@@ -58,6 +58,3 @@ void write_transcript(Transcript& transcript);
 /// The end of the transcript once its run has had its wait for the terminal: what still waits
 /// is lost, and the line that says so reaches the terminal if it has room for it now.
 void drop_transcript_rest(Transcript& transcript);
-/// The end of a transcript that no run's loop serves: lets the terminal take what waits, for
-/// at most transcript_end_wait, then drop_transcript_rest().
-void end_transcript(Transcript& transcript);

@@ -22,9 +22,9 @@ inline const std::string speed_hint =
 /// rfquery's transcript when nothing answers: its own echoes, run together.
 inline const std::string silent_transcript = "+++\natid:atmy:atbd:atsl:atsh:atch:atni:atee:atpl:";
 
-/// The writer raises the stop flag right after "atcn": the reader then shows at most the byte
-/// it was reading, and, where the writer was slow to raise it, the answer to "atcn" may come
-/// first. So the transcript may end in any beginning of that answer.
+/// A run that shows no "atcn" reads no more after it, but what came before its last read may
+/// be the beginning of the answer to "atcn". So the transcript may end in any beginning of
+/// that answer.
 inline ::testing::AssertionResult transcript_is(const std::string& actual,
                                                 const std::string& expected,
                                                 const std::string& answer_to_atcn = "OK\n") {
