@@ -200,6 +200,32 @@ std::string without_status_lines(std::string shown) {
   return shown;
 }
 
+// What a --remote all transcript says, whatever order the nodes answered in: its lines up to
+// the first node's heading and its last line as shown, and each answer with the heading it
+// stands under, in order of the heading. Empty when the status lines left it empty.
+std::string nodes_answers(const std::string& transcript) {
+  const std::size_t nodes_start = transcript.find("\nNode ");
+  if (nodes_start == std::string::npos) return {};
+  std::string heading;
+  std::vector<std::string> answers;
+  std::size_t at = nodes_start + 1;
+  for (std::size_t end = transcript.find('\n', at); end != std::string::npos;
+       at = end + 1, end = transcript.find('\n', at)) {
+    const std::string line = transcript.substr(at, end - at);
+    if (line.starts_with("Node ")) {
+      heading = line;
+    } else if (!line.ends_with(":") && end + 1 < transcript.size()) {
+      answers.push_back(heading + " " + line); // an echo without its answer is left out
+    }
+  }
+  std::sort(answers.begin(), answers.end());
+  const std::size_t last = transcript.rfind('\n', transcript.size() - 2);
+  std::string said = transcript.substr(0, nodes_start + 1);
+  for (const std::string& answer : answers)
+    said += answer + "\n";
+  return said + transcript.substr(last + 1);
+}
+
 // On a terminal a status line says how far the discovery and the reads have come, always over
 // a line of its own, and is gone at the end; in a pipe the transcript is as ever.
 TEST(ManyNodes, AStatusLineOnATerminalOnlyClearedAtTheEnd) {
@@ -219,7 +245,8 @@ TEST(ManyNodes, AStatusLineOnATerminalOnlyClearedAtTheEnd) {
   const std::string shown = terminal.text();
   EXPECT_EQ(run.status, 0) << shown;
   EXPECT_NE(shown.find("\rdiscovery: "), std::string::npos) << shown;
-  EXPECT_EQ(without_status_lines(shown), pipe_run.err) << shown;
+  // The nodes' lines go in the order their answers came, which varies from run to run.
+  EXPECT_EQ(nodes_answers(without_status_lines(shown)), nodes_answers(pipe_run.err)) << shown;
 }
 
 } // namespace

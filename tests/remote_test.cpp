@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/emulator.h"
@@ -152,6 +157,56 @@ TEST(RemoteAddress, WhatIsNoModulesAddressIsAUsageError) {
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
 }
 
+// What a program writes on its standard error, read as it comes: when each piece first showed.
+struct SeenOnStderr {
+  std::string text;
+  double seconds_to(const std::string& piece) const {
+    const std::size_t at = text.find(piece);
+    if (at == std::string::npos) return -1;
+    for (const auto& [end, seconds] : arrivals)
+      if (end >= at + piece.size()) return seconds;
+    return -1;
+  }
+  std::vector<std::pair<std::size_t, double>> arrivals; // where the text ended, and when
+};
+
+SeenOnStderr stderr_as_it_comes(const std::vector<std::string>& argv, test::RunResult& run) {
+  int err[2];
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  test::RunOptions options;
+  options.err_fd = err[1];
+  const auto start = std::chrono::steady_clock::now();
+  test::Running running(argv, options);
+  close(err[1]);
+  SeenOnStderr seen;
+  char buffer[4096];
+  for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) {
+    seen.text.append(buffer, static_cast<std::size_t>(got));
+    seen.arrivals.emplace_back(
+        seen.text.size(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  close(err[0]);
+  run = running.finish();
+  return seen;
+}
+
+// A discovery's order shows when it goes, not with its records NT (2.5 s) later.
+TEST(RemoteApiTranscript, RfsendShowsAtndWhenItIsSentNotWithItsAnswer) {
+  Emulator module(network(1, 2));
+  test::RunResult run;
+  const SeenOnStderr seen =
+      stderr_as_it_comes({RFSEND_PATH, "--api", module.port(), "3", "atnd"}, run);
+  EXPECT_EQ(run.status, 0) << seen.text;
+  const double sent = seen.seconds_to("atnd\r\n");
+  const double answered = seen.seconds_to("NODE1");
+  ASSERT_GE(sent, 0) << seen.text;
+  ASSERT_GE(answered, 0) << seen.text;
+  EXPECT_GT(answered - sent, 1.0) << "atnd at " << sent << " s, its records at " << answered
+                                  << " s:\n"
+                                  << seen.text;
+}
+
 // A whole network: a discovery, then every node's reads with the nodes' requests in flight at
 // once; a node out of reach holds up none of the others.
 TEST(RemoteAll, ReadsEveryNodeTheDiscoveryFindsAndKeysTheJsonByAddress) {
@@ -165,12 +220,13 @@ TEST(RemoteAll, ReadsEveryNodeTheDiscoveryFindsAndKeysTheJsonByAddress) {
                             "\"ch\":null,\"ni\":null,\"ee\":null,\"pl\":null}";
   EXPECT_EQ(run.out, "{\"0013A20040B00001\":" + node_json(1) + ",\"0013A20040B00002\":" + nulls +
                          ",\"0013A20040B00003\":" + node_json(3) + "}\n");
-  const std::size_t first = run.err.find("Node 0013A20040B00001 \"NODE1\"\natid:3332\n");
-  const std::size_t second = run.err.find("Node 0013A20040B00002 \"NODE2\"\natid:\n");
-  const std::size_t third = run.err.find("Node 0013A20040B00003 \"NODE3\"\natid:3332\n");
-  EXPECT_TRUE(first != std::string::npos && first < second && second < third &&
-              third != std::string::npos)
-      << run.err;
+  // Each answer under its own node's heading, in the order the answers came.
+  for (const char* piece :
+       {"Node 0013A20040B00001 \"NODE1\"\natid:3332\n",
+        "Node 0013A20040B00002 \"NODE2\"\natid:\nNo answer from the remote module "
+        "0013A20040B00002 - the transmission failed\n",
+        "Node 0013A20040B00003 \"NODE3\"\natid:3332\n"})
+    EXPECT_NE(run.err.find(piece), std::string::npos) << piece << " in:\n" << run.err;
 }
 
 // The last line of a run over the network says how many nodes answered and names each that

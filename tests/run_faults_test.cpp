@@ -243,13 +243,15 @@ TEST(AutoSpeed, AShortTimeoutStillFindsTheModuleAtItsOwnSpeed) {
   expect_factory_json(run.out);
 }
 
-TEST(AutoSpeed, SaysWhichSpeedItTriesAfterTheFirst) {
+// Every try says its speed, the first too: the terminal is never blank while one waits.
+TEST(AutoSpeed, SaysWhichSpeedItTriesFromTheFirst) {
   rfsim::Settings settings;
   settings.bd = 7;
   Emulator module(settings);
   const test::RunResult run = run_program({RFSEND_PATH, module.port(), "auto", "atbd"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "+++\nTrying 115200 bit/s\n+++\nOK\nFound the module at 115200 bit/s "
+  EXPECT_EQ(run.err, "Trying 9600 bit/s\n+++\nTrying 115200 bit/s\n+++\nOK\n"
+                     "Found the module at 115200 bit/s "
                      "(speed_mode 7)\natbd\r\n7\natcn\nOK\n");
 }
 

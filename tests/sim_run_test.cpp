@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/api_mode.h"
@@ -105,6 +107,66 @@ TEST(SimRun, RemoteAllReadsEveryNode) {
   ASSERT_EQ(nodes.size(), 6U) << sim.transcript.text();
   EXPECT_EQ(answer_text(nodes[1]), "1");
   EXPECT_EQ(answer_text(nodes[5]), "3");
+}
+
+// The transcript as it stood every `step_ms` of the run, up to `until_ms`.
+struct Snapshots {
+  std::vector<std::pair<long, std::string>> taken;
+  /// When the transcript first held `text`, in ms from the start; -1: never.
+  long first_holding(const std::string& text) const {
+    for (const auto& [at, shown] : taken)
+      if (shown.find(text) != std::string::npos) return at;
+    return -1;
+  }
+};
+
+void take_snapshots(SimRun& sim, Snapshots& snapshots, long step_ms, long until_ms) {
+  for (long at = 0; at <= until_ms; at += step_ms) {
+    sim.line->at(sim.started + std::chrono::milliseconds(at), [&sim, &snapshots, at] {
+      snapshots.taken.emplace_back(at, sim.transcript.text());
+    });
+  }
+}
+
+// In API mode a request shows when it goes, as its echo does in command mode, and its answer
+// completes it when it comes: a discovery's "atnd" is on the transcript for all of NT.
+TEST(SimApiTranscript, ARequestShowsWhenItIsSentAndItsAnswerWhenItComes) {
+  SimRun sim(api_module(2), api_run());
+  Snapshots snapshots;
+  take_snapshots(sim, snapshots, 50, 4000);
+  const RunResult result = sim.lines(orders({"atnd", "atid"}));
+  EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
+  const long sent = snapshots.first_holding("atnd\r\n");
+  const long answered = snapshots.first_holding("NODE1");
+  EXPECT_GE(sent, 0) << sim.transcript.text();
+  EXPECT_LT(sent, 200) << "the discovery shows once its frame is out";
+  EXPECT_GE(answered, 2500) << "its records come when NT has passed";
+  EXPECT_EQ(sim.transcript.text().find("atnd\r\n"), sim.transcript.text().rfind("atnd\r\n"))
+      << "shown once:\n"
+      << sim.transcript.text();
+  EXPECT_NE(sim.transcript.text().find("NODE2\n\n\natid\r\n3332\n"), std::string::npos)
+      << sim.transcript.text();
+}
+
+// --remote all: each node's request shows under its heading when it goes, not when its answer
+// comes (the time sweep holds each answer to its node's heading).
+TEST(SimApiTranscript, RemoteAllShowsEachRequestWhenItGoesUnderItsNode) {
+  rfsim::Settings settings = api_module(3);
+  settings.node_radio_delays = {std::chrono::milliseconds(400), std::chrono::milliseconds(100),
+                                std::chrono::milliseconds(250)};
+  SimRun sim(settings, api_run());
+  Snapshots snapshots;
+  take_snapshots(sim, snapshots, 10, 8000);
+  const RunResult result =
+      sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
+                  return reads({"my", "ni"}, target);
+                }));
+  EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
+  const long asked = snapshots.first_holding("Node 0013A20040B00001 \"NODE1\"\natmy:");
+  const long answered = snapshots.first_holding("atmy:1\n");
+  EXPECT_GE(asked, 0) << sim.transcript.text();
+  EXPECT_GE(answered, asked + 300) << "node 1 answers after its radio delay:\n"
+                                   << sim.transcript.text();
 }
 
 RunOptions auto_speed_run() {

@@ -213,8 +213,30 @@ TEST(TimeSweep, AnswersLateByEveryAmountUpToTheTimeout) {
   }
 }
 
+// The node of each line of a --remote all transcript: the heading above it.
+void expect_each_answer_under_its_node(const std::string& transcript, int nodes) {
+  std::string node;
+  std::size_t at = 0;
+  int answered = 0;
+  for (std::size_t end = transcript.find('\n'); end != std::string::npos;
+       at = end + 1, end = transcript.find('\n', at)) {
+    const std::string line = transcript.substr(at, end - at);
+    if (line.rfind("Node 0013A20040B0000", 0) == 0) {
+      node = line.substr(20, line.find(' ', 5) - 20);
+    } else if (line.rfind("atmy:", 0) == 0 && line.size() > 5) {
+      EXPECT_EQ(line.substr(5), node) << "under the heading of node " << node << ":\n"
+                                      << transcript;
+      ++answered;
+    } else if (line.rfind("atni:", 0) == 0 && line.size() > 5) {
+      EXPECT_EQ(line.substr(5), "NODE" + node) << transcript;
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, 2 * nodes) << "every answer shown once:\n" << transcript;
+}
+
 // --remote all: the nodes answer in every order, and each answer goes to its own node's line,
-// shown in the order of the discovery.
+// shown under that node's heading whatever came between.
 TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
   std::vector<std::chrono::milliseconds> delays = {10ms, 45ms, 80ms, 115ms};
   do {
@@ -234,18 +256,12 @@ TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
     ASSERT_TRUE(result.groups) << where;
     const std::vector<Answer>& answers = result.groups->answers; // the discovery's is apart
     ASSERT_EQ(answers.size(), 8U) << where;
-    std::string expected = "Node 0013A20040B00001 \"NODE1\"\natmy:1\natni:NODE1\n";
-    for (int node = 2; node <= 4; ++node) {
-      const std::string k = std::to_string(node);
-      expected +=
-          "Node 0013A20040B0000" + k + " \"NODE" + k + "\"\natmy:" + k + "\natni:NODE" + k + "\n";
-    }
     for (std::size_t line = 0; line < answers.size(); line += 2) {
       const std::string node = std::to_string(line / 2 + 1);
       EXPECT_EQ(answer_text(answers[line]), node) << where;
       EXPECT_EQ(answer_text(answers[line + 1]), "NODE" + node) << where;
     }
-    EXPECT_TRUE(sim.transcript.text().ends_with(expected)) << where;
+    expect_each_answer_under_its_node(sim.transcript.text(), 4);
   } while (std::next_permutation(delays.begin(), delays.end()));
 }
 

@@ -102,15 +102,15 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
     }
     if (!came) {
       if (answer.nodes.empty() || stop_requested(run.stop)) return false;
-      show(run.transcript, "(the module did not end the discovery: " +
-                               std::to_string(answer.nodes.size()) + " records came)\n");
+      show_aside(run, "(the module did not end the discovery: " +
+                          std::to_string(answer.nodes.size()) + " records came)\n");
       break;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
     const std::span<const std::uint8_t> frame(bytes, data.size());
     AtResponse got;
     if (!api_parse_response(frame, got) || !answers_request(got, sent)) {
-      show(run.transcript, api_frame_summary_line(frame));
+      show_aside(run, api_frame_summary_line(frame));
       continue;
     }
     if (!discovery || got.status != at_status_ok || got.value.empty()) {
@@ -135,8 +135,8 @@ bool exchange(Run& run, const FrameRequest& request, long timeout_ms, Answer& an
          await_response(run, sent, timeout_ms, answer);
 }
 
-std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
-                         SettingWaits waits) {
+std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer& answer,
+                              SettingWaits waits) {
   const Target& target = line.request.target;
   if (target.remote && (answer.status == AnswerStatus::no_answer ||
                         answer.status == AnswerStatus::transmission_failed)) {
@@ -145,13 +145,45 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
             ? "the transmission failed"
             : "none within " + std::to_string(run.options.answer_timeout_ms) + " ms";
     const bool open = !line.echo.empty() && line.echo.back() != '\n';
-    return line.echo + (open ? "\n" : "") + "No answer from the remote module " +
+    return std::string(open ? "\n" : "") + "No answer from the remote module " +
            address_text(target) + " - " + why + "\n";
   }
   // A discovery shows its records, none when no node answered.
   const bool records =
       is_command_for(command_letters(line.request.letters), CommandUse::discover) &&
       answered_ok(answer);
-  return line.echo + (records ? answer.value : answer_text(answer)) +
+  return (records ? answer.value : answer_text(answer)) +
          (waits == SettingWaits::yes ? " (queued)\n" : "\n");
+}
+
+std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
+                         SettingWaits waits) {
+  return line.echo + answer_after_echo(run, line, answer, waits);
+}
+
+std::uint64_t show_sent(Run& run, const ToolLine& line) {
+  end_open_echo(run);
+  if (line.echo.empty()) return run.transcript.shown;
+  show_line(run.transcript, line.echo);
+  api_of(run).echo_open = true;
+  return run.transcript.shown;
+}
+
+bool exchange_shown(Run& run, const ToolLine& line, const FrameRequest& request, long timeout_ms,
+                    Answer& answer, std::uint64_t& mark) {
+  InFlight sent;
+  mark = 0;
+  if (!send_request_frame(run, request, sent)) return false;
+  mark = show_sent(run, line);
+  return await_response(run, sent, timeout_ms, answer);
+}
+
+void show_answer(Run& run, const ToolLine& line, std::uint64_t mark,
+                 const std::string& after_echo) {
+  if (run.transcript.shown == mark) {
+    show(run.transcript, after_echo);
+  } else {
+    show_line(run.transcript, line.echo + after_echo);
+  }
+  end_open_echo(run);
 }

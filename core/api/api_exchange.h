@@ -59,3 +59,18 @@ bool exchange(Run& run, const FrameRequest& request, long timeout_ms, Answer& an
 /// and "No answer from the remote module ADDR - WHY" on a line of its own.
 std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
                          SettingWaits waits);
+/// What answer_lines() shows after the echo.
+std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer& answer,
+                              SettingWaits waits);
+
+/// Shows the echo of `line` as its request goes, as command mode shows a line once written,
+/// and returns where the transcript then stands.
+std::uint64_t show_sent(Run& run, const ToolLine& line);
+/// exchange() of `request` for `line`, with show_sent() once its frame is out: `mark` is where
+/// the transcript then stood (0 when it did not go).
+bool exchange_shown(Run& run, const ToolLine& line, const FrameRequest& request, long timeout_ms,
+                    Answer& answer, std::uint64_t& mark);
+/// Shows `after_echo` (what comes after the echo of `line`) when the answer comes: right after
+/// the echo while nothing else was shown since `mark`, else with the echo again on a line of
+/// its own, so that it is never taken for another request's answer.
+void show_answer(Run& run, const ToolLine& line, std::uint64_t mark, const std::string& after_echo);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/api_exchange.h"
+#include "api/api_state.h"
 #include "api/api_values.h"
 #include "api/frame_summary.h"
 #include "catalog/order.h"
@@ -17,17 +18,17 @@
 
 namespace {
 
-// One group's lines, made when its turn comes, in order, and how far they have come.
+// One group's lines, made when its turn comes and dropped once all are answered, in order,
+// and how far they have come.
 struct Queue {
   std::vector<ToolLine> lines;
-  std::vector<std::optional<std::string>> shown; // what each line shows once answered
-  std::size_t next = 0;                          // the next line to send
-  int attempt = 0;                               // how often the radio failed it so far
-  std::size_t finished = 0;                      // lines answered
-  std::size_t showed = 0;                        // lines shown
-  bool made = false;                             // its lines are made
-  bool unreachable = false;                      // the radio failed a request every time
-  bool failed = false;                           // a request got no answer or failed
+  std::size_t next = 0;     // the next line to send
+  int attempt = 0;          // how often the radio failed it so far
+  std::uint64_t mark = 0;   // where the transcript stood once the echo of the line out was shown
+  std::size_t finished = 0; // lines answered
+  bool made = false;        // its lines are made
+  bool unreachable = false; // the radio failed a request every time
+  bool failed = false;      // a request got no answer or failed
 };
 
 struct Flight {
@@ -98,13 +99,17 @@ private:
       if (!line.refusal.empty() || request.fault != OrderFault::none) {
         ++queue.next;
         // Refused before it could go: as the protocol's exchange of one line says it.
-        record(q, i, run_.protocol.exchange(run_, line), "");
+        show_node(q);
+        record(q, i, run_.protocol.exchange(run_, line));
         continue;
       }
       if (queue.unreachable) {
         ++queue.next;
         const Answer failed{AnswerStatus::transmission_failed, {}, {}};
-        record(q, i, failed, answer_lines(run_, line, failed, SettingWaits::no));
+        show_node(q);
+        end_open_echo(run_);
+        show_line(run_.transcript, answer_lines(run_, line, failed, SettingWaits::no));
+        record(q, i, failed);
         continue;
       }
       if (!send(q, i, queue.attempt)) return false;
@@ -126,6 +131,11 @@ private:
     InFlight sent;
     if (!send_request_frame(run_, frame, sent, FrameStart::keep_answers)) return false;
     in_flight_bytes_ += sent.bytes;
+    // The echo shows when the request first goes; a retry's answer shows after that echo.
+    if (attempt == 0) {
+      show_node(q);
+      queues_[q].mark = show_sent(run_, queues_[q].lines[i]);
+    }
     const Time until = after_ms(run_.clock.now(), run_.options.answer_timeout_ms);
     flights_.push_back({i, q, std::move(sent), until, attempt, false});
     return true;
@@ -156,7 +166,7 @@ private:
       return response && answers_request(got, f.sent);
     });
     if (flight == flights_.end()) {
-      show(run_.transcript, api_frame_summary_line(frame));
+      show_aside(run_, api_frame_summary_line(frame));
       return;
     }
     finish(flight, answer_of(got));
@@ -207,8 +217,10 @@ private:
     }
     queue.attempt = 0;
     if (radio_failed(answer)) queue.unreachable = true;
-    std::string shown = answer_lines(run_, queue.lines[i], answer, SettingWaits::no);
-    record(q, i, std::move(answer), std::move(shown));
+    const ToolLine& line = queue.lines[i];
+    if (run_.transcript.shown != queue.mark) show_node(q);
+    show_answer(run_, line, queue.mark, answer_after_echo(run_, line, answer, SettingWaits::no));
+    record(q, i, std::move(answer));
     return flights_.begin() + at;
   }
 
@@ -216,37 +228,28 @@ private:
   void make(std::size_t q) {
     Queue& queue = queues_[q];
     queue.lines = group_lines(groups_, q);
-    queue.shown.resize(queue.lines.size());
     queue.made = true;
   }
 
-  void record(std::size_t q, std::size_t i, Answer answer, std::string shown) {
+  // Takes line `i` of queue `q`'s answer; a group answered whole lets its lines go.
+  void record(std::size_t q, std::size_t i, Answer answer) {
     Queue& queue = queues_[q];
     ++queue.finished;
     if (answer.status == AnswerStatus::no_answer || radio_failed(answer)) queue.failed = true;
-    if (queue.finished == queue.lines.size()) ++(queue.failed ? failed_ : answered_);
-    queue.shown[i] = std::move(shown);
     groups_.answers[groups_.first[q] + i] = std::move(answer);
-    show_ready();
+    if (queue.finished < queue.lines.size()) return;
+    ++(queue.failed ? failed_ : answered_);
+    queue = Queue{};
+    queue.made = true;
   }
 
-  // Shows the lines whose answers are in, in order, up to the first that waits; a group shown
-  // whole lets its lines go.
-  void show_ready() {
-    while (shown_upto_ < queues_.size()) {
-      Queue& queue = queues_[shown_upto_];
-      while (queue.showed < queue.shown.size() && queue.shown[queue.showed]) {
-        const ToolLine& line = queue.lines[queue.showed];
-        if (!line.heading.empty()) show_message(run_.transcript, line.heading + "\n");
-        show(run_.transcript, *queue.shown[queue.showed]);
-        queue.shown[queue.showed].reset();
-        ++queue.showed;
-      }
-      if (!queue.made || queue.showed < queue.lines.size()) return;
-      queue = Queue{};
-      queue.made = true;
-      ++shown_upto_;
-    }
+  // Shows the heading of queue `q`'s node unless its lines are the last shown: each line shows
+  // under its own node's heading.
+  void show_node(std::size_t q) {
+    if (shown_queue_ == q) return;
+    shown_queue_ = q;
+    end_open_echo(run_);
+    if (!groups_.headings[q].empty()) show_line(run_.transcript, groups_.headings[q] + "\n");
   }
 
   void show_progress_now() {
@@ -266,7 +269,7 @@ private:
   std::set<std::size_t> ready_; // queues whose next line may go
   std::vector<Flight> flights_;
   std::size_t in_flight_bytes_ = 0;
-  std::size_t shown_upto_ = 0; // groups shown whole
+  std::optional<std::size_t> shown_queue_; // the queue whose node's lines were shown last
   std::size_t answered_ = 0;
   std::size_t failed_ = 0;
 };

@@ -30,6 +30,7 @@ inline constexpr int radio_retries = 2;
 /// `groups.answers`. A group's lines are made when its first goes out. A module that does not
 /// answer within the timeout holds up no other; one whose request the radio failed radio_retries +
 /// 1 times counts as unreachable, and its other requests fail without going out. Each line shows on
-/// the transcript, in order, with its heading, once its answer and those before it are in; on a
-/// terminal a status line says how many modules have answered.
+/// the transcript when its request goes and its answer when it comes, under its group's heading
+/// (again where another group's lines came between); on a terminal a status line says how many
+/// modules have answered.
 void exchange_in_flight(Run& run, LineGroups& groups);

@@ -128,37 +128,40 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   Answer answer;
   const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,
                            command, parameter};
-  if (!exchange(run, frame, timeout, answer)) {
+  std::uint64_t mark = 0;
+  if (!exchange_shown(run, line, frame, timeout, answer, mark)) {
     // A stop (a signal, a lost line) is no silence of the module, and a line lost says so.
     if (stop_requested(run.stop)) return {AnswerStatus::stopped, {}, {}};
     answer.status = AnswerStatus::no_answer;
     // A remote module is silent only where the module on the line answers frames at all.
     if (!request.target.remote || !remote_heard(run)) {
-      show(run.transcript, line.echo);
+      show_answer(run, line, mark, "");
       note_silence(run);
       return answer;
     }
   }
   const SettingWaits waits =
       note_queue(run, frame) && answered_ok(answer) ? SettingWaits::yes : SettingWaits::no;
-  // The echo with its answer, in one piece: no summary line of another frame cuts it.
-  show(run.transcript, answer_lines(run, line, answer, waits));
+  show_answer(run, line, mark, answer_after_echo(run, line, answer, waits));
   return answer;
 }
 
 void send_api_commands(Run& run, LineGroups& groups) { exchange_in_flight(run, groups); }
 
 bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
+  end_open_echo(run);
   if (run.outcome.no_module || run.outcome.lost || stop_requested(run.stop)) return false;
   if (!run.outcome.silent && api_of(run).queued_pending) {
     // The queued settings take effect together, and BD, ID and CH, sent last, only after this
     // answer: a remote module that moves is gone only once it has them all.
     const Target& target = api_of(run).queued_target;
-    const ToolLine apply = line_for(CommandUse::apply);
+    ToolLine shown = line_for(CommandUse::apply);
+    shown.request.target = target;
     Answer answer;
-    const bool answered =
-        exchange(run, {target, Effect::at_once, std::string(command_for(CommandUse::apply)), {}},
-                 run.options.answer_timeout_ms, answer);
+    std::uint64_t mark = 0;
+    const bool answered = exchange_shown(
+        run, shown, {target, Effect::at_once, std::string(command_for(CommandUse::apply)), {}},
+        run.options.answer_timeout_ms, answer, mark);
     if (!answered && stop_requested(run.stop)) return false;
     if (!answered) answer.status = AnswerStatus::no_answer;
     if (answered || (target.remote && remote_heard(run))) {
@@ -166,9 +169,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
       if (refused_by_module(answer)) run.outcome.error_answer = true;
       // A remote module that did not take its AC applied none of what was queued.
       if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
-      ToolLine shown = apply;
-      shown.request.target = target;
-      show(run.transcript, answer_lines(run, shown, answer, SettingWaits::no));
+      show_answer(run, shown, mark, answer_after_echo(run, shown, answer, SettingWaits::no));
       return answered_ok(answer);
     }
     note_silence(run);

@@ -14,3 +14,20 @@ ApiModeState& api_of(Run& run) {
 const ApiModeState& api_of(const Run& run) {
   return static_cast<const ApiModeState&>(*run.session);
 }
+
+void show_aside(Run& run, const std::string& line) {
+  ApiModeState& api = api_of(run);
+  if (api.echo_open) {
+    api.held += line;
+  } else {
+    show_line(run.transcript, line);
+  }
+}
+
+void end_open_echo(Run& run) {
+  ApiModeState& api = api_of(run);
+  api.echo_open = false;
+  if (api.held.empty()) return;
+  show_line(run.transcript, api.held);
+  api.held.clear();
+}

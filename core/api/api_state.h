@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 #include "api/frame_reader.h"
 #include "catalog/request.h"
@@ -22,6 +23,10 @@ struct ApiModeState final : SessionState {
   Target queued_target = {};   ///< the module whose settings wait
   unsigned frames_flushes = 0; ///< the input flushes `frames` has seen
   unsigned frames_seen = 0;    ///< the frames the module sent
+  /// A request's echo is the transcript's last line and waits for its answer: the lines that
+  /// say what other frames were wait in `held` meanwhile, so that none comes between.
+  bool echo_open = false;
+  std::string held;
 };
 
 /// A new run's API mode state, for the frames of `protocol`.
@@ -29,3 +34,8 @@ std::unique_ptr<SessionState> make_api_state(const Protocol& protocol);
 /// The API mode state of `run`, which speaks API mode.
 ApiModeState& api_of(Run& run);
 const ApiModeState& api_of(const Run& run);
+/// Shows one of API mode's asides (what a frame that answers no request was, bytes passed
+/// over): at once, or, while a request's echo waits for its answer, once it came.
+void show_aside(Run& run, const std::string& line);
+/// Ends the wait of an open echo, whether its answer came or not: what was held shows.
+void end_open_echo(Run& run);

@@ -15,8 +15,8 @@ void show_passed_over(Run& run) {
   const std::uint64_t more = reader.decoder.passed_over - reader.passed_over_shown;
   if (more == 0) return;
   reader.passed_over_shown = reader.decoder.passed_over;
-  show(run.transcript, "(passed over " + std::to_string(more) + (more == 1 ? " byte" : " bytes") +
-                           " outside a frame)\n");
+  show_aside(run, "(passed over " + std::to_string(more) + (more == 1 ? " byte" : " bytes") +
+                      " outside a frame)\n");
 }
 
 // Hands every frame the decoder completes from `input` to where it goes.
@@ -28,7 +28,7 @@ void decode(Run& run, std::span<const std::uint8_t> input) {
     if (!frame.empty() && (frame[0] == frame_at_response || frame[0] == frame_remote_response)) {
       post_frame(run.answers, std::string(frame.begin(), frame.end()));
     } else {
-      show(run.transcript, api_frame_summary_line(frame));
+      show_aside(run, api_frame_summary_line(frame));
     }
   }
 }

@@ -10,16 +10,11 @@ namespace {
 
 enum class Search { found, none, ended };
 
-// Which search over the speeds: the first one's first try is at the speed the line has been
-// set to already, and says nothing.
-enum class Pass { first, again };
-
-// One search over the speeds with `try_here`.
-Search search_once(Run& run, SpeedTry try_here, Pass pass) {
+// One search over the speeds with `try_here`. Each try says its speed before it starts: a try
+// that finds nothing takes a while, and the terminal is never blank meanwhile.
+Search search_once(Run& run, SpeedTry try_here) {
   for (const speed_t candidate : search_order) {
-    if (pass == Pass::again || candidate != search_order[0]) {
-      show_message(run.transcript, "Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
-    }
+    show_message(run.transcript, "Trying " + std::to_string(rate_of(candidate)) + " bit/s\n");
     if (std::string reason; !run.line.set_speed(candidate, reason)) {
       note_setup_failure(run, reason.c_str());
       return Search::ended;
@@ -37,9 +32,8 @@ Search search_once(Run& run, SpeedTry try_here, Pass pass) {
 } // namespace
 
 bool search_module_speed(Run& run, SpeedTry try_here, SpeedTry patient_try) {
-  Search search = search_once(run, try_here, Pass::first);
-  if (search == Search::none && patient_try != nullptr)
-    search = search_once(run, patient_try, Pass::again);
+  Search search = search_once(run, try_here);
+  if (search == Search::none && patient_try != nullptr) search = search_once(run, patient_try);
   if (search != Search::none) return search == Search::found;
   run.outcome.no_module = true;
   show_message(run.transcript,

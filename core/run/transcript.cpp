@@ -109,6 +109,7 @@ void queue_bytes(Transcript& transcript, std::string_view bytes) {
 void show_text(Transcript& transcript, std::string_view text) {
   if (text.empty()) return;
   transcript.line_open = text.back() != '\n';
+  transcript.shown += text.size();
   if (transcript.broken) return;
   // The status line steps aside: the transcript's lines stay whole.
   queue_bytes(transcript, clear_progress(transcript.progress));
@@ -143,6 +144,10 @@ void show(Transcript& transcript, std::string_view text) {
 void show_message(Transcript& transcript, std::string_view text) {
   if (transcript.line_open) show_text(transcript, "\n");
   show_text(transcript, text);
+}
+
+void show_line(Transcript& transcript, std::string_view text) {
+  if (!transcript.quiet) show_message(transcript, text);
 }
 
 int transcript_waiting_fd(const Transcript& transcript) {

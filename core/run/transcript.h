@@ -31,6 +31,7 @@ struct Transcript {
   ~Transcript();
   int fd;                     ///< where it goes: standard error for the tools
   bool line_open = false;     ///< the last byte shown was not a line end
+  std::uint64_t shown = 0;    ///< bytes shown so far: whether anything came after a mark
   bool quiet = false;         ///< --quiet: show() shows nothing, show_message() still does
   int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
   bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
@@ -48,6 +49,9 @@ void show(Transcript& transcript, std::string_view text);
 /// Shows one of the tool's own messages, such as "No answer from the module ...\n", on a line
 /// of its own: after a line end when the transcript's last line is still open.
 void show_message(Transcript& transcript, std::string_view text);
+/// Shows transcript text (an echo, a heading, what a frame was) on a line of its own, as
+/// show_message() places it; with --quiet, nothing.
+void show_line(Transcript& transcript, std::string_view text);
 
 /// Draws the status line with `text` (on a terminal, when due, and only while the terminal
 /// keeps up: a status line never waits in the queue), or starts it, the first time, at `now`.

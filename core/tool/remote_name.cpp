@@ -1,6 +1,8 @@
 #include "tool/remote_name.h"
 
 #include "base/exit_status.h"
+#include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "output/json.h"
 #include "output/output.h"
 #include "tool/every_node.h"
@@ -12,7 +14,8 @@ int resolve_remote_name(SerialLink& link, RunOptions& options, const std::string
   discovery.json_output = false;
   discovery.wait_for_answers = true;
   // The module asks only the nodes of that NI; each of them answers.
-  ToolLine look = {make_request("nd", name), "atnd" + name + "\r\n", "nd", {}};
+  const std::string nd = lower_letters(command_for(CommandUse::discover));
+  ToolLine look = {make_request(nd, name), "at" + nd + name + "\r\n", nd, {}};
   const RunResult run = run_tool(link, discovery, {std::move(look)}, AtcnEcho::hidden);
   if (run.status != exit_completed) return run.status;
   std::vector<NdRecord> found;
