@@ -86,9 +86,18 @@ int main(int argc, char** argv) {
     if (log == nullptr) return fail("cannot write the log", options.log);
     module.log_to(log);
   }
+  // Before the link and any fork: a signal that comes the moment the link is there, or the
+  // caller has the pid, still ends the module cleanly (run() sees it at once), its link removed.
+  // cppcheck-suppress danglingLifetime ; reset below, before `module` ends
+  playing = &module;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   if (!options.link.empty()) {
     const rfsim::LinkMade link = rfsim::make_port_link(module.port(), options.link);
     if (!link.made) {
+      playing = nullptr;
       std::fprintf(stderr, "rfsim: cannot make the link %s - %s\n", options.link.c_str(),
                    link.words.c_str());
       return exit_failure;
@@ -103,14 +112,6 @@ int main(int argc, char** argv) {
                  module.port().c_str(), module.watch_problem().c_str());
   }
 
-  // Before any fork: a signal that comes the moment the caller has the pid still ends the
-  // module cleanly, its link removed.
-  // cppcheck-suppress danglingLifetime ; reset below, before `module` ends
-  playing = &module;
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
   if (options.daemon) {
     if (!go_to_background(module.port())) {
       const int reason = errno;
