@@ -19,13 +19,6 @@ struct Run;
 /// which also lets the answer to it arrive before it ends).
 enum class AtcnEcho { hidden, shown };
 
-/// The names of the earlier form of the choice, for code written against it: the writer on a
-/// thread of its own was the run that shows no "atcn", main itself the one that shows it.
-namespace Writer {
-inline constexpr AtcnEcho thread = AtcnEcho::hidden;
-inline constexpr AtcnEcho main = AtcnEcho::shown;
-} // namespace Writer
-
 /// What a follow-up asks next: lines, or the lines of many modules in groups (a network's
 /// nodes, their requests in flight at once).
 struct FollowUpLines {
