@@ -70,6 +70,7 @@ bool exchange_as_groups(Run& run, std::span<const ToolLine> lines, std::span<Ans
   }
   if (targets.size() < 2) return false;
   std::vector<std::string> headings;
+  headings.reserve(members.size());
   for (const std::vector<std::size_t>& group : members)
     headings.push_back(lines[group.front()].heading);
   const auto group_of = [&](const Target& target) {
