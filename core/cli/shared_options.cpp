@@ -21,27 +21,27 @@ constexpr long longest_lock_wait_s = 3600;
 // An argument as messages repeat it: a key typed into the wrong place stays hidden.
 std::string shown(std::string_view argument) { return hide_keys(argument); }
 
-// Milliseconds from `least` to `most`, all of `text`.
-struct MsRange {
+// A whole number from `least` to `most`, all of `text`: milliseconds, seconds or a count.
+struct NumberRange {
   long least;
   long most;
 };
 
-bool read_ms(std::string_view text, MsRange range, long& value) {
+bool read_number(std::string_view text, NumberRange range, long& value) {
   const auto [rest, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
   return failure == std::errc() && rest == text.data() + text.size() && value >= range.least &&
          value <= range.most;
 }
 
 void set_timeout(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, {1, longest_timeout_ms}, options.answer_timeout_ms)) {
+  if (!read_number(text, {1, longest_timeout_ms}, options.answer_timeout_ms)) {
     error = "Invalid timeout " + shown(text) + " - give milliseconds from 1 to 600000\n";
   }
 }
 
 void set_guard_time(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, {shortest_guard_time_ms, longest_guard_time_ms},
-               options.module_guard_time_ms)) {
+  if (!read_number(text, {shortest_guard_time_ms, longest_guard_time_ms},
+                   options.module_guard_time_ms)) {
     error = "Invalid guard time " + shown(text) + " - give milliseconds from 2 to 3300\n";
     return;
   }
@@ -49,7 +49,7 @@ void set_guard_time(std::string_view text, RunOptions& options, std::string& err
 }
 
 void set_lock_wait(std::string_view text, RunOptions& options, std::string& error) {
-  if (!read_ms(text, {0, longest_lock_wait_s}, options.lock_wait_s)) {
+  if (!read_number(text, {0, longest_lock_wait_s}, options.lock_wait_s)) {
     error = "Invalid lock wait " + shown(text) + " - give seconds from 0 to 3600\n";
   }
 }
@@ -59,7 +59,7 @@ constexpr long most_rediscoveries = 9;
 
 void set_rediscover(std::string_view text, CommandLine& line, std::string& error) {
   long count = 0;
-  if (!read_ms(text, {0, most_rediscoveries}, count)) {
+  if (!read_number(text, {0, most_rediscoveries}, count)) {
     error = "Invalid count of discoveries " + shown(text) + " - give 0 to 9 after --rediscover\n";
     return;
   }
