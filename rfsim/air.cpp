@@ -62,26 +62,45 @@ void Air::forget_before(Time now) {
     taken_.erase(taken_.begin());
 }
 
-Air::Sent Air::unicast(Time ready, std::size_t payload, bool heard, const Mac& mac) {
+nanoseconds Air::backoff(int be) {
+  const long long slots = (1LL << be) - 1;
+  return backoff_period * std::uniform_int_distribution<long long>(0, slots)(random_);
+}
+
+Air::Contention Air::contend(Time ready, int min_be) {
+  const int be = std::clamp(min_be, 0, max_be);
+  return {ready + backoff(be), be, 0};
+}
+
+Air::Check Air::check(Contention& contention, std::size_t payload) {
+  // A frame of this network on the air (or one that would overlap this one) holds the sender
+  // back until the channel is clear: its nodes share it. Only the noise of a noisy channel
+  // makes a check fail for good, after the fifth in a row.
+  const bool clear = free(contention.at, clear_channel_check + turnaround + air_time(payload) +
+                                             acknowledgement);
+  if (clear && through()) return Check::clear;
+  if (clear && ++contention.noisy_checks == max_busy_checks) return Check::failed;
+  contention.be = std::min(contention.be + 1, max_be);
+  contention.at += clear_channel_check + backoff(contention.be);
+  return Check::busy;
+}
+
+Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac) {
   const nanoseconds frame = air_time(payload);
-  Time at = ready;
   int noise = 0;
   for (int attempt = 1; attempt <= 1 + mac.retries; ++attempt) {
-    int be = std::clamp(mac.min_be, 0, max_be);
-    for (int failed_checks = 0;;) {
-      const long long slots = (1LL << be) - 1;
-      at += backoff_period * std::uniform_int_distribution<long long>(0, slots)(random_);
-      // A frame of this network on the air (or one that would overlap this one) holds the
-      // sender back until the channel is clear: its nodes share it. Only the noise of a
-      // noisy channel makes a check fail for good, after the fifth in a row.
-      const bool clear = free(at, clear_channel_check + turnaround + frame + acknowledgement);
-      if (clear && through()) break;
-      if (clear && ++failed_checks == max_busy_checks) {
-        return {Outcome::channel_busy, at + clear_channel_check, at + clear_channel_check,
-                attempt - 1, noise};
+    if (attempt > 1) {
+      // A retry checks the channel again after its own backoff.
+      Contention again = contend(at, mac.min_be);
+      Check result = Check::busy;
+      while ((result = check(again, payload)) == Check::busy) {
       }
-      at += clear_channel_check;
-      be = std::min(be + 1, max_be);
+      at = again.at;
+      clear = result == Check::clear;
+    }
+    if (!clear) {
+      return {Outcome::channel_busy, at + clear_channel_check, at + clear_channel_check,
+              attempt - 1, noise};
     }
     const Time start = at + clear_channel_check + turnaround;
     ++frames_;

@@ -42,10 +42,26 @@ public:
     int tries;     ///< transmissions made
     int noise;     ///< of which the noise lost
   };
-  /// Sends a unicast frame of `payload` bytes that is ready at `ready`, as a sender's radio
-  /// does: for each try the backoffs and clear-channel checks, the frame and, when `heard` and
-  /// the noise spares it, its acknowledgement; the retries are 3 plus the sender's RR.
-  Sent unicast(Time ready, std::size_t payload, bool heard, const Mac& mac);
+  /// A sender's way to the channel: when it next checks it, how far its backoff exponent has
+  /// grown, and how many checks the noise failed.
+  struct Contention {
+    Time at;
+    int be;
+    int noisy_checks;
+  };
+  /// The first check of a frame that is ready at `ready`: after a random backoff.
+  Contention contend(Time ready, int min_be);
+  enum class Check { clear, busy, failed };
+  /// One clear-channel check at `contention.at` for a frame of `payload` bytes. Clear: the
+  /// channel is the sender's; busy: `contention` moves on to the next check; failed: the
+  /// noise failed the fifth check in a row. The channel's senders check it in the order of
+  /// their checks' times, so that a check that finds nothing on the air takes the channel.
+  Check check(Contention& contention, std::size_t payload);
+  /// Sends a unicast frame of `payload` bytes whose first try checked the channel at `at`
+  /// and found it clear (or, `clear` false, failed), as a sender's radio does: the frame and,
+  /// when `heard` and the noise spares it, its acknowledgement; for each retry the backoffs and
+  /// checks again. The retries are 3 plus the sender's RR.
+  Sent unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac);
   /// A broadcast: one transmission, no acknowledgement. Returns when it has been sent.
   Time broadcast(Time ready, std::size_t payload);
   /// Whether the noise spares one frame.
@@ -60,6 +76,7 @@ public:
   std::size_t frames() const { return frames_; }
 
 private:
+  std::chrono::nanoseconds backoff(int be);
   bool free(Time from, std::chrono::nanoseconds length) const;
   void take(Time from, std::chrono::nanoseconds length);
 

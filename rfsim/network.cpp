@@ -330,9 +330,30 @@ std::size_t Network::buffered(Time now) const {
   return bytes;
 }
 
+// The payload bytes a frame of the host takes on the air.
+std::size_t Network::air_payload(const Outgoing& frame) {
+  switch (frame.kind) {
+  case Kind::remote:
+    return command_overhead + frame.data.size() - std::min(frame.data.size(), remote_header - 2);
+  case Kind::transmit: {
+    TxRequest request;
+    return read_tx_request(frame.data, request) ? request.payload.size() : 0;
+  }
+  case Kind::packet:
+    break;
+  }
+  return frame.size;
+}
+
+// When the local radio next acts: its next frame's next check, or the moment it may begin.
+Time Network::local_next() const {
+  const Outgoing& head = outgoing_.front();
+  return head.contention ? head.contention->at : std::max(head.at, radio_free_);
+}
+
 std::optional<Time> Network::next_event() const {
   std::optional<Time> next;
-  if (!outgoing_.empty()) next = std::max(outgoing_.front().at, radio_free_);
+  if (!outgoing_.empty()) next = local_next();
   if (!answers_.empty() && (!next || answers_.begin()->first < *next)) {
     next = answers_.begin()->first;
   }
@@ -345,22 +366,51 @@ Network::Arrivals Network::advance(Time now) {
     const std::optional<Time> next = next_event();
     if (!next || *next > now) break;
     air_.forget_before(*next);
-    if (!outgoing_.empty() && std::max(outgoing_.front().at, radio_free_) == *next) {
-      const Outgoing frame = std::move(outgoing_.front());
-      outgoing_.pop_front();
-      if (frame.kind == Kind::remote) {
-        remote_over_air(frame, *next, out);
-      } else {
-        transmit_over_air(frame, *next, out);
-      }
+    if (!outgoing_.empty() && local_next() == *next) {
+      local_turn(*next, out);
     } else {
-      const Answer waiting = std::move(answers_.begin()->second);
-      answers_.erase(answers_.begin());
-      answer(waiting, *next, out);
+      node_turn(out);
     }
   }
   in_flight_.erase(in_flight_.begin(), in_flight_.upper_bound(now));
   return out;
+}
+
+void Network::local_turn(Time now, Arrivals& out) {
+  Outgoing& head = outgoing_.front();
+  if (!head.contention) {
+    head.contention = air_.contend(now, head.radio.rn);
+    return;
+  }
+  const Air::Check check = air_.check(*head.contention, air_payload(head));
+  if (check == Air::Check::busy) return;
+  const Outgoing frame = std::move(head);
+  outgoing_.pop_front();
+  const Won won{frame.contention->at, check == Air::Check::clear};
+  if (frame.kind == Kind::remote) {
+    remote_over_air(frame, won, out);
+  } else {
+    transmit_over_air(frame, won, out);
+  }
+}
+
+void Network::wait_for_channel(Time ready, Answer answer) {
+  const Node& sender = nodes_[static_cast<std::size_t>(answer.index - 1)];
+  answer.contention = air_.contend(ready, sender.min_be());
+  const Time check = answer.contention.at;
+  answers_.emplace(check, std::move(answer));
+}
+
+void Network::node_turn(Arrivals& out) {
+  auto next = answers_.extract(answers_.begin());
+  Answer& waiting = next.mapped();
+  const Air::Check check = air_.check(waiting.contention, waiting.payload);
+  if (check == Air::Check::busy) {
+    next.key() = waiting.contention.at;
+    answers_.insert(std::move(next));
+    return;
+  }
+  answer(waiting, {waiting.contention.at, check == Air::Check::clear}, out);
 }
 
 void Network::radio_done(Time done, std::size_t size) {
@@ -388,18 +438,20 @@ void Network::note_retries(const Air::Sent& sent, const std::string& to) {
                       std::to_string(sent.tries) + " tries of the frame to " + to);
 }
 
-Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Time start,
+Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Won won,
                                   std::size_t payload) {
   Node* target = addressee(address, frame.radio);
   const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
   const Unicast sent{
-      air_.unicast(start, payload, heard, {frame.radio.rn, mac_retries + frame.radio.rr}), target};
+      air_.unicast(won.at, won.clear, payload, heard, {frame.radio.rn, mac_retries + frame.radio.rr}),
+      target};
   radio_done(sent.done, frame.size);
   if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
   return sent;
 }
 
-void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) {
+void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
+  const Time start = won.at;
   RemoteRequest remote;
   if (!read_remote_command(frame.data, remote)) {
     radio_done(start, frame.size);
@@ -423,7 +475,7 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
     const Time due = frame.at + radio_delay_of(answering);
     const Time ready = std::max(received, due - air_lead(answer_payload));
-    answers_.emplace(ready, Answer{answering.index(), due, std::move(reply), answer_payload, {}});
+    wait_for_channel(ready, {answering.index(), due, std::move(reply), answer_payload, {}, {}});
   };
   if (broadcast(address)) {
     const Time end = air_.broadcast(start, payload);
@@ -446,7 +498,7 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
     }
     return;
   }
-  const Unicast sent = unicast(frame, address, start, payload);
+  const Unicast sent = unicast(frame, address, won, payload);
   if (sent.outcome == Air::Outcome::delivered) {
     perform(*sent.target, sent.received);
     return;
@@ -458,7 +510,8 @@ void Network::remote_over_air(const Outgoing& frame, Time start, Arrivals& out) 
   }
 }
 
-void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out) {
+void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
+  const Time start = won.at;
   Address address = frame.to;
   std::size_t payload = frame.size;
   char id = 0;
@@ -491,7 +544,7 @@ void Network::transmit_over_air(const Outgoing& frame, Time start, Arrivals& out
     status(std::max(frame.at + radio_delay_, end), delivered);
     return;
   }
-  const Unicast sent = unicast(frame, address, start, payload);
+  const Unicast sent = unicast(frame, address, won, payload);
   if (sent.outcome == Air::Outcome::delivered) {
     status(std::max(frame.at + radio_delay_, sent.done), delivered);
     return;
@@ -530,14 +583,14 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
   for (std::size_t k = 0; k < answering.size(); ++k) {
     const RemoteNode record = answering[k]->record();
     const std::size_t payload = record_overhead + 11 + record.ni.size() + 1;
-    answers_.emplace(end + delays[k], Answer{answering[k]->index(), at, {}, payload, record});
+    wait_for_channel(end + delays[k], {answering[k]->index(), at, {}, payload, record, {}});
   }
 }
 
-void Network::answer(const Answer& waiting, Time ready, Arrivals& out) {
+void Network::answer(const Answer& waiting, Won won, Arrivals& out) {
   const Node& sender = nodes_[static_cast<std::size_t>(waiting.index - 1)];
   const Air::Sent sent =
-      air_.unicast(ready, waiting.payload, true, {sender.min_be(), sender.retries()});
+      air_.unicast(won.at, won.clear, waiting.payload, true, {sender.min_be(), sender.retries()});
   const std::string what =
       (waiting.record ? "the record of " : "the answer of ") + node_name(waiting.index);
   if (sent.outcome != Air::Outcome::delivered) {

@@ -164,6 +164,7 @@ private:
     Radio radio;
     std::size_t size;
     Address to{};
+    std::optional<Air::Contention> contention{}; // once it is the radio's next frame
   };
   // A node's answer or discovery record, waiting for the channel.
   struct Answer {
@@ -172,6 +173,7 @@ private:
     std::string data; // the answer's frame for the host
     std::size_t payload;
     std::optional<RemoteNode> record; // or a discovery record
+    Air::Contention contention;
   };
 
   bool reachable(const Node& node, const Radio& radio) const;
@@ -182,14 +184,25 @@ private:
   void radio_done(Time done, std::size_t size);
   void note_failure(const Air::Sent& sent, const std::string& to);
   void note_retries(const Air::Sent& sent, const std::string& to);
-  void answer(const Answer& waiting, Time ready, Arrivals& out);
+  // A frame whose way to the channel is over: where its first try checked, and whether the
+  // check found the channel clear.
+  struct Won {
+    Time at;
+    bool clear;
+  };
+  void answer(const Answer& waiting, Won won, Arrivals& out);
+  void wait_for_channel(Time ready, Answer answer);
+  static std::size_t air_payload(const Outgoing& frame);
+  Time local_next() const;
+  void local_turn(Time now, Arrivals& out);
+  void node_turn(Arrivals& out);
   // A frame of the local radio for one node: its tries, and the node that took it, if any.
   struct Unicast : Air::Sent {
     Node* target;
   };
-  Unicast unicast(const Outgoing& frame, const Address& address, Time start, std::size_t payload);
-  void remote_over_air(const Outgoing& frame, Time start, Arrivals& out);
-  void transmit_over_air(const Outgoing& frame, Time start, Arrivals& out);
+  Unicast unicast(const Outgoing& frame, const Address& address, Won won, std::size_t payload);
+  void remote_over_air(const Outgoing& frame, Won won, Arrivals& out);
+  void transmit_over_air(const Outgoing& frame, Won won, Arrivals& out);
   std::chrono::milliseconds radio_delay_of(const Node& node) const;
 
   std::vector<Node> nodes_;
@@ -200,7 +213,7 @@ private:
   std::deque<Outgoing> outgoing_;
   Time radio_free_{};                          // when the local radio is through with the last
   std::multimap<Time, std::size_t> in_flight_; // buffer bytes the radio holds, until then
-  std::multimap<Time, Answer> answers_;        // by when they are ready to go
+  std::multimap<Time, Answer> answers_;        // by when they next check the channel
   std::vector<Note> notes_;
   std::size_t losses_ = 0;
 };

@@ -70,15 +70,17 @@ std::vector<std::string> reads_of_nodes(int from, int to) {
 
 TEST(ReceiveBuffer, AHostThatWritesPastItLosesBytesAndTheLogSaysSo) {
   Host host = on_the_air(20);
-  // Two requests of 19 bytes for each of twenty nodes at once: 760 bytes, where the module
-  // holds 202 and the radio, sharing the channel with the answers, takes one every 2 ms.
-  std::vector<std::string> requests = reads_of_nodes(1, 20);
-  for (const std::string& again : reads_of_nodes(1, 20))
-    requests.push_back(again);
+  // Four requests of 19 bytes for each of twenty nodes at once: 1,520 bytes, where the module
+  // holds 202 and the radio takes one every 2 ms, while the line brings one every 1.65 ms.
+  std::vector<std::string> requests;
+  for (int round = 1; round <= 4; ++round) {
+    for (const std::string& request : reads_of_nodes(1, 20))
+      requests.push_back(request);
+  }
   const std::vector<std::string> answers = burst(host, requests);
-  EXPECT_LT(answers.size(), 40U);
+  EXPECT_LT(answers.size(), 80U);
   const std::vector<std::string> notes = texts(host.module.take_notes());
-  EXPECT_EQ(count_with(notes, "CTS off: the receive buffer holds 185 of 202 bytes"), 1U)
+  EXPECT_GE(count_with(notes, "CTS off: the receive buffer holds 185 of 202 bytes"), 1U)
       << testing::PrintToString(notes);
   EXPECT_GE(count_with(notes, "dropped by the full receive buffer ("), 1U);
   EXPECT_GT(host.module.usage().losses, 0U);
@@ -121,6 +123,34 @@ TEST(Radio, OneReadCostsTwoFramesAndTheirAcknowledgementsOnTheAir) {
   EXPECT_EQ(used.host_bytes - before.host_bytes, 19U);
   EXPECT_EQ(used.host_time - before.host_time, 19 * rfsim::byte_time(115200));
   EXPECT_EQ(used.module_bytes - before.module_bytes, 23U);
+}
+
+// A hundred reads at once (no buffer limit): the local radio's requests and the nodes'
+// answers contend for the channel. A check that finds nothing on the air takes the channel,
+// whoever comes later, so the channel carries one frame after another while any wait.
+TEST(Radio, ABusyChannelCarriesFramesBackToBack) {
+  Settings settings = api(1);
+  settings.receive_buffer = 0;
+  Host host = on_the_air(20, settings);
+  std::vector<std::string> requests;
+  for (int round = 1; round <= 5; ++round) {
+    for (const std::string& request : reads_of_nodes(1, 20))
+      requests.push_back(request);
+  }
+  std::string stream;
+  for (const std::string& request : requests)
+    stream += rfsim::api::frame(request, false);
+  const rfsim::Usage before = host.module.usage();
+  const Time sent = host.now;
+  host.send(stream);
+  const std::vector<test::Arrival> arrivals = host.follow(2s);
+  std::string answers;
+  for (const test::Arrival& arrival : arrivals)
+    answers += arrival.bytes;
+  ASSERT_EQ(frames_in(answers, false).size(), 100U);
+  const auto busy = host.module.usage().air_time - before.air_time;
+  const auto took = arrivals.back().at - sent;
+  EXPECT_GE(busy * 10, took * 8) << "busy " << busy.count() << " ns of " << took.count();
 }
 
 TEST(Radio, ANodeOutOfRangeCostsFourTriesThenNoAcknowledgement) {
