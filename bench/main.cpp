@@ -316,9 +316,15 @@ bool print_against_bare_client(const char* rfquery, const char* rfbare) {
 int main(int argc, char** argv) {
   if (argc < 9) {
     std::fprintf(stderr,
-                 "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE RFNET\n",
+                 "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE RFNET "
+                 "[nodes [RUNS]]\n",
                  argv[0]);
     return 2;
+  }
+  // "nodes": the whole networks alone, twenty runs at each size unless RUNS says.
+  if (argc > 9 && std::string(argv[9]) == "nodes") {
+    const int node_runs = argc > 10 ? std::max(1, std::atoi(argv[10])) : 20;
+    return bench::print_many_nodes(argv[1], argv[4], argv[8], node_runs) ? 1 : 0;
   }
   const int runs = std::max(5, std::atoi(argv[5]));
   const std::vector<Program> programs = {

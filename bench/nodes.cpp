@@ -70,6 +70,7 @@ rfsim::Usage used_since(const rfsim::Usage& before, const rfsim::Usage& now) {
   used.host_time -= before.host_time;
   used.module_time -= before.module_time;
   used.air_time -= before.air_time;
+  used.channel_time -= before.channel_time;
   used.losses -= before.losses;
   return used;
 }
@@ -96,15 +97,16 @@ rfsim::Usage discovery_usage(int nodes) {
 }
 
 // The least time the run can take, as the emulator counts it: the discovery's NT, then the
-// reads' bytes from the host, their answers' bytes to it, or their frames' time on the air,
-// whichever is longest.
+// reads' bytes from the host, their answers' bytes to it, or the channel's time for their
+// frames (each with its acknowledgement, clear-channel check and turnaround), whichever is
+// longest.
 double network_floor_ms(const rfsim::Usage& run, const rfsim::Usage& discovery, int nodes) {
   const auto less = [](std::chrono::nanoseconds all, std::chrono::nanoseconds part) {
     return ms_of(all > part ? all - part : std::chrono::nanoseconds(0));
   };
   return nt_ms_at(nodes) + std::max({less(run.host_time, discovery.host_time),
                                      less(run.module_time, discovery.module_time),
-                                     less(run.air_time, discovery.air_time)});
+                                     less(run.channel_time, discovery.channel_time)});
 }
 
 NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
@@ -211,14 +213,16 @@ bool print_program(const char* name, const std::vector<std::string>& argv, int r
                    const std::vector<rfsim::Usage>& discoveries) {
   std::printf("\n%s at 115200 bit/s, %s, against its floor (the discovery's NT (8 s at 1,000 "
               "nodes, whose records do not fit the default 2.5 s), then the reads' "
-              "bytes each way or their frames' time on the air, whichever is longest, as "
+              "bytes each way or the channel's time for their frames (each with its "
+              "acknowledgement, clear-channel check and turnaround), whichever is longest, as "
               "rfsim counts them), medians at each size:\n\n"
               "| nodes | runs | wall (ms) | floor (ms) | wall / floor | target | CPU (ms) | peak "
               "RSS (MiB), median / worst | lost frames | failed runs |\n"
               "|---|---|---|---|---|---|---|---|---|---|\n",
               name,
               flow == Flow::none ? "CTS off (the module's 202-byte receive buffer)"
-                                 : "--flow rtscts (a CTS the host obeys: no buffer limit)");
+                                 : "--flow rtscts (a CTS the host obeys: no buffer limit, up to 32 "
+                                   "frames in flight)");
   bool failed = false;
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
     // A thousand nodes take a minute a run: fewer of them.

@@ -69,18 +69,20 @@ nanoseconds Air::backoff(int be) {
 
 Air::Contention Air::contend(Time ready, int min_be) {
   const int be = std::clamp(min_be, 0, max_be);
-  return {ready + backoff(be), be, 0};
+  return {ready + backoff(be), be, be, 0, 0};
 }
 
 Air::Check Air::check(Contention& contention, std::size_t payload) {
   // A frame of this network on the air (or one that would overlap this one) holds the sender
-  // back until the channel is clear: its nodes share it. Only the noise of a noisy channel
-  // makes a check fail for good, after the fifth in a row.
+  // back until the channel is clear: its nodes share it. After five busy checks the MAC
+  // starts its backoffs over; only the noise of a noisy channel makes a frame fail, after the
+  // fifth check in a row that it failed.
   const bool clear = free(contention.at, clear_channel_check + turnaround + air_time(payload) +
                                              acknowledgement);
   if (clear && through()) return Check::clear;
   if (clear && ++contention.noisy_checks == max_busy_checks) return Check::failed;
-  contention.be = std::min(contention.be + 1, max_be);
+  const bool start_over = !clear && ++contention.busy_checks % max_busy_checks == 0;
+  contention.be = start_over ? contention.min_be : std::min(contention.be + 1, max_be);
   contention.at += clear_channel_check + backoff(contention.be);
   return Check::busy;
 }
@@ -104,6 +106,7 @@ Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, con
     }
     const Time start = at + clear_channel_check + turnaround;
     ++frames_;
+    access_ += clear_channel_check + turnaround;
     // The noise takes the frame or spares it; an acknowledgement that follows gets through.
     const bool acknowledged = heard && through();
     if (acknowledged) {
@@ -125,6 +128,7 @@ Time Air::broadcast(Time ready, std::size_t payload) {
     at += backoff_period;
   const Time start = at + clear_channel_check + turnaround;
   ++frames_;
+  access_ += clear_channel_check + turnaround;
   take(start, frame);
   return start + frame;
 }

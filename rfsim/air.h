@@ -42,11 +42,13 @@ public:
     int tries;     ///< transmissions made
     int noise;     ///< of which the noise lost
   };
-  /// A sender's way to the channel: when it next checks it, how far its backoff exponent has
-  /// grown, and how many checks the noise failed.
+  /// A sender's way to the channel: when it next checks it, its backoff exponent, where that
+  /// starts, and the checks so far that found the channel busy or that the noise failed.
   struct Contention {
     Time at;
     int be;
+    int min_be;
+    int busy_checks;
     int noisy_checks;
   };
   /// The first check of a frame that is ready at `ready`: after a random backoff.
@@ -73,6 +75,9 @@ public:
 
   /// The channel's busy time so far, and the frames sent (acknowledgements not counted).
   std::chrono::nanoseconds busy() const { return busy_; }
+  /// The busy time and, before each frame, its clear-channel check and turnaround: time in
+  /// which the channel can carry no other frame.
+  std::chrono::nanoseconds channel_time() const { return busy_ + access_; }
   std::size_t frames() const { return frames_; }
 
 private:
@@ -84,6 +89,7 @@ private:
   int loss_percent_;
   std::map<Time, Time> taken_; // start to end, none overlapping
   std::chrono::nanoseconds busy_{0};
+  std::chrono::nanoseconds access_{0};
   std::size_t frames_ = 0;
 };
 

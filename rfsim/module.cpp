@@ -144,6 +144,7 @@ Usage Module::usage() const {
   Usage usage = usage_;
   usage.air_frames = network_.air().frames();
   usage.air_time = network_.air().busy();
+  usage.channel_time = network_.air().channel_time();
   usage.losses += network_.losses();
   return usage;
 }

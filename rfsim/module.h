@@ -73,6 +73,8 @@ struct Usage {
   std::chrono::nanoseconds module_time{0};
   std::size_t air_frames = 0; ///< frames on the air, acknowledgements not counted
   std::chrono::nanoseconds air_time{0};
+  /// air_time and, before each frame, its clear-channel check and turnaround
+  std::chrono::nanoseconds channel_time{0};
   std::size_t losses = 0; ///< frames lost on the air, or dropped by a buffer
 };
 
