@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +72,23 @@ TEST(NetworkOnTheSimulatedClock, NothingOverflowsTheModulesReceiveBufferWithCtsO
       EXPECT_EQ(usage.losses, 0U);
       EXPECT_EQ(answered(result), 120U * 9U);
     } else {
-      EXPECT_GT(usage.losses, 0U) << "128 frames at once overflow 202 bytes";
+      EXPECT_GT(usage.losses, 0U) << "32 frames at once overflow 202 bytes";
     }
   }
+}
+
+// Behind a CTS that the host obeys the window is a count of frames. Too many queue in the
+// module, whose radio sends its own before the nodes' answers get the channel: the last
+// answers came after their timeout.
+TEST(NetworkOnTheSimulatedClock, BehindACtsTheHostObeysEveryNodeAnswersInTime) {
+  rfsim::Settings settings = network(250);
+  settings.receive_buffer = 0;
+  SimRun sim(settings, api_run(), at_115200);
+  sim.link.flow = LineFlow::rtscts;
+  const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden, nine_reads());
+  EXPECT_EQ(result.status, exit_completed);
+  EXPECT_EQ(answered(result), 250U * 9U);
+  EXPECT_EQ(sim.module.usage().losses, 0U);
 }
 
 std::size_t remote_requests(const std::string& wire) {
@@ -80,6 +96,28 @@ std::size_t remote_requests(const std::string& wire) {
   for (const std::string& frame : test::frames_in(wire, false))
     count += !frame.empty() && frame[0] == '\x17' ? 1U : 0U;
   return count;
+}
+
+// The module's radio sends what the host wrote in order: once a request is answered over the
+// air, those written before it have left the module's buffer, answered or not. Eight slow
+// nodes' first requests hold none of it while the other twelve are read.
+TEST(NetworkOnTheSimulatedClock, SlowNodesHoldNoRoomOnceALaterRequestIsAnswered) {
+  rfsim::Settings settings = network(20);
+  settings.node_radio_delays = std::vector<std::chrono::milliseconds>(8, std::chrono::seconds(1));
+  SimRun sim(settings, api_run(), at_115200);
+  const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden, nine_reads());
+  EXPECT_EQ(result.status, exit_completed);
+  EXPECT_EQ(answered(result), 20U * 9U);
+  std::optional<rfsim::Time> first;
+  std::size_t within = 0; // requests written before the slow nodes' first answers come
+  for (const rfsim::Chunk& chunk : sim.line->chunks()) {
+    const std::size_t requests = remote_requests(chunk.bytes);
+    if (requests == 0) continue;
+    if (!first) first = chunk.at;
+    if (chunk.at < *first + std::chrono::milliseconds(900)) within += requests;
+  }
+  // Held, the eight would leave room for one request at a time: some thirty in that second.
+  EXPECT_GT(within, 12U * 9U - 10U);
 }
 
 // A noisy channel: a discovery misses nodes, and more discoveries find them; the MAC's own

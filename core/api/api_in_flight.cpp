@@ -169,6 +169,7 @@ private:
       show_aside(run_, api_frame_summary_line(frame));
       return;
     }
+    if (flight->sent.target.remote) radio_through_before(flight);
     finish(flight, answer_of(got));
   }
 
@@ -186,6 +187,16 @@ private:
     }
     finish(flight, {AnswerStatus::transmission_failed, {}, {}});
     return true;
+  }
+
+  // The module's radio sends the frames for it in the order they came: once one of them was
+  // answered over the air, those written before it have left the module's buffer too.
+  void radio_through_before(std::vector<Flight>::iterator answered) {
+    for (auto flight = flights_.begin(); flight != answered; ++flight) {
+      if (!flight->sent.target.remote || flight->acknowledged) continue;
+      in_flight_bytes_ -= flight->sent.bytes;
+      flight->acknowledged = true;
+    }
   }
 
   void expire() {

@@ -16,9 +16,11 @@ struct Run;
 /// yet seen answered under that threshold.
 inline constexpr std::size_t module_receive_window = 202 - 17;
 /// With --flow rtscts the module's CTS holds the line when its buffer fills: the frames in
-/// flight are bounded only by their count, half the frame ids, so that an id comes back
-/// round only long after its answer was due.
-inline constexpr std::size_t most_frames_in_flight = 128;
+/// flight are bounded only by their count. An answer comes some 30 ms after its request and
+/// the channel carries an exchange in about 4 ms, so 32 keep it busy; more would only queue
+/// in the module, where its radio's own requests hold the nodes' answers back past their
+/// timeout.
+inline constexpr std::size_t most_frames_in_flight = 32;
 /// A request that the radio failed (a remote command's "transmission failed", a transmit
 /// status of no acknowledgement or a busy channel) goes out this many times more before its
 /// module counts as unreachable.
