@@ -249,4 +249,19 @@ TEST(ManyNodes, AStatusLineOnATerminalOnlyClearedAtTheEnd) {
   EXPECT_EQ(nodes_answers(without_status_lines(shown)), nodes_answers(pipe_run.err)) << shown;
 }
 
+// --quiet asks for the tool's own messages alone: no status line on a terminal either.
+TEST(ManyNodes, NoStatusLineWithQuiet) {
+  Emulator module(network(20));
+  Terminal terminal;
+  ASSERT_GE(terminal.fd(), 0);
+  test::RunOptions options;
+  options.err_fd = terminal.fd();
+  const test::RunResult run = run_program(
+      {RFQUERY_PATH, "--quiet", "--remote", "all", "-p", "my", module.port(), "7"}, options);
+  const std::string shown = terminal.text();
+  EXPECT_EQ(run.status, 0) << shown;
+  EXPECT_EQ(shown.find("discovery: "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" answered, "), std::string::npos) << shown;
+}
+
 } // namespace

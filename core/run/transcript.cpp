@@ -124,7 +124,7 @@ void show_progress(Transcript& transcript, std::string_view text, Time now) {
   ProgressLine& progress = transcript.progress;
   if (!progress.started) {
     ready(transcript);
-    progress = start_progress(progress_wanted(transcript.fd), now);
+    progress = start_progress(!transcript.quiet && progress_wanted(transcript.fd), now);
   }
   if (transcript.broken || pending(transcript)) return;
   queue_bytes(transcript, redraw_progress(progress, text, now));
