@@ -77,8 +77,8 @@ Air::Check Air::check(Contention& contention, std::size_t payload) {
   // back until the channel is clear: its nodes share it. After five busy checks the MAC
   // starts its backoffs over; only the noise of a noisy channel makes a frame fail, after the
   // fifth check in a row that it failed.
-  const bool clear = free(contention.at, clear_channel_check + turnaround + air_time(payload) +
-                                             acknowledgement);
+  const bool clear =
+      free(contention.at, clear_channel_check + turnaround + air_time(payload) + acknowledgement);
   if (clear && through()) return Check::clear;
   if (clear && ++contention.noisy_checks == max_busy_checks) return Check::failed;
   const bool start_over = !clear && ++contention.busy_checks % max_busy_checks == 0;

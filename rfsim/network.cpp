@@ -339,8 +339,7 @@ std::size_t Network::air_payload(const Outgoing& frame) {
     TxRequest request;
     return read_tx_request(frame.data, request) ? request.payload.size() : 0;
   }
-  case Kind::packet:
-    break;
+  case Kind::packet: break;
   }
   return frame.size;
 }
@@ -442,9 +441,9 @@ Network::Unicast Network::unicast(const Outgoing& frame, const Address& address,
                                   std::size_t payload) {
   Node* target = addressee(address, frame.radio);
   const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
-  const Unicast sent{
-      air_.unicast(won.at, won.clear, payload, heard, {frame.radio.rn, mac_retries + frame.radio.rr}),
-      target};
+  const Unicast sent{air_.unicast(won.at, won.clear, payload, heard,
+                                  {frame.radio.rn, mac_retries + frame.radio.rr}),
+                     target};
   radio_done(sent.done, frame.size);
   if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
   return sent;

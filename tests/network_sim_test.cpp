@@ -123,7 +123,8 @@ TEST(NetworkOnTheSimulatedClock, SlowNodesHoldNoRoomOnceALaterRequestIsAnswered)
 // A noisy channel: a discovery misses nodes, and more discoveries find them; the MAC's own
 // retries are not always enough, and a request the radio failed goes out again. An answer lost
 // on its way back is no answer (the module cannot tell).
-TEST(NetworkOnTheSimulatedClock, OnANoisyChannelMoreDiscoveriesFindNodesOneMissedAndFailuresGoOutAgain) {
+TEST(NetworkOnTheSimulatedClock,
+     OnANoisyChannelMoreDiscoveriesFindNodesOneMissedAndFailuresGoOutAgain) {
   rfsim::Settings noisy = network(100);
   noisy.radio_loss_percent = 40;
   noisy.seed = 7;

@@ -113,10 +113,8 @@ TEST(QuietRun, KeepsWhatALoadChanged) {
   EXPECT_EQ(load.err, "pl: \"2\" -> \"4\"\n");
 }
 
-// In API mode the tool's own lines still go out with the transcript's (answer_lines() in
-// core/api gives a remote node's No answer line with its echo, and rfsend's refusal of an order
-// that is no AT command is shown as transcript), so --quiet drops them too; these hold the
-// quiet run to what it must keep once they are messages of their own.
+// In API mode too the tool's own lines stay: a remote node's No answer line and the summary
+// after it, and rfsend's refusal of an order that is no AT command.
 rfsim::Settings network_with_unreachable_node() {
   rfsim::Settings settings;
   settings.ap = 1;
@@ -125,16 +123,21 @@ rfsim::Settings network_with_unreachable_node() {
   return settings;
 }
 
-TEST(QuietApiRun, DISABLED_KeepsTheNoAnswerLineOfANodeAndNoHeadings) {
+TEST(QuietApiRun, KeepsTheNoAnswerLineOfANodeAndNoHeadings) {
   Emulator module(network_with_unreachable_node());
-  const test::RunResult run =
+  const test::RunResult all =
       run_program({RFQUERY_PATH, "-q", "-p", "id", "--remote", "all", module.port(), "3"});
-  EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(all.status, 4);
+  EXPECT_EQ(all.err, "No answer from the remote module 0013A20040B00002 - the transmission failed\n"
+                     "1 of 2 nodes answered - no answer from 0013A20040B00002 \"NODE2\"\n");
+  const test::RunResult one = run_program(
+      {RFQUERY_PATH, "-q", "-p", "id", "--remote", "0013A20040B00002", module.port(), "3"});
+  EXPECT_EQ(one.status, 4);
+  EXPECT_EQ(one.err,
             "No answer from the remote module 0013A20040B00002 - the transmission failed\n");
 }
 
-TEST(QuietApiRun, DISABLED_KeepsTheRefusalOfAnOrderThatIsNoAtCommand) {
+TEST(QuietApiRun, KeepsTheRefusalOfAnOrderThatIsNoAtCommand) {
   rfsim::Settings settings;
   settings.ap = 1;
   Emulator module(settings);

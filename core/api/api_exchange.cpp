@@ -135,18 +135,30 @@ bool exchange(Run& run, const FrameRequest& request, long timeout_ms, Answer& an
          await_response(run, sent, timeout_ms, answer);
 }
 
+namespace {
+
+// "No answer from the remote module ADDR - WHY" for a remote module that did not answer;
+// empty for any other answer.
+std::string remote_failure_line(const Run& run, const ToolLine& line, const Answer& answer) {
+  const Target& target = line.request.target;
+  if (!target.remote || (answer.status != AnswerStatus::no_answer &&
+                         answer.status != AnswerStatus::transmission_failed)) {
+    return {};
+  }
+  const std::string why =
+      answer.status == AnswerStatus::transmission_failed
+          ? "the transmission failed"
+          : "none within " + std::to_string(run.options.answer_timeout_ms) + " ms";
+  return "No answer from the remote module " + address_text(target) + " - " + why + "\n";
+}
+
+} // namespace
+
 std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer& answer,
                               SettingWaits waits) {
-  const Target& target = line.request.target;
-  if (target.remote && (answer.status == AnswerStatus::no_answer ||
-                        answer.status == AnswerStatus::transmission_failed)) {
-    const std::string why =
-        answer.status == AnswerStatus::transmission_failed
-            ? "the transmission failed"
-            : "none within " + std::to_string(run.options.answer_timeout_ms) + " ms";
+  if (std::string failure = remote_failure_line(run, line, answer); !failure.empty()) {
     const bool open = !line.echo.empty() && line.echo.back() != '\n';
-    return std::string(open ? "\n" : "") + "No answer from the remote module " +
-           address_text(target) + " - " + why + "\n";
+    return (open ? "\n" : "") + failure;
   }
   // A discovery shows its records, none when no node answered.
   const bool records =
@@ -154,6 +166,14 @@ std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer
       answered_ok(answer);
   return (records ? answer.value : answer_text(answer)) +
          (waits == SettingWaits::yes ? " (queued)\n" : "\n");
+}
+
+bool show_quiet_failure(Run& run, const ToolLine& line, const Answer& answer) {
+  if (!run.transcript.quiet) return false;
+  const std::string failure = remote_failure_line(run, line, answer);
+  if (failure.empty()) return false;
+  show_message(run.transcript, failure);
+  return true;
 }
 
 std::string answer_lines(const Run& run, const ToolLine& line, const Answer& answer,
@@ -178,12 +198,21 @@ bool exchange_shown(Run& run, const ToolLine& line, const FrameRequest& request,
   return await_response(run, sent, timeout_ms, answer);
 }
 
-void show_answer(Run& run, const ToolLine& line, std::uint64_t mark,
-                 const std::string& after_echo) {
+void show_after_echo(Run& run, const ToolLine& line, std::uint64_t mark,
+                     const std::string& after_echo) {
   if (run.transcript.shown == mark) {
     show(run.transcript, after_echo);
   } else {
     show_line(run.transcript, line.echo + after_echo);
   }
   end_open_echo(run);
+}
+
+void show_answer(Run& run, const ToolLine& line, std::uint64_t mark, const Answer& answer,
+                 SettingWaits waits) {
+  if (show_quiet_failure(run, line, answer)) {
+    end_open_echo(run);
+    return;
+  }
+  show_after_echo(run, line, mark, answer_after_echo(run, line, answer, waits));
 }

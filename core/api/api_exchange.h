@@ -62,6 +62,9 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
 /// What answer_lines() shows after the echo.
 std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer& answer,
                               SettingWaits waits);
+/// With --quiet, shows the "No answer from the remote module" line of `answer`, an error line
+/// that a quiet run keeps, and returns true; false when there is none or the run is not quiet.
+bool show_quiet_failure(Run& run, const ToolLine& line, const Answer& answer);
 
 /// Shows the echo of `line` as its request goes, as command mode shows a line once written,
 /// and returns where the transcript then stands.
@@ -73,4 +76,9 @@ bool exchange_shown(Run& run, const ToolLine& line, const FrameRequest& request,
 /// Shows `after_echo` (what comes after the echo of `line`) when the answer comes: right after
 /// the echo while nothing else was shown since `mark`, else with the echo again on a line of
 /// its own, so that it is never taken for another request's answer.
-void show_answer(Run& run, const ToolLine& line, std::uint64_t mark, const std::string& after_echo);
+void show_after_echo(Run& run, const ToolLine& line, std::uint64_t mark,
+                     const std::string& after_echo);
+/// show_after_echo() of what `answer` shows (answer_after_echo()); with --quiet, the line of a
+/// remote module that did not answer, as show_quiet_failure() shows it.
+void show_answer(Run& run, const ToolLine& line, std::uint64_t mark, const Answer& answer,
+                 SettingWaits waits);

@@ -108,7 +108,8 @@ private:
         const Answer failed{AnswerStatus::transmission_failed, {}, {}};
         show_node(q);
         end_open_echo(run_);
-        show_line(run_.transcript, answer_lines(run_, line, failed, SettingWaits::no));
+        if (!show_quiet_failure(run_, line, failed))
+          show_line(run_.transcript, answer_lines(run_, line, failed, SettingWaits::no));
         record(q, i, failed);
         continue;
       }
@@ -230,7 +231,7 @@ private:
     if (radio_failed(answer)) queue.unreachable = true;
     const ToolLine& line = queue.lines[i];
     if (run_.transcript.shown != queue.mark) show_node(q);
-    show_answer(run_, line, queue.mark, answer_after_echo(run_, line, answer, SettingWaits::no));
+    show_answer(run_, line, queue.mark, answer, SettingWaits::no);
     record(q, i, std::move(answer));
     return flights_.begin() + at;
   }

@@ -110,7 +110,9 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   const Request& request = line.request;
   if (request.fault == OrderFault::not_at_command) {
     // A frame carries a command and its parameter: there is nothing to send for this one.
-    show(run.transcript, "Not an AT command:" + hide_keys(request.verbatim.value_or("")) + "\n");
+    // The refusal is an error line: --quiet keeps it.
+    (run.transcript.quiet ? show_message : show)(
+        run.transcript, "Not an AT command:" + hide_keys(request.verbatim.value_or("")) + "\n");
     return {AnswerStatus::refused, {}, {}};
   }
   if (request.fault != OrderFault::none) {
@@ -135,14 +137,14 @@ Answer send_api_command(Run& run, const ToolLine& line) {
     answer.status = AnswerStatus::no_answer;
     // A remote module is silent only where the module on the line answers frames at all.
     if (!request.target.remote || !remote_heard(run)) {
-      show_answer(run, line, mark, "");
+      show_after_echo(run, line, mark, "");
       note_silence(run);
       return answer;
     }
   }
   const SettingWaits waits =
       note_queue(run, frame) && answered_ok(answer) ? SettingWaits::yes : SettingWaits::no;
-  show_answer(run, line, mark, answer_after_echo(run, line, answer, waits));
+  show_answer(run, line, mark, answer, waits);
   return answer;
 }
 
@@ -169,7 +171,7 @@ bool leave_api_mode(Run& run, std::string_view /*echo: no "atcn" to show*/) {
       if (refused_by_module(answer)) run.outcome.error_answer = true;
       // A remote module that did not take its AC applied none of what was queued.
       if (!answered_ok(answer) && !refused_by_module(answer)) run.outcome.remote_silent = true;
-      show_answer(run, shown, mark, answer_after_echo(run, shown, answer, SettingWaits::no));
+      show_answer(run, shown, mark, answer, SettingWaits::no);
       return answered_ok(answer);
     }
     note_silence(run);
