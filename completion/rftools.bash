@@ -28,7 +28,7 @@ _rftools_options() {
         return
         ;;
     rfquery) echo "-p= --param= --save= --rediscover=" ;;
-    rfsend) echo "--rediscover=" ;;
+    rfsend) echo "--rediscover= --orders-from=" ;;
     rfconfig) echo "--write --load= --check --no-write --force --with-network" ;;
     esac
     echo "-h --help -V --version -w --wait -q --quiet --timeout= --guard-time= --lock-wait= --json -L
@@ -98,8 +98,8 @@ _rftools_value() {
     --bd) _rftools_speeds "$word" "0 1 2 3 4 5 6 7" ;;
     --ap) _rftools_offer "$word" "1 2" ;;
     --error-on) _rftools_offer "$word" "$_rftools_commands" ;;
-    # Files: rfsim's link and log, the tools' profiles.
-    --link | --log | --load | --save) compopt -o default ;;
+    # Files: rfsim's link and log, the tools' profiles, rfsend's orders.
+    --link | --log | --load | --save | --orders-from) compopt -o default ;;
     esac
 }
 

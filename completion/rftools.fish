@@ -20,7 +20,7 @@ function __rftools_long_options --argument-names tool
         case rfquery
             echo --param= --save= --rediscover= | string split " "
         case rfsend
-            echo --rediscover=
+            echo --rediscover= --orders-from= | string split " "
         case rfconfig
             echo --write --load= --check --no-write --force --with-network | string split " "
     end
@@ -229,6 +229,7 @@ complete -c rfconfig -l check -d 'with --load: change nothing, show what differs
 complete -c rfconfig -l no-write -d 'with --load: no atwr'
 complete -c rfconfig -l force -d 'with --load: a profile of another family'
 complete -c rfconfig -l with-network -d 'with --load and --remote: the values that decide reach too'
+complete -c rfsend -l orders-from -r -F -d 'also the orders in FILE (- for standard input)'
 complete -c rfquery -l save -r -F -d 'read the whole configuration into a profile'
 complete -c rfconfig -n '__rftools_place_is 5' -a '(__rftools_bd)'
 complete -c rfconfig -n '__rftools_place_is 6' -a '(__rftools_modes)'

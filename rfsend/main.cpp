@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/exit_status.h"
@@ -9,6 +10,7 @@
 #include "line/serial_link.h"
 #include "output/output.h"
 #include "rfsend/orders.h"
+#include "rfsend/orders_file.h"
 #include "rfsend/rfsend_usage.h"
 #include "tool/every_node.h"
 #include "tool/remote_name.h"
@@ -20,10 +22,31 @@ namespace {
 int send(int argc, char** argv) {
   // The command line: options, the port, the speed mode and the orders.
   CommandLine line;
-  if (const int status =
-          read_command_line(argc, argv, {"rfsend", print_usage, help, {3, INT_MAX}}, line);
-      status >= 0) {
-    return status;
+  const char* orders_path = nullptr;
+  const ToolSyntax syntax = {
+      "rfsend",
+      print_usage,
+      help,
+      {3, INT_MAX},
+      {{{"orders-from", 0, OptionValue::required, "FILE",
+         "also the orders in FILE (- for standard input), one a line, after those given",
+         "Invalid orders file - give a file name (or - for standard input) after "
+         "--orders-from\n"},
+        file_name_taker(orders_path, "orders-from", "a file (or - for standard input)")}},
+      RemoteAll::taken,
+      {},
+      // The orders may all come from the file.
+      [&] {
+        return orders_path == nullptr ? ArgumentCount{3, INT_MAX} : ArgumentCount{2, INT_MAX};
+      }};
+  if (const int status = read_command_line(argc, argv, syntax, line); status >= 0) return status;
+  std::vector<std::string> orders(line.arguments.begin() + 2, line.arguments.end());
+  if (orders_path != nullptr) {
+    if (!read_orders(orders_path, orders)) return exit_usage;
+    if (orders.empty()) {
+      std::fprintf(stderr, "No orders in %s\n", orders_path);
+      return exit_usage;
+    }
   }
   SerialLink link;
   if (!choose_line({.port = line.arguments[0], .speed_mode = line.arguments[1]}, link,
@@ -32,7 +55,6 @@ int send(int argc, char** argv) {
   }
   if (!open_line(link)) return exit_port_failure;
   // main is the writer here: command mode, the orders, then "atcn" and its answer.
-  const std::vector<char*> orders(line.arguments.begin() + 2, line.arguments.end());
   if (line.remote_all) {
     // The nodes that a discovery finds, each sent the orders as one --remote run sends them.
     const RunResult run =

@@ -1,7 +1,6 @@
 #include "rfsend/orders.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
@@ -57,20 +56,20 @@ void hold_reach(std::vector<ToolLine>& lines, const Target& target) {
 
 } // namespace
 
-std::vector<ToolLine> order_lines(const std::vector<char*>& orders, const Target& target) {
+std::vector<ToolLine> order_lines(const std::vector<std::string>& orders, const Target& target) {
   std::vector<ToolLine> lines;
-  for (const char* text : orders) {
+  for (const std::string& text : orders) {
     // Read once, as the module reads it; command mode sends the text itself.
     OrderText order = read_order(text);
     Request request = make_request(std::move(order.letters), std::move(order.parameter));
     request.verbatim = text;
     request.fault = order.fault;
     request.target = target;
-    if (std::strlen(text) > order_limit) {
+    if (text.size() > order_limit) {
       lines.push_back(
           {std::move(request), {}, {}, "Too long order to execute:" + hide_keys(text) + "\n"});
     } else {
-      lines.push_back({std::move(request), hide_keys(std::string(text) + "\r\n"), {}, {}});
+      lines.push_back({std::move(request), hide_keys(text + "\r\n"), {}, {}});
     }
   }
   hold_reach(lines, target);

@@ -15,7 +15,7 @@ inline constexpr std::size_t order_limit = 511;
 /// and the order. To a remote module, an order that changes how it is reached (ID, CH, MM, EE,
 /// KY) and every order after it go queued, and one AC applies them after the last order: the
 /// user's own atac, moved there, or one the tool adds; its echo says why.
-std::vector<ToolLine> order_lines(const std::vector<char*>& orders, const Target& target);
+std::vector<ToolLine> order_lines(const std::vector<std::string>& orders, const Target& target);
 
 /// With --json: one object per order, the order as shown and the module's reply (null: an
 /// ERROR, no answer, or not sent). A node discovery's reply is the array of its records.

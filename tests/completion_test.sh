@@ -25,7 +25,7 @@ declare -A lists=(
         d0 d1 d2 d3 d4 d5 d6 d7 d8 iu it ic ir ia p0 p1 pt rp ct gt cc hv vr sh sl db ec ea"
     [options-rfquery]="$common -p --param --save --rediscover"
     [options-rfconfig]="$common --write --load --check --no-write --force --with-network"
-    [options-rfsend]="$common --rediscover"
+    [options-rfsend]="$common --rediscover --orders-from"
     [options-rfnet]="-h --help -V --version -q --quiet --timeout --lock-wait --flow --json -L --list-ports --api
         --check --no-write --partial --dot --with-network --onto"
     [commands]="list set backup check restore"

@@ -1,6 +1,11 @@
 // rfsend, the built program, against the emulated module on a pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "support/emulator.h"
 #include "support/expected_transcripts.h"
@@ -98,6 +103,32 @@ INSTANTIATE_TEST_SUITE_P(Modules, RfsendKeys,
                                          KeyCase{"AnsweringLate", 60}),
                          test::ByName());
 
+// Orders can come from a file or from standard input, one a line (blank lines skipped), after
+// those on the command line: a key given so stays out of the process list.
+TEST(Rfsend, TakesOrdersFromAFileOrStandardInputAfterThoseOnTheCommandLine) {
+  Emulator module;
+  const std::string path = testing::TempDir() + "orders-" + std::to_string(getpid());
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "atky1234\r\n\n  \natni kitchen\n";
+  }
+  const test::RunResult run =
+      run_program({program, "--wait", "--orders-from", path, module.port(), "3", "atid"});
+  std::remove(path.c_str());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(module.wire(), "+++atid\r\natky1234\r\natni kitchen\r\natcn\r");
+  EXPECT_EQ(run.err, "+++\nOK\natid\r\n3332\natky****\r\nOK\natni kitchen\r\nOK\natcn\nOK\n");
+  EXPECT_EQ(module->key(), "1234");
+
+  Emulator piped;
+  const test::RunResult from_input =
+      run_program({"/bin/sh", "-c", "printf 'atky5678\\natvr\\n' | \"$0\" -w --orders-from - \"$1\" 3",
+                   program, piped.port()});
+  EXPECT_EQ(from_input.status, 0) << from_input.err;
+  EXPECT_EQ(piped.wire(), "+++atky5678\r\natvr\r\natcn\r");
+  EXPECT_EQ(piped->key(), "5678");
+}
+
 class RfsendRefuses : public testing::TestWithParam<test::Refusal> {};
 
 TEST_P(RfsendRefuses, WithItsStatusAndMessageAndSendNothing) {
@@ -108,6 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RfsendRefuses,
     testing::Values(
         test::Refusal{"TwoArguments", {"{port}", "3"}, 2, usage, ""},
+        test::Refusal{"OrdersFromAFileThatIsNotThere",
+                      {"--orders-from", "/nonexistent/orders", "{port}", "3", "atid"},
+                      2,
+                      "Unable to read the orders /nonexistent/orders - No such file or "
+                      "directory\n",
+                      ""},
+        test::Refusal{"OrdersFromAnEmptyFileAndNoneGiven",
+                      {"--orders-from", "/dev/null", "{port}", "3"},
+                      2,
+                      "No orders in /dev/null\n",
+                      ""},
+        test::Refusal{"OrdersFromAFileWithANulByte",
+                      {"--orders-from", "/proc/self/cmdline", "{port}", "3"},
+                      2,
+                      "Unable to read the orders /proc/self/cmdline - an order holds a NUL "
+                      "byte\n",
+                      ""},
         test::Refusal{"Version", {"--version"}, 0, "", "rfsend " RFTOOLS_VERSION "\n"},
         test::Refusal{"OrderInTheSpeedPlace",
                       {"{port}", "atid", "atmy"},

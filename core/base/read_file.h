@@ -7,3 +7,5 @@
 /// Reads the file at `path` into `text`, `limit` bytes at most. Returns 0, or the errno value
 /// of what failed (EFBIG for a file over the limit).
 int read_whole_file(const char* path, std::string& text, std::size_t limit);
+/// The same for what is open on `fd` (standard input, say), which it leaves open.
+int read_whole_input(int fd, std::string& text, std::size_t limit);
