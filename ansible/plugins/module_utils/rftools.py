@@ -147,29 +147,34 @@ def line_arguments(module):
     return line_options(module) + line_place(module)
 
 
-def takes_lock_wait(module, program):
-    """Whether `program` has --lock-wait (rftools 1.0.0 as first released has not)."""
+def takes_option(module, program, option):
+    """Whether `program` has `option` (rftools 1.0.0 as first released has neither --lock-wait
+    nor rfsend's --orders-from)."""
     rc, out, dummy = module.run_command([program, '--help'], environ_update=dict(LC_ALL='C'))
-    return rc == 0 and '--lock-wait' in out
+    return rc == 0 and option in out
 
 
-def run_tool(module, args, clock=time):
-    """Runs a program; its standard error is the transcript, with its reason when it fails.
+def run_tool(module, args, clock=time, data=None):
+    """Runs a program, `data` on its standard input when given; its standard error is the
+    transcript, with its reason when it fails.
 
     A program without --lock-wait is run again while another program holds the port (its
     open fails before anything is sent), until lock_wait has passed."""
-    if '--lock-wait' in args and not takes_lock_wait(module, args[0]):
+    run = dict(environ_update=dict(LC_ALL='C'))
+    if data is not None:
+        run['data'] = data
+    if '--lock-wait' in args and not takes_option(module, args[0], '--lock-wait'):
         at = args.index('--lock-wait')
         seconds = int(args[at + 1])
         args = args[:at] + args[at + 2:]
         deadline = clock.time() + seconds
         while True:
-            rc, out, err = module.run_command(args, environ_update=dict(LC_ALL='C'))
+            rc, out, err = module.run_command(args, **run)
             if rc != 255 or not any(IN_USE.match(line) for line in nonblank_lines(err)) or \
                     clock.time() >= deadline:
                 return rc, out, err
             clock.sleep(min(1.0, max(0.0, deadline - clock.time())))
-    rc, out, err = module.run_command(args, environ_update=dict(LC_ALL='C'))
+    rc, out, err = module.run_command(args, **run)
     return rc, out, err
 
 

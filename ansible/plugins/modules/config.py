@@ -59,9 +59,9 @@ options:
         I(key) sets it every time and always reports C(changed) (in check mode, would set it).
       - After the I(parameters) or I(profile), and saved with them by one C(wr) unless
         I(write=false).
-      - While C(rfsend) runs (a second or two), the key is on its command line, which other
-        users of the managed host can see in the process list; on a shared host, set it where
-        no other user logs in.
+      - C(rfsend) reads it on its standard input (C(--orders-from -)), out of the process list
+        that every user of the managed host sees. An C(rfsend) of the first release, which has
+        no C(--orders-from), takes it on its command line, visible there while it runs.
     type: str
   write:
     description:
@@ -201,7 +201,7 @@ from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.rftools.xbee.plugins.module_utils.rftools import (
     HIDDEN, PROFILE_FORMAT, PROFILE_VERSION, changes_of, fail_with_tool, hide_keys_in_arguments,
     json_output, line_argument_spec, line_arguments, line_options, remote_argument_spec,
-    run_tool, speed_mode_text, task_parameters, tool_path)
+    run_tool, speed_mode_text, takes_option, task_parameters, tool_path)
 
 # rfsend's speed mode where the task gives none: the programs' own default.
 DEFAULT_SPEED_MODE = '4'
@@ -256,11 +256,18 @@ def run_rfconfig(module, profile, force, save):
 
 def run_rfsend(module, orders):
     """Sends `orders` with rfsend, which hides a key in its transcript, its JSON and its
-    messages."""
-    args = [tool_path(module, 'rfsend'), '--wait', '--json'] + line_options(module)
+    messages; on its standard input where it takes them there, so that a key stays out of the
+    process list, which every local user sees."""
+    program = tool_path(module, 'rfsend')
+    args = [program, '--wait', '--json'] + line_options(module)
+    from_input = takes_option(module, program, '--orders-from')
+    if from_input:
+        args.extend(['--orders-from', '-'])
     args.extend(['--', module.params['port'], speed_mode_text(module) or DEFAULT_SPEED_MODE])
-    args.extend(orders)
-    return (args,) + run_tool(module, args)
+    if not from_input:
+        args.extend(orders)
+        return (args,) + run_tool(module, args)
+    return (args,) + run_tool(module, args, data=''.join(order + '\n' for order in orders))
 
 
 def load(module, result, save):

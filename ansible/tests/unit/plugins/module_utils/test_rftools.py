@@ -122,9 +122,11 @@ class FakeModule(object):
         self.params.update(params)
         self.answers = list(answers)
         self.runs = []
+        self.data = []
 
-    def run_command(self, args, environ_update=None):
+    def run_command(self, args, environ_update=None, data=None):
         self.runs.append(list(args))
+        self.data.append(data)
         return self.answers.pop(0)
 
     def fail_json(self, **result):
@@ -198,6 +200,12 @@ def test_without_lock_wait_it_gives_up_after_the_wait():
     # Runs at 0, 1, 2, 3, 4 and 5 s; the last one at the deadline.
     assert len(module.runs) == 1 + 6
     assert sum(clock.slept) == 5.0
+
+
+def test_what_a_program_reads_goes_to_every_run():
+    module, clock = FakeModule([HELP_WITHOUT, IN_USE, DONE]), Clock()
+    assert rftools.run_tool(module, ARGS, clock, data='atky1234\n') == DONE
+    assert module.data == [None, 'atky1234\n', 'atky1234\n']
 
 
 def test_other_failures_are_not_run_again():
