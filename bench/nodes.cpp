@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,17 @@ double network_floor_ms(const rfsim::Usage& run, const rfsim::Usage& discovery, 
                                      less(run.channel_time, discovery.channel_time)});
 }
 
+// What a run over the whole network prints on standard output when it is right: `expect`,
+// once for each node or once in all.
+struct Expected {
+  std::string expect;
+  bool per_node;
+};
+
+const Expected every_node_read{"\"ni\":\"NODE", true};
+
 NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
-                              const std::string& expect, Flow flow, const rfsim::Usage& discovery) {
+                              const Expected& expected, Flow flow, const rfsim::Usage& discovery) {
   NetworkSample sample;
   const test::ModuleThread module(network_of(nodes, flow));
   if (!module.ok()) return sample;
@@ -131,7 +141,8 @@ NetworkSample measure_network(const std::vector<std::string>& argv, int nodes,
   sample.rss_mib = static_cast<double>(run.max_rss_kib) / 1024;
   if (const std::size_t at = run.err.rfind("peak rss "); time_there && at != std::string::npos)
     sample.rss_mib = std::strtod(run.err.c_str() + at + 9, nullptr) / 1024;
-  sample.ok = run.status == 0 && count_of(run.out, expect) == static_cast<std::size_t>(nodes);
+  const std::size_t times = expected.per_node ? static_cast<std::size_t>(nodes) : 1;
+  sample.ok = run.status == 0 && count_of(run.out, expected.expect) == times;
   module.get().settle();
   const rfsim::Usage usage = used_since(before, module.get().usage());
   sample.floor_ms = network_floor_ms(usage, discovery, nodes);
@@ -187,11 +198,11 @@ double node_by_node_ms(const char* rfquery, int nodes, int& failed) {
 
 // A row of the table for `runs` runs at `nodes` nodes; true when one failed, lost a frame or
 // missed a target.
-bool print_size(const std::vector<std::string>& argv, int nodes, int runs, Flow flow,
-                const rfsim::Usage& discovery) {
+bool print_size(const std::vector<std::string>& argv, const Expected& expected, int nodes, int runs,
+                Flow flow, const rfsim::Usage& discovery) {
   std::vector<NetworkSample> samples;
   for (int round = 0; round < runs; ++round)
-    samples.push_back(measure_network(argv, nodes, "\"ni\":\"NODE", flow, discovery));
+    samples.push_back(measure_network(argv, nodes, expected, flow, discovery));
   const SizeSummary s = summarize(nodes, samples);
   const double ratio = s.wall_ms / s.floor_ms;
   const bool timed = nodes >= 100;
@@ -209,8 +220,24 @@ bool print_size(const std::vector<std::string>& argv, int nodes, int runs, Flow 
   return s.failed > 0 || s.lost > 0 || !met || !memory;
 }
 
-bool print_program(const char* name, const std::vector<std::string>& argv, int runs, Flow flow,
-                   const std::vector<rfsim::Usage>& discoveries) {
+// Where rfnet check finds the backup it compares with: "{backup}" in a command line.
+constexpr const char* backup_place = "{backup}";
+
+// A backup of the network of `nodes` nodes in `folder`, by `rfnet backup`; false when it failed.
+bool back_up(const char* rfnet, int nodes, const std::string& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const test::ModuleThread module(network_of(nodes));
+  set_discovery_time(module, nodes);
+  test::RunOptions options;
+  options.limit = std::chrono::seconds(300);
+  return test::run_program({rfnet, "-q", "backup", module.port(), "7", folder}, options).status ==
+         0;
+}
+
+bool print_program(const char* name, std::vector<std::string> argv, const Expected& expected,
+                   int runs, Flow flow, const std::vector<rfsim::Usage>& discoveries,
+                   const char* rfnet = nullptr) {
   std::printf("\n%s at 115200 bit/s, %s, against its floor (the discovery's NT (8 s at 1,000 "
               "nodes, whose records do not fit the default 2.5 s), then the reads' "
               "bytes each way or the channel's time for their frames (each with its "
@@ -224,11 +251,21 @@ bool print_program(const char* name, const std::vector<std::string>& argv, int r
                                  : "--flow rtscts (a CTS the host obeys: no buffer limit, up to 32 "
                                    "frames in flight)");
   bool failed = false;
+  const std::string folder =
+      std::filesystem::temp_directory_path() / ("rfbench-network-" + std::to_string(getpid()));
+  const auto backup = std::find(argv.begin(), argv.end(), backup_place);
+  if (backup != argv.end()) *backup = folder;
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    if (backup != argv.end() && !back_up(rfnet, sizes[i], folder)) {
+      std::printf("| %d | | | | | | | | | the backup failed |\n", sizes[i]);
+      failed = true;
+      continue;
+    }
     // A thousand nodes take a minute a run: fewer of them.
     const int count = sizes[i] >= 1000 ? std::min(runs, 3) : runs;
-    failed = print_size(argv, sizes[i], count, flow, discoveries[i]) || failed;
+    failed = print_size(argv, expected, sizes[i], count, flow, discoveries[i]) || failed;
   }
+  std::filesystem::remove_all(folder);
   return failed;
 }
 
@@ -240,15 +277,19 @@ bool print_many_nodes(const char* rfquery, const char* rfsend, const char* rfnet
   for (const int nodes : sizes)
     discoveries.push_back(discovery_usage(nodes));
   const std::vector<std::string> all = {rfquery, "--remote", "all", "--json", "{port}", "7"};
-  bool failed = print_program("rfquery --remote all --json", all, runs, Flow::none, discoveries);
+  bool failed = print_program("rfquery --remote all --json", all, every_node_read, runs, Flow::none,
+                              discoveries);
   std::vector<std::string> paced = all;
   paced.insert(paced.begin() + 1, {"--flow", "rtscts"});
-  failed = print_program("rfquery --flow rtscts --remote all --json", paced, 2, Flow::rtscts,
-                         discoveries) ||
+  failed = print_program("rfquery --flow rtscts --remote all --json", paced, every_node_read, 2,
+                         Flow::rtscts, discoveries) ||
            failed;
   if (rfnet != nullptr) {
-    failed = print_program("rfnet check", {rfnet, "check", "{port}", "7"}, runs, Flow::none,
-                           discoveries) ||
+    // Against a backup of the same network, taken before: nothing differs.
+    const Expected alike{"{\"differs\":{},\"missing\":[],\"new\":[]}", false};
+    failed = print_program("rfnet check --json DIR",
+                           {rfnet, "check", "--json", "{port}", "7", backup_place}, alike, runs,
+                           Flow::none, discoveries, rfnet) ||
              failed;
   }
   constexpr int nodes = 100;
@@ -256,7 +297,7 @@ bool print_many_nodes(const char* rfquery, const char* rfsend, const char* rfnet
   std::vector<double> singles;
   int single_failures = 0;
   for (int round = 0; round < 3; ++round) {
-    at_once.push_back(measure_network(all, nodes, "\"ni\":\"NODE", Flow::none, discoveries[1]));
+    at_once.push_back(measure_network(all, nodes, every_node_read, Flow::none, discoveries[1]));
     singles.push_back(node_by_node_ms(rfquery, nodes, single_failures));
   }
   const SizeSummary s = summarize(nodes, at_once);
