@@ -564,7 +564,7 @@ void Module::remote_traffic(Time at) {
     bytes = api::frame(data, active_ap_ == 2);
   }
   // A packet whole or not at all, so that the host never gets a frame cut short.
-  if (outbox_.size() + bytes.size() > host_buffer) {
+  if (outbox_.size_at(at) + bytes.size() > host_buffer) {
     if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
     lost_.push_back({at, std::move(bytes), {}});
     ++usage_.losses;
@@ -603,8 +603,9 @@ void Module::to_host_buffer(Time at) {
     // An answer over the air that comes faster than the line takes them is lost whole; the
     // module's own answers and a discovery's records wait, up to a limit a real module's
     // buffer never reaches.
+    // What the line carried by then has left the buffer, whenever the host comes for it.
     const std::size_t room = outgoing.from_radio ? host_buffer : outbox_limit;
-    if (outbox_.size() + outgoing.bytes.size() > room) {
+    if (outbox_.size_at(ready) + outgoing.bytes.size() > room) {
       if (lost_.size() >= transmitted_limit) lost_.erase(lost_.begin());
       lost_.push_back({ready, std::move(outgoing.bytes), {}});
       ++usage_.losses;

@@ -45,6 +45,25 @@ Wire::Byte Wire::pop() {
   return byte;
 }
 
+std::size_t Wire::size_at(Time now) const {
+  std::size_t left = size_;
+  std::optional<Time> free = free_;
+  for (const Message& message : messages_) {
+    // Its next byte starts once the line is free, and not before the message is ready.
+    const Time start =
+        message.sent > 0 ? *free : (free ? std::max(message.ready, *free) : message.ready);
+    const std::size_t remaining = message.bytes.size() - message.sent;
+    if (start + message.byte_time > now) return left;
+    if (message.byte_time.count() > 0) {
+      const auto crossed = static_cast<std::size_t>((now - start) / message.byte_time);
+      if (crossed < remaining) return left - crossed;
+    }
+    left -= remaining;
+    free = start + message.byte_time * static_cast<long long>(remaining);
+  }
+  return left;
+}
+
 std::string Wire::take(Time now) {
   std::string crossed;
   while (!messages_.empty() && *next_end() <= now)

@@ -38,6 +38,9 @@ public:
   std::string take(Time now);
   /// Bytes still queued.
   std::size_t size() const { return size_; }
+  /// Bytes that will still be queued at `now`: those not taken yet less those that will have
+  /// crossed by then, whoever takes them.
+  std::size_t size_at(Time now) const;
   bool empty() const { return size_ == 0; }
 
 private:

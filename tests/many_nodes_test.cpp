@@ -93,6 +93,21 @@ std::size_t count_of(const std::vector<std::string>& values, const std::string& 
   return static_cast<std::size_t>(std::count(values.begin(), values.end(), value));
 }
 
+// The lines of a transcript that say what failed, for a failure's message: a whole network's
+// transcript would bury them.
+std::string failure_lines(const std::string& transcript) {
+  std::string lines;
+  std::size_t from = 0;
+  while (from < transcript.size()) {
+    const std::size_t end = std::min(transcript.find('\n', from), transcript.size());
+    const std::string line = transcript.substr(from, end - from);
+    if (line.starts_with("No answer") || line.find(" answered") != std::string::npos)
+      lines += line + "\n";
+    from = end + 1;
+  }
+  return lines;
+}
+
 class Network : public testing::TestWithParam<int> {};
 
 // The module's serial receive buffer holds 202 bytes; with CTS off (a pseudo-terminal has no
@@ -101,7 +116,8 @@ TEST_P(Network, ReadInOneRunWithEveryValueRight) {
   Emulator module(network(GetParam()));
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--json", "--remote", "all", module.port(), "7"});
-  EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.status, 0) << failure_lines(run.err) << "frames the module lost: "
+                           << module.get().usage().losses;
   EXPECT_EQ(count_of(run.out, "\"ni\":\"NODE"), static_cast<std::size_t>(GetParam()));
   EXPECT_TRUE(run.out == network_json(GetParam()))
       << first_difference(run.out, network_json(GetParam()));

@@ -264,6 +264,21 @@ TEST(TowardTheHost, AnswersFasterThanTheLineTakesThemAreLostWhole) {
     EXPECT_EQ(frames_in(packet.bytes, false).size(), 1U) << "a whole frame";
 }
 
+// A host (rfsim's pseudo-terminal on a loaded machine) that comes for the bytes late: what the
+// line carried meanwhile has left the buffer toward the host, and ten answers of 23 bytes, more
+// than the buffer holds but each gone before the next, are all there.
+TEST(TowardTheHost, WhatTheLineCarriedBeforeAHostThatReadsLateLeftTheBuffer) {
+  Host host = on_the_air(20);
+  std::string stream;
+  for (const std::string& request : reads_of_nodes(1, 10))
+    stream += rfsim::api::frame(request, false);
+  host.send(stream);
+  const std::string answers = host.wait(1s);
+  EXPECT_EQ(frames_in(answers, false).size(), 10U);
+  EXPECT_TRUE(host.module.take_lost().empty());
+  EXPECT_EQ(host.module.usage().losses, 0U);
+}
+
 // The times of the records of a discovery of `nodes` nodes, after it was asked.
 std::vector<std::chrono::nanoseconds> record_times(std::uint64_t seed, int nodes = 20) {
   Settings settings = api(1);
