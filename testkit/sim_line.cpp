@@ -14,7 +14,14 @@ SimLine::SimLine(rfsim::Module& module, SimClock& clock, SerialLink& link)
 
 int SimLine::host_rate() const { return rate_of(link_.speed); }
 
+std::optional<Time> SimLine::stalled_until(Time now) const {
+  for (const auto& [from, until] : stalls_)
+    if (from <= now && now < until) return until;
+  return std::nullopt;
+}
+
 void SimLine::deliver() {
+  if (stalled_until(clock_.now())) return;
   std::string bytes = module_.output(clock_.now());
   if (link_.kind == LineKind::text) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
   input_ += bytes;
@@ -55,7 +62,9 @@ Ready SimLine::wait(const Watch& watch) {
     if (act_until(now)) continue;
     // On to the next thing that happens: the module's next event, an action, the deadline.
     Time next = watch.deadline;
-    if (const std::optional<Time> event = module_.next_event(); event) {
+    if (const std::optional<Time> until = stalled_until(now)) {
+      next = std::min(next, *until);
+    } else if (const std::optional<Time> event = module_.next_event(); event) {
       next = std::min(next, *event > now ? *event : now + std::chrono::microseconds(1));
     }
     if (!actions_.empty()) next = std::min(next, actions_.begin()->first);
@@ -95,6 +104,10 @@ void SimLine::at(Time when, std::function<void()> action) {
 
 void SimLine::hang_up_at(Time when) {
   at(when, [this] { hung_up_ = true; });
+}
+
+void SimLine::stall(Time from, std::chrono::milliseconds span) {
+  stalls_.emplace_back(from, from + span);
 }
 
 std::string SimLine::wire() const {

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line/serial_link.h"
@@ -46,6 +48,9 @@ public:
   void at(Time when, std::function<void()> action);
   /// Hangs the line up at `when`, as an adapter that is pulled out.
   void hang_up_at(Time when);
+  /// Brings nothing from the module for `span` from `from`, as an emulator that a loaded
+  /// machine did not schedule meanwhile; what it sent then comes at the end, at once.
+  void stall(Time from, std::chrono::milliseconds span);
   /// Every chunk the run wrote, when, and at which speed.
   const std::vector<rfsim::Chunk>& chunks() const { return chunks_; }
   /// Every byte the run wrote, in order.
@@ -55,6 +60,7 @@ private:
   int host_rate() const;
   void deliver();
   bool act_until(Time when);
+  std::optional<Time> stalled_until(Time now) const;
 
   rfsim::Module& module_;
   SimClock& clock_;
@@ -62,6 +68,7 @@ private:
   std::string input_; // reached the host, not yet read
   std::multimap<Time, std::function<void()>> actions_;
   std::vector<rfsim::Chunk> chunks_;
+  std::vector<std::pair<Time, Time>> stalls_;
   bool hung_up_ = false;
 };
 

@@ -120,6 +120,19 @@ TEST(NetworkOnTheSimulatedClock, SlowNodesHoldNoRoomOnceALaterRequestIsAnswered)
   EXPECT_GT(within, 12U * 9U - 10U);
 }
 
+// On a loaded machine the module's side may go unscheduled in the middle of a frame: a pause
+// of 200 ms is no frame cut short, and every answer still counts.
+TEST(NetworkOnTheSimulatedClock, PausesOfTheModulesSideInTheMiddleOfFramesLoseNoAnswer) {
+  SimRun sim(network(100), api_run(), at_115200);
+  for (int pause = 0; pause < 10; ++pause)
+    sim.line->stall(sim.started + std::chrono::milliseconds(2600 + 401 * pause),
+                    std::chrono::milliseconds(200));
+  const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden, nine_reads());
+  EXPECT_EQ(result.status, exit_completed) << sim.transcript.text().substr(0, 3000);
+  EXPECT_EQ(answered(result), 100U * 9U);
+  EXPECT_EQ(sim.transcript.text().find("(passed over"), std::string::npos);
+}
+
 // A noisy channel: a discovery misses nodes, and more discoveries find them; the MAC's own
 // retries are not always enough, and a request the radio failed goes out again. An answer lost
 // on its way back is no answer (the module cannot tell).

@@ -1,5 +1,6 @@
 #include "api/frame_reader.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -33,8 +34,12 @@ void decode(Run& run, std::span<const std::uint8_t> input) {
   }
 }
 
-// Room for a loaded machine to schedule the module's side and this run.
-constexpr long scheduling_room_ms = 50;
+// Room for a loaded machine to schedule the module's side (an emulator, an adapter's driver)
+// and this run: a sender that was not scheduled for a while has not cut its frame short. A
+// quarter of the answer timeout at most, so that a stray start byte is passed over in time
+// for the answer behind it.
+constexpr long least_scheduling_room_ms = 50;
+constexpr long most_scheduling_room_ms = 250;
 constexpr std::size_t quiet_bytes = 8;
 
 } // namespace
@@ -43,7 +48,9 @@ long frame_quiet_ms(const Run& run) {
   if (!api_mid_frame(api_of(run).frames.decoder)) return -1;
   // At the slowest speed: speed mode auto changes the line's speed, and a frame begun at one
   // speed is no frame at the next.
-  return line_time(quiet_bytes, B1200).count() + scheduling_room_ms;
+  const long room = std::clamp(run.options.answer_timeout_ms / 4, least_scheduling_room_ms,
+                               most_scheduling_room_ms);
+  return line_time(quiet_bytes, B1200).count() + room;
 }
 
 void drop_stalled_frame(Run& run) {
