@@ -94,9 +94,9 @@ Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, con
     if (attempt > 1) {
       // A retry checks the channel again after its own backoff.
       Contention again = contend(at, mac.min_be);
-      Check result = Check::busy;
-      while ((result = check(again, payload)) == Check::busy) {
-      }
+      Check result = check(again, payload);
+      while (result == Check::busy)
+        result = check(again, payload);
       at = again.at;
       clear = result == Check::clear;
     }

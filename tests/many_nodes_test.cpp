@@ -116,8 +116,8 @@ TEST_P(Network, ReadInOneRunWithEveryValueRight) {
   Emulator module(network(GetParam()));
   const test::RunResult run =
       run_program({RFQUERY_PATH, "--json", "--remote", "all", module.port(), "7"});
-  EXPECT_EQ(run.status, 0) << failure_lines(run.err) << "frames the module lost: "
-                           << module.get().usage().losses;
+  EXPECT_EQ(run.status, 0) << failure_lines(run.err)
+                           << "frames the module lost: " << module.get().usage().losses;
   EXPECT_EQ(count_of(run.out, "\"ni\":\"NODE"), static_cast<std::size_t>(GetParam()));
   EXPECT_TRUE(run.out == network_json(GetParam()))
       << first_difference(run.out, network_json(GetParam()));

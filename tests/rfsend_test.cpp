@@ -121,9 +121,9 @@ TEST(Rfsend, TakesOrdersFromAFileOrStandardInputAfterThoseOnTheCommandLine) {
   EXPECT_EQ(module->key(), "1234");
 
   Emulator piped;
-  const test::RunResult from_input =
-      run_program({"/bin/sh", "-c", "printf 'atky5678\\natvr\\n' | \"$0\" -w --orders-from - \"$1\" 3",
-                   program, piped.port()});
+  const test::RunResult from_input = run_program(
+      {"/bin/sh", "-c", "printf 'atky5678\\natvr\\n' | \"$0\" -w --orders-from - \"$1\" 3", program,
+       piped.port()});
   EXPECT_EQ(from_input.status, 0) << from_input.err;
   EXPECT_EQ(piped.wire(), "+++atky5678\r\natvr\r\natcn\r");
   EXPECT_EQ(piped->key(), "5678");
