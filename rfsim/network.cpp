@@ -314,11 +314,12 @@ void Network::send(std::string_view data, Time at, const Radio& radio, std::size
   if (!room(at)) return;
   const Kind kind = data[0] == remote_command_request ? Kind::remote : Kind::transmit;
   outgoing_.push_back({kind, std::string(data), at, radio, size});
+  outgoing_.back().payload = air_payload(outgoing_.back());
 }
 
 void Network::send_packet(const Address& to, std::size_t size, Time at, const Radio& radio) {
   if (!room(at)) return;
-  outgoing_.push_back({Kind::packet, {}, at, radio, size, to});
+  outgoing_.push_back({Kind::packet, {}, at, radio, size, to, size});
 }
 
 std::size_t Network::buffered(Time now) const {
@@ -330,18 +331,13 @@ std::size_t Network::buffered(Time now) const {
   return bytes;
 }
 
-// The payload bytes a frame of the host takes on the air.
+// The payload bytes a remote command or a TX request takes on the air: the command's letters
+// and parameter with its own bytes, or the request's data.
 std::size_t Network::air_payload(const Outgoing& frame) {
-  switch (frame.kind) {
-  case Kind::remote:
+  if (frame.kind == Kind::remote)
     return command_overhead + frame.data.size() - std::min(frame.data.size(), remote_header - 2);
-  case Kind::transmit: {
-    TxRequest request;
-    return read_tx_request(frame.data, request) ? request.payload.size() : 0;
-  }
-  case Kind::packet: break;
-  }
-  return frame.size;
+  TxRequest request;
+  return read_tx_request(frame.data, request) ? request.payload.size() : 0;
 }
 
 // When the local radio next acts: its next frame's next check, or the moment it may begin.
@@ -381,7 +377,7 @@ void Network::local_turn(Time now, Arrivals& out) {
     head.contention = air_.contend(now, head.radio.rn);
     return;
   }
-  const Air::Check check = air_.check(*head.contention, air_payload(head));
+  const Air::Check check = air_.check(*head.contention, head.payload);
   if (check == Air::Check::busy) return;
   const Outgoing frame = std::move(head);
   outgoing_.pop_front();
@@ -461,7 +457,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
   const bool apply = remote.apply;
   const std::string& letters = remote.letters;
   const Request& request = remote.request;
-  const std::size_t payload = command_overhead + 2 + request.parameter.size();
+  const std::size_t payload = frame.payload;
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
   const auto perform = [&](Node& answering, Time received) {
@@ -512,7 +508,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
 void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
   const Time start = won.at;
   Address address = frame.to;
-  std::size_t payload = frame.size;
+  const std::size_t payload = frame.payload;
   char id = 0;
   bool acknowledged = true;
   if (frame.kind == Kind::transmit) {
@@ -522,7 +518,6 @@ void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
       return;
     }
     address = request.to;
-    payload = request.payload.size();
     id = frame.data[1];
     acknowledged = !request.no_ack;
   }

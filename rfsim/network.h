@@ -164,6 +164,7 @@ private:
     Radio radio;
     std::size_t size;
     Address to{};
+    std::size_t payload = 0;                     // its bytes on the air, with the MAC's own
     std::optional<Air::Contention> contention{}; // once it is the radio's next frame
   };
   // A node's answer or discovery record, waiting for the channel.
