@@ -49,6 +49,11 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
   for (std::string& entry : environment)
     envp.push_back(entry.data());
   envp.push_back(nullptr);
+  // Said by the child on its standard error, so that a test's failure shows why nothing ran
+  // (a program out of the user's reach, say).
+  const std::string cannot_become =
+      "test: cannot become user " + std::to_string(options.uid) + "\n";
+  const std::string cannot_run = "test: cannot run " + (argv.empty() ? "" : argv.front()) + "\n";
   const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_ = fork();
   if (pid_ == 0) {
@@ -68,9 +73,13 @@ Running::Running(const std::vector<std::string>& argv, const RunOptions& options
     }
     if (options.uid != 0 &&
         (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)) {
+      [[maybe_unused]] const ssize_t said =
+          write(STDERR_FILENO, cannot_become.data(), cannot_become.size());
       _exit(126);
     }
     execve(args[0], args.data(), envp.data());
+    [[maybe_unused]] const ssize_t said =
+        write(STDERR_FILENO, cannot_run.data(), cannot_run.size());
     _exit(127);
   }
   // Both sides set the group, so that it exists before a signal to it can be sent.

@@ -13,6 +13,7 @@
 #include "support/param_name.h"
 #include "support/refusal.h"
 #include "testkit/run_program.h"
+#include "testkit/user_folder.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST(RfqueryPort, APortLockedByAnotherProgramIsNotTouched) {
   EXPECT_EQ(module.wire(), "");
 }
 
-// Runs as another user need root to switch to them; CI runs as root.
+// Runs as another user need root to switch to them; CI runs as root. The user runs a copy of
+// the tool, since the build may lie where it cannot go.
 #define SKIP_UNLESS_ROOT()                                                                         \
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user"
 
@@ -125,7 +127,10 @@ TEST(RfqueryPort, APermissionDenialNamesTheGroupToJoin) {
   ASSERT_EQ(chmod(module.port().c_str(), 0660), 0);
   test::RunOptions as_user;
   as_user.uid = 54321;
-  const test::RunResult run = run_program({program, module.port(), "3"}, as_user);
+  test::UserFolder folder(as_user.uid);
+  const std::string copy = folder.copy_of(program);
+  if (copy.empty()) GTEST_SKIP() << folder.why_not();
+  const test::RunResult run = run_program({copy, module.port(), "3"}, as_user);
   EXPECT_EQ(run.status, 255);
   const std::string first =
       "Unable to open the serial port " + module.port() + " - Permission denied\n";
@@ -144,6 +149,9 @@ TEST(RfqueryThreads, ARunStartsNoThread) {
   ASSERT_EQ(chmod(module.port().c_str(), 0666), 0);
   test::RunOptions options;
   options.uid = 54322;
+  test::UserFolder folder(options.uid);
+  const std::string copy = folder.copy_of(program);
+  if (copy.empty()) GTEST_SKIP() << folder.why_not();
   // The process itself counts as one; ThreadSanitizer's runtime runs a thread of its own.
 #if defined(__SANITIZE_THREAD__)
   options.nproc_limit = 2;
@@ -154,7 +162,7 @@ TEST(RfqueryThreads, ARunStartsNoThread) {
   // of a name wins, and the last option within it: the test's other options stay.
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
-  const test::RunResult run = run_program({program, "--wait", module.port(), "3"}, options);
+  const test::RunResult run = run_program({copy, "--wait", module.port(), "3"}, options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("atid:3332\n"), std::string::npos) << run.err;

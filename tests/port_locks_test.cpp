@@ -23,6 +23,7 @@
 #include "support/param_name.h"
 #include "support/through_shell.h"
 #include "testkit/run_program.h"
+#include "testkit/user_folder.h"
 
 namespace {
 
@@ -310,7 +311,11 @@ TEST_P(PermissionHint, NamesNoGroupWhenJoiningItWouldNotHelp) {
   ASSERT_EQ(chmod(module.port().c_str(), GetParam()), 0);
   test::RunOptions as_user;
   as_user.uid = 54324;
-  const test::RunResult run = run_program({RFQUERY_PATH, module.port(), "3"}, as_user);
+  // A copy that the user can reach: the build may lie where it cannot go.
+  test::UserFolder folder(as_user.uid);
+  const std::string copy = folder.copy_of(RFQUERY_PATH);
+  if (copy.empty()) GTEST_SKIP() << folder.why_not();
+  const test::RunResult run = run_program({copy, module.port(), "3"}, as_user);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "Unable to open the serial port " + module.port() +
                          " - Permission denied\nYou lack permission to read and write " +

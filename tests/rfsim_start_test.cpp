@@ -21,6 +21,7 @@
 #include "support/param_name.h"
 #include "support/read_file.h"
 #include "testkit/run_program.h"
+#include "testkit/user_folder.h"
 
 namespace {
 
@@ -253,10 +254,15 @@ TEST(RfsimStart, SaysOnceWhenItMustLookForOpenersEvery20Ms) {
   constexpr uid_t user = 54331;
   const InotifyHog hog(user);
   ASSERT_TRUE(hog.ok()) << "could not use up the inotify instances of user " << user;
-  const std::string link = temp_name("no-inotify");
+  // rfsim and its link in a folder of the user's own: the build and TMPDIR may lie where it
+  // cannot go.
+  test::UserFolder folder(user);
+  const std::string copy = folder.copy_of(RFSIM_PATH);
+  if (copy.empty()) GTEST_SKIP() << folder.why_not();
+  const std::string link = folder.path() + "/no-inotify";
   test::RunOptions as_user;
   as_user.uid = user;
-  test::Running sim({RFSIM_PATH, "--gt", "50", "--link", link}, as_user);
+  test::Running sim({copy, "--gt", "50", "--link", link}, as_user);
   ASSERT_TRUE(link_made(link));
   for (int run = 0; run < 2; ++run) {
     test::HostLine line(link, B9600);
