@@ -19,7 +19,8 @@ _rftools_options() {
         echo "--bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on=
             --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap=
             --radio-delay= --unreachable= --radio-loss= --seed= --receive-buffer=
-            --adapter-latency= --daemon -h --help -V --version"
+            --adapter-latency= --late-node= --twice-node= --moving-node= --away-node=
+            --sleeping-node= --daemon -h --help -V --version"
         return
         ;;
     rfnet)

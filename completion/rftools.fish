@@ -10,8 +10,8 @@ function __rftools_long_options --argument-names tool
             echo --bd= --gt= --ct= --ni= --strict-lf --link= --log= --answer-delay= --error-on= \
                 --silent-after= --no-wire-time --remote-data= --every= --nodes= --ap= \
                 --radio-delay= --unreachable= --radio-loss= --seed= --receive-buffer= \
-                --adapter-latency= --daemon --help \
-                --version | string split ' '
+                --adapter-latency= --late-node= --twice-node= --moving-node= --away-node= \
+                --sleeping-node= --daemon --help --version | string split ' '
             return
         case rfnet
             echo --help --version --quiet --timeout= --lock-wait= --json --list-ports --api --check \
@@ -262,6 +262,11 @@ complete -c rfsim -l radio-loss -x -d 'percent of the frames on the air lost to 
 complete -c rfsim -l seed -x -d 'seed of the random backoffs, answer times and noise'
 complete -c rfsim -l receive-buffer -x -d 'serial receive buffer in bytes, 0 (no limit)..65536'
 complete -c rfsim -l adapter-latency -x -d "hand bytes over as a USB adapter's driver does, ms"
+complete -c rfsim -l late-node -x -d "N:MS, node N's answers come MS late"
+complete -c rfsim -l twice-node -x -d 'nodes that answer each remote command twice'
+complete -c rfsim -l moving-node -x -d 'N:MS:NAME=VALUE, node N takes a new value at MS'
+complete -c rfsim -l away-node -x -d 'N:FROM:TO, node N out of range from FROM to TO ms'
+complete -c rfsim -l sleeping-node -x -d 'N:SP:ST, node N asleep SP ms, awake ST ms, cyclic'
 complete -c rfsim -l daemon -d 'go on in the background once the port exists'
 complete -c rfsim -s h -l help -d 'show the help page'
 complete -c rfsim -s V -l version -d 'show the version'

@@ -87,9 +87,12 @@ Air::Check Air::check(Contention& contention, std::size_t payload) {
   return Check::busy;
 }
 
-Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac) {
+Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac,
+                       int lost_acks) {
   const nanoseconds frame = air_time(payload);
   int noise = 0;
+  int copies = 0;
+  Time first_received{};
   for (int attempt = 1; attempt <= 1 + mac.retries; ++attempt) {
     if (attempt > 1) {
       // A retry checks the channel again after its own backoff.
@@ -101,23 +104,36 @@ Air::Sent Air::unicast(Time at, bool clear, std::size_t payload, bool heard, con
       clear = result == Check::clear;
     }
     if (!clear) {
-      return {Outcome::channel_busy, at + clear_channel_check, at + clear_channel_check,
-              attempt - 1, noise};
+      return {Outcome::channel_busy,
+              at + clear_channel_check,
+              at + clear_channel_check,
+              attempt - 1,
+              noise,
+              copies,
+              first_received};
     }
     const Time start = at + clear_channel_check + turnaround;
     ++frames_;
     access_ += clear_channel_check + turnaround;
-    // The noise takes the frame or spares it; an acknowledgement that follows gets through.
-    const bool acknowledged = heard && through();
-    if (acknowledged) {
+    // The noise takes the frame or spares it; an acknowledgement that follows gets through,
+    // unless the receiver's are being lost.
+    const bool taken = heard && through();
+    if (taken && copies++ == 0) first_received = start + frame;
+    if (taken && lost_acks-- <= 0) {
       take(start, frame + acknowledgement);
-      return {Outcome::delivered, start + frame + acknowledgement, start + frame, attempt, noise};
+      return {Outcome::delivered,
+              start + frame + acknowledgement,
+              start + frame,
+              attempt,
+              noise,
+              copies,
+              first_received};
     }
-    if (heard) ++noise;
-    take(start, frame);
+    if (heard && !taken) ++noise;
+    take(start, taken ? frame + acknowledgement : frame);
     at = start + frame + acknowledgement_wait;
   }
-  return {Outcome::not_acknowledged, at, at, 1 + mac.retries, noise};
+  return {Outcome::not_acknowledged, at, at, 1 + mac.retries, noise, copies, first_received};
 }
 
 Time Air::broadcast(Time ready, std::size_t payload) {

@@ -41,6 +41,8 @@ public:
     Time received; ///< delivered: when its last byte reached the receiver
     int tries;     ///< transmissions made
     int noise;     ///< of which the noise lost
+    int copies;    ///< times the receiver took it: more than once when an acknowledgement was lost
+    Time first_received; ///< when the receiver first took it, if it did
   };
   /// A sender's way to the channel: when it next checks it, its backoff exponent, where that
   /// starts, and the checks so far that found the channel busy or that the noise failed.
@@ -62,8 +64,10 @@ public:
   /// Sends a unicast frame of `payload` bytes whose first try checked the channel at `at`
   /// and found it clear (or, `clear` false, failed), as a sender's radio does: the frame and,
   /// when `heard` and the noise spares it, its acknowledgement; for each retry the backoffs and
-  /// checks again. The retries are 3 plus the sender's RR.
-  Sent unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac);
+  /// checks again. The retries are 3 plus the sender's RR. The receiver's first `lost_acks`
+  /// acknowledgements are lost: it has the frame, and the sender tries again all the same.
+  Sent unicast(Time at, bool clear, std::size_t payload, bool heard, const Mac& mac,
+               int lost_acks = 0);
   /// A broadcast: one transmission, no acknowledgement. Returns when it has been sent.
   Time broadcast(Time ready, std::size_t payload);
   /// Whether the noise spares one frame.

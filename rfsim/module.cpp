@@ -85,7 +85,8 @@ Radio Module::radio() const {
           active_ee_,
           active_key_,
           static_cast<int>(parameters_.number("RN").value_or(0)),
-          static_cast<int>(parameters_.number("RR").value_or(0))};
+          static_cast<int>(parameters_.number("RR").value_or(0)),
+          static_cast<std::uint32_t>(parameters_.number("SP").value_or(0))};
 }
 
 nanoseconds Module::tx_byte_time() const {
@@ -103,6 +104,7 @@ bool Module::hung() const {
 void Module::start(Time now) {
   if (started_) return;
   started_ = true;
+  network_.start(now);
   if (!settings_.remote_data.empty()) next_remote_ = now + remote_every();
   if (active_ap_ != 0) {
     send_frame({modem_status, hardware_reset}, now, 0);

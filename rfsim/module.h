@@ -16,6 +16,7 @@
 #include "rfsim/frame.h"
 #include "rfsim/module_speeds.h"
 #include "rfsim/network.h"
+#include "rfsim/node_faults.h"
 #include "rfsim/parameters.h"
 #include "rfsim/wire.h"
 
@@ -48,6 +49,8 @@ struct Settings {
   std::vector<std::chrono::milliseconds> node_radio_delays;
   /// Nodes (1..nodes) that answer ATND but whose every later transmission fails.
   std::vector<int> unreachable;
+  /// Nodes that answer late or twice, move, go away for a while, or sleep.
+  NodeFaults faults;
   int ap = 0; ///< API mode at start: 0 none, 1 frames, 2 frames with escapes
   /// A USB adapter's latency timer: bytes toward the host wait this long after the first of
   /// them, or until 62 wait, as an FTDI adapter hands them on. Zero: a bare line.

@@ -151,6 +151,9 @@ void Node::apply() {
   key_ = parameters_.key();
   my_ = static_cast<std::uint16_t>(parameters_[Parameter::my]);
   ni_ = parameters_.shown("NI").value_or("");
+  sleep_ = {static_cast<std::uint32_t>(parameters_.number("SM").value_or(0)),
+            static_cast<std::uint32_t>(parameters_.number("SP").value_or(0)),
+            static_cast<std::uint32_t>(parameters_.number("ST").value_or(0))};
 }
 
 RemoteNode Node::record() const {
@@ -194,6 +197,43 @@ Network::Network(const Settings& settings)
   for (const int index : settings.unreachable) {
     if (index >= 1 && index <= max_nodes) unreachable_[static_cast<std::size_t>(index)] = true;
   }
+  const NodeFaults& faults = settings.faults;
+  late_.assign(nodes_.size() + 1, std::chrono::milliseconds::zero());
+  twice_.assign(nodes_.size() + 1, false);
+  const auto known = [this](int index) {
+    return index >= 1 && index <= static_cast<int>(nodes_.size());
+  };
+  for (const LateNode& late : faults.late) {
+    if (known(late.node)) late_[static_cast<std::size_t>(late.node)] += late.by;
+  }
+  for (const int index : faults.twice) {
+    if (known(index)) twice_[static_cast<std::size_t>(index)] = true;
+  }
+  for (const SleepingNode& sleeper : faults.sleepers) {
+    if (!known(sleeper.node)) continue;
+    Node& node = nodes_[static_cast<std::size_t>(sleeper.node - 1)];
+    node.perform({"SM", "4", false}, false);
+    node.perform({"SP", hex(sleeper.sp), false}, false);
+    node.perform({"ST", hex(sleeper.st), false}, true);
+  }
+  away_ = faults.away;
+  for (const NodeMove& move : faults.moves) {
+    if (known(move.node)) moves_.push_back(move);
+  }
+}
+
+void Network::start(Time now) {
+  start_ = now;
+  moves_due_.clear();
+  for (std::size_t k = 0; k < moves_.size(); ++k)
+    moves_due_.emplace(now + moves_[k].at, k);
+}
+
+bool Network::away(int index, Time at) const { return away_at(away_, index, since_start(at)); }
+
+bool Network::asleep(int index, Time at) const {
+  const Node* sleeper = node(index);
+  return sleeper != nullptr && sleeps_for(sleeper->sleep(), since_start(at)).has_value();
 }
 
 const Node* Network::node(int index) const {
@@ -203,7 +243,8 @@ const Node* Network::node(int index) const {
 
 std::chrono::milliseconds Network::radio_delay_of(const Node& node) const {
   const auto at = static_cast<std::size_t>(node.index() - 1);
-  return at < node_radio_delays_.size() ? node_radio_delays_[at] : radio_delay_;
+  return (at < node_radio_delays_.size() ? node_radio_delays_[at] : radio_delay_) +
+         late_[static_cast<std::size_t>(node.index())];
 }
 
 bool Network::reachable(const Node& node, const Radio& radio) const {
@@ -349,8 +390,11 @@ Time Network::local_next() const {
 std::optional<Time> Network::next_event() const {
   std::optional<Time> next;
   if (!outgoing_.empty()) next = local_next();
-  if (!answers_.empty() && (!next || answers_.begin()->first < *next)) {
-    next = answers_.begin()->first;
+  for (const std::optional<Time> at :
+       {answers_.empty() ? std::nullopt : std::optional<Time>(answers_.begin()->first),
+        held_.empty() ? std::nullopt : std::optional<Time>(held_.begin()->first),
+        moves_due_.empty() ? std::nullopt : std::optional<Time>(moves_due_.begin()->first)}) {
+    if (at && (!next || *at < *next)) next = at;
   }
   return next;
 }
@@ -361,10 +405,15 @@ Network::Arrivals Network::advance(Time now) {
     const std::optional<Time> next = next_event();
     if (!next || *next > now) break;
     air_.forget_before(*next);
-    if (!outgoing_.empty() && local_next() == *next) {
+    // A move at the moment of a frame comes first: the frame finds the node moved.
+    if (!moves_due_.empty() && moves_due_.begin()->first == *next) {
+      move_turn();
+    } else if (!outgoing_.empty() && local_next() == *next) {
       local_turn(*next, out);
-    } else {
+    } else if (!answers_.empty() && answers_.begin()->first == *next) {
       node_turn(out);
+    } else {
+      held_turn(out);
     }
   }
   in_flight_.erase(in_flight_.begin(), in_flight_.upper_bound(now));
@@ -409,8 +458,73 @@ void Network::node_turn(Arrivals& out) {
 }
 
 void Network::radio_done(Time done, std::size_t size) {
-  radio_free_ = done;
-  in_flight_.emplace(done, size);
+  radio_free_ = std::max(radio_free_, done);
+  if (size > 0) in_flight_.emplace(done, size);
+}
+
+void Network::move_turn() {
+  auto due = moves_due_.extract(moves_due_.begin());
+  const NodeMove& move = moves_[due.mapped()];
+  Node& moving = nodes_[static_cast<std::size_t>(move.node - 1)];
+  const Result result = moving.perform({upper(move.name), move.value, false}, true);
+  note(due.key(), node_name(move.node) + (result.status == Status::ok ? " moved: " : " refused: ") +
+                      upper(move.name) + " " + move.value);
+}
+
+bool Network::hold_for_sleeper(const Outgoing& frame, const Node* target, Time at, Arrivals& out) {
+  if (target == nullptr) return false;
+  const std::optional<std::chrono::nanoseconds> asleep =
+      sleeps_for(target->sleep(), since_start(at));
+  if (!asleep) return false;
+  // Its parent, the local module, keeps the frame until the node wakes and asks for it, for
+  // 2.5 x SP at most; the radio is through with it at once.
+  radio_done(at, frame.size);
+  const std::chrono::milliseconds hold = hold_time(frame.radio.sp, target->sleep().sp);
+  const Time until = frame.held_until.value_or(at + hold);
+  const Time wakes = at + *asleep;
+  if (wakes <= until) {
+    Outgoing kept = frame;
+    kept.size = 0;
+    kept.contention.reset();
+    kept.held_until = until;
+    held_.emplace(wakes, std::move(kept));
+    return true;
+  }
+  ++losses_;
+  note(until, "lost: " + node_name(target->index()) + " slept through the " +
+                  std::to_string(hold.count()) + " ms (2.5 x SP) its frame was held" +
+                  (frame.kind == Kind::remote ? " (status 4)" : " (transmit status 1)"));
+  const char id = frame.data.size() > 1 ? frame.data[1] : 0;
+  if (id == 0) return true;
+  const Time failed = std::max(frame.at + retries_time, until);
+  if (frame.kind == Kind::remote) {
+    RemoteRequest remote;
+    if (read_remote_command(frame.data, remote)) {
+      out.frames.push_back({failed, remote_response(id, remote.address, remote.letters,
+                                                    {Status::transmission_failed, std::nullopt})});
+    }
+  } else if (frame.kind == Kind::transmit) {
+    out.frames.push_back({failed, std::string{tx_status, id, not_acknowledged}});
+  }
+  return true;
+}
+
+void Network::held_turn(Arrivals& out) {
+  auto entry = held_.extract(held_.begin());
+  Outgoing& frame = entry.mapped();
+  // The node answers in its own time from here, as to a frame sent now.
+  frame.at = entry.key();
+  // The node has woken and asked for it: the parent sends it as it sends any frame.
+  Air::Contention contention = air_.contend(entry.key(), frame.radio.rn);
+  Air::Check check = air_.check(contention, frame.payload);
+  while (check == Air::Check::busy)
+    check = air_.check(contention, frame.payload);
+  const Won won{contention.at, check == Air::Check::clear};
+  if (frame.kind == Kind::remote) {
+    remote_over_air(frame, won, out);
+  } else {
+    transmit_over_air(frame, won, out);
+  }
 }
 
 void Network::note_failure(const Air::Sent& sent, const std::string& to) {
@@ -436,9 +550,13 @@ void Network::note_retries(const Air::Sent& sent, const std::string& to) {
 Network::Unicast Network::unicast(const Outgoing& frame, const Address& address, Won won,
                                   std::size_t payload) {
   Node* target = addressee(address, frame.radio);
-  const bool heard = target != nullptr && !unreachable_[static_cast<std::size_t>(target->index())];
+  const bool heard = target != nullptr &&
+                     !unreachable_[static_cast<std::size_t>(target->index())] &&
+                     !away(target->index(), won.at);
+  const int lost_acks =
+      target != nullptr && twice_[static_cast<std::size_t>(target->index())] ? 1 : 0;
   const Unicast sent{air_.unicast(won.at, won.clear, payload, heard,
-                                  {frame.radio.rn, mac_retries + frame.radio.rr}),
+                                  {frame.radio.rn, mac_retries + frame.radio.rr}, lost_acks),
                      target};
   radio_done(sent.done, frame.size);
   if (sent.outcome == Air::Outcome::delivered) note_retries(sent, name_of(address));
@@ -460,7 +578,8 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
   const std::size_t payload = frame.payload;
   const Result failure{Status::transmission_failed, std::nullopt};
   // The answer is made before a new ID, CH or MY takes effect, and it still gets through.
-  const auto perform = [&](Node& answering, Time received) {
+  // A copy delivered again (its acknowledgement lost) is answered again, that much later.
+  const auto perform = [&](Node& answering, Time received, std::chrono::nanoseconds again) {
     const Address source = answering.address();
     const Result result = answering.perform(request, apply);
     if (id == 0) return;
@@ -468,7 +587,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     // Its letters, status and value, after the type, frame id and both addresses.
     constexpr std::size_t response_header = 12;
     const std::size_t answer_payload = answer_overhead + reply.size() - response_header;
-    const Time due = frame.at + radio_delay_of(answering);
+    const Time due = frame.at + radio_delay_of(answering) + again;
     const Time ready = std::max(received, due - air_lead(answer_payload));
     wait_for_channel(ready, {answering.index(), due, std::move(reply), answer_payload, {}, {}});
   };
@@ -477,7 +596,8 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     radio_done(end, frame.size);
     bool heard = false;
     for (Node& each : nodes_) {
-      if (!reachable(each, frame.radio)) continue;
+      if (!reachable(each, frame.radio) || away(each.index(), end) || asleep(each.index(), end))
+        continue;
       if (!air_.through()) {
         ++losses_;
         note(end, "lost on the air (noise): " + node_name(each.index()) +
@@ -485,7 +605,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
         continue;
       }
       heard = true;
-      perform(each, end);
+      perform(each, end, std::chrono::nanoseconds::zero());
     }
     if (!heard && id != 0) {
       out.frames.push_back(
@@ -493,11 +613,15 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     }
     return;
   }
+  if (hold_for_sleeper(frame, addressee(address, frame.radio), won.at, out)) return;
   const Unicast sent = unicast(frame, address, won, payload);
-  if (sent.outcome == Air::Outcome::delivered) {
-    perform(*sent.target, sent.received);
-    return;
+  if (sent.copies > 0) perform(*sent.target, sent.first_received, std::chrono::nanoseconds::zero());
+  if (sent.copies > 1) {
+    note(sent.received, "delivered again: the acknowledgement of " +
+                            node_name(sent.target->index()) + " was lost");
+    perform(*sent.target, sent.received, sent.received - sent.first_received);
   }
+  if (sent.outcome == Air::Outcome::delivered) return;
   note_failure(sent, name_of(address));
   if (id != 0) {
     out.frames.push_back({std::max(frame.at + retries_time, sent.done),
@@ -538,6 +662,7 @@ void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     status(std::max(frame.at + radio_delay_, end), delivered);
     return;
   }
+  if (hold_for_sleeper(frame, addressee(address, frame.radio), start, out)) return;
   const Unicast sent = unicast(frame, address, won, payload);
   if (sent.outcome == Air::Outcome::delivered) {
     status(std::max(frame.at + radio_delay_, sent.done), delivered);
@@ -561,6 +686,8 @@ void Network::discover_over_air(std::string_view wanted, Time at, std::chrono::n
   for (const Node& each : nodes_) {
     const RemoteNode record = each.record();
     if (!each.hears(radio) || (!wanted.empty() && record.ni != wanted)) continue;
+    // A node out of range or asleep does not hear it.
+    if (away(each.index(), end) || asleep(each.index(), end)) continue;
     if (!air_.through()) {
       ++losses_;
       note(end,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rfsim/air.h"
+#include "rfsim/node_faults.h"
 #include "rfsim/nodes.h"
 #include "rfsim/parameters.h"
 #include "rfsim/wire.h"
@@ -34,6 +35,8 @@ struct Radio {
   std::string key{};
   int rn = 0; ///< the backoff exponent it starts with
   int rr = 0; ///< retries beyond the MAC's three
+  /// Its sleep period, which also says how long it holds a frame for a sleeping node.
+  std::uint32_t sp = 0;
 };
 
 /// Something for the log: what was lost and why, or the receive buffer's state.
@@ -90,6 +93,8 @@ public:
   /// Its MAC retries (3 and RR) and the backoff exponent it starts with (RN).
   int retries() const;
   int min_be() const;
+  /// Its sleep settings, as last applied.
+  SleepCycle sleep() const { return sleep_; }
 
 private:
   void apply();
@@ -104,11 +109,15 @@ private:
   std::string key_;
   std::uint16_t my_ = 0;
   std::string ni_;
+  SleepCycle sleep_;
 };
 
 class Network {
 public:
   explicit Network(const Settings& settings);
+
+  /// The module powers up at `now`: the nodes' faults count their times from here.
+  void start(Time now);
 
   /// A remote AT command frame (0x17) that the host sent at `at`: the 0x97 answers. A node that
   /// hears the local radio answers after the radio delay; none, or one that cannot be reached:
@@ -153,6 +162,9 @@ public:
   /// Frames the radio lost: the noise took every try, the channel stayed busy, no node
   /// acknowledged one meant for it, a node missed a discovery.
   std::size_t losses() const { return losses_; }
+  /// Whether node `index` is away, or asleep, at `at`.
+  bool away(int index, Time at) const;
+  bool asleep(int index, Time at) const;
 
 private:
   enum class Kind { remote, transmit, packet };
@@ -166,6 +178,7 @@ private:
     Address to{};
     std::size_t payload = 0;                     // its bytes on the air, with the MAC's own
     std::optional<Air::Contention> contention{}; // once it is the radio's next frame
+    std::optional<Time> held_until{};            // held for a sleeping node, until then at most
   };
   // A node's answer or discovery record, waiting for the channel.
   struct Answer {
@@ -202,6 +215,10 @@ private:
     Node* target;
   };
   Unicast unicast(const Outgoing& frame, const Address& address, Won won, std::size_t payload);
+  bool hold_for_sleeper(const Outgoing& frame, const Node* target, Time at, Arrivals& out);
+  void held_turn(Arrivals& out);
+  void move_turn();
+  std::chrono::nanoseconds since_start(Time at) const { return at - start_; }
   void remote_over_air(const Outgoing& frame, Won won, Arrivals& out);
   void transmit_over_air(const Outgoing& frame, Won won, Arrivals& out);
   std::chrono::milliseconds radio_delay_of(const Node& node) const;
@@ -210,6 +227,13 @@ private:
   std::vector<bool> unreachable_; // by index, 0 unused
   std::chrono::milliseconds radio_delay_;
   std::vector<std::chrono::milliseconds> node_radio_delays_;
+  std::vector<std::chrono::milliseconds> late_; // by index, 0 unused
+  std::vector<bool> twice_;                     // by index, 0 unused
+  std::vector<AwaySpell> away_;
+  std::vector<NodeMove> moves_;                // in the order given
+  std::multimap<Time, std::size_t> moves_due_; // into moves_, by when, once started
+  std::multimap<Time, Outgoing> held_;         // frames for sleepers, by when they wake
+  Time start_{};
   Air air_;
   std::deque<Outgoing> outgoing_;
   Time radio_free_{};                          // when the local radio is through with the last

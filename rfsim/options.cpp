@@ -38,6 +38,28 @@ const char* const usage_text =
     "  --radio-delay MS    time a node takes to answer over the air, 5..10000; default 30\n"
     "  --unreachable LIST  nodes (such as 2,5) that answer ATND but fail every later\n"
     "                      transmission, as nodes that moved out of range\n"
+    "Nodes that fail as real ones do (each option may be given again, for more nodes;\n"
+    "times count from rfsim's start; N is a node from 1 to --nodes):\n"
+    "  --late-node N:MS    node N's answers to remote commands come MS (1..600000) ms\n"
+    "                      after the radio delay, past a host's timeout\n"
+    "  --twice-node LIST   nodes (such as 2,5) whose acknowledgement of a frame's first\n"
+    "                      try is lost: the radio delivers it again, and a remote command\n"
+    "                      is answered twice, with the same frame id\n"
+    "  --moving-node N:MS:NAME=VALUE\n"
+    "                      MS (0..86400000) ms after start node N takes NAME=VALUE, as\n"
+    "                      a line atNAMEVALUE sets it, and applies it (ID=2001: off the\n"
+    "                      local module's network from then on)\n"
+    "  --away-node N:FROM:TO\n"
+    "                      node N is out of range from FROM to TO ms (0..86400000): no\n"
+    "                      discovery answer, every transmission to it fails (status 4\n"
+    "                      after the retries)\n"
+    "  --sleeping-node N:SP:ST\n"
+    "                      node N is a cyclic sleeper (SM 4): asleep SP ms (10..268000,\n"
+    "                      in tens; its SP), then awake ST ms (1..65535; its ST), over and\n"
+    "                      over from start. Asleep it misses a discovery; its parent\n"
+    "                      holds a frame for it until it wakes, for 2.5 x SP at most (the\n"
+    "                      local module's SP, or the node's while that is 0), then fails\n"
+    "                      it (status 4). SM, SP and ST act as set, remotely too\n"
     "  --radio-loss PCT    a noisy channel: PCT percent (0..100) of the frames on the air\n"
     "                      and of the discovery's answers lost, each try on its own before\n"
     "                      the radio's retries, and clear-channel checks failed; default 0\n"
@@ -116,6 +138,11 @@ enum Code : int {
   seed,
   radio_loss,
   receive_buffer,
+  late_node,
+  twice_node,
+  moving_node,
+  away_node,
+  sleeping_node,
 };
 
 constexpr option long_options[] = {
@@ -141,6 +168,11 @@ constexpr option long_options[] = {
     {"seed", required_argument, nullptr, seed},
     {"radio-loss", required_argument, nullptr, radio_loss},
     {"receive-buffer", required_argument, nullptr, receive_buffer},
+    {"late-node", required_argument, nullptr, late_node},
+    {"twice-node", required_argument, nullptr, twice_node},
+    {"moving-node", required_argument, nullptr, moving_node},
+    {"away-node", required_argument, nullptr, away_node},
+    {"sleeping-node", required_argument, nullptr, sleeping_node},
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -210,6 +242,86 @@ bool node_list(std::string_view text, std::vector<int>& list) {
   }
 }
 
+// Splits "a:b:c" at its first `count` - 1 colons; false when there are fewer.
+bool fields(std::string_view text, std::size_t count, std::vector<std::string_view>& parts) {
+  parts.clear();
+  while (parts.size() + 1 < count) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    parts.push_back(text.substr(0, colon));
+    text.remove_prefix(colon + 1);
+  }
+  parts.push_back(text);
+  return true;
+}
+
+constexpr unsigned long longest_ms = 86400000; // a day
+constexpr unsigned long late_limit = 600000;
+constexpr unsigned long sp_unit_ms = 10;
+constexpr unsigned long sp_limit_ms = 0x68B0 * sp_unit_ms;
+constexpr unsigned long st_limit_ms = 0xFFFF;
+
+bool late_node_value(std::string_view text, LateNode& late) {
+  std::vector<std::string_view> parts;
+  unsigned long index = 0;
+  unsigned long by = 0;
+  if (!fields(text, 2, parts) || !number(parts[0], 1, max_nodes, index) ||
+      !number(parts[1], 1, late_limit, by))
+    return false;
+  late = {static_cast<int>(index), std::chrono::milliseconds(by)};
+  return true;
+}
+
+bool away_node_value(std::string_view text, AwaySpell& spell) {
+  std::vector<std::string_view> parts;
+  unsigned long index = 0;
+  unsigned long from = 0;
+  unsigned long to = 0;
+  if (!fields(text, 3, parts) || !number(parts[0], 1, max_nodes, index) ||
+      !number(parts[1], 0, longest_ms, from) || !number(parts[2], 0, longest_ms, to) || from >= to)
+    return false;
+  spell = {static_cast<int>(index), std::chrono::milliseconds(from), std::chrono::milliseconds(to)};
+  return true;
+}
+
+bool sleeping_node_value(std::string_view text, SleepingNode& sleeper) {
+  std::vector<std::string_view> parts;
+  unsigned long index = 0;
+  unsigned long asleep = 0;
+  unsigned long awake = 0;
+  if (!fields(text, 3, parts) || !number(parts[0], 1, max_nodes, index) ||
+      !number(parts[1], sp_unit_ms, sp_limit_ms, asleep) || asleep % sp_unit_ms != 0 ||
+      !number(parts[2], 1, st_limit_ms, awake))
+    return false;
+  sleeper = {static_cast<int>(index), static_cast<std::uint32_t>(asleep / sp_unit_ms),
+             static_cast<std::uint32_t>(awake)};
+  return true;
+}
+
+// NAME=VALUE must be a parameter a read shows and a value a line may set it to: a factory
+// module is asked.
+bool moving_node_value(std::string_view text, NodeMove& move, std::string& problem) {
+  std::vector<std::string_view> parts;
+  unsigned long index = 0;
+  unsigned long at = 0;
+  if (!fields(text, 3, parts) || !number(parts[0], 1, max_nodes, index) ||
+      !number(parts[1], 0, longest_ms, at))
+    return false;
+  const std::size_t equals = parts[2].find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string name = upper(parts[2].substr(0, equals));
+  const std::string value(parts[2].substr(equals + 1));
+  Parameters factory{Settings{}};
+  if (name.size() != 2 || !factory.shown(name) || value.empty() ||
+      factory.perform({name, value, false}).status != Status::ok) {
+    problem = "--moving-node takes a NAME=VALUE that a line sets (ID=2001, as atid2001), not '" +
+              std::string(parts[2]) + "'";
+    return false;
+  }
+  move = {static_cast<int>(index), std::chrono::milliseconds(at), name, value};
+  return true;
+}
+
 bool valid_command(std::string_view text) {
   return text.size() == 2 && std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
          std::isalpha(static_cast<unsigned char>(text[1])) != 0;
@@ -270,6 +382,62 @@ bool take_value(int code, std::string_view value, Options& options, std::string&
       return false;
     }
     return true;
+  case late_node: {
+    LateNode late{};
+    if (!late_node_value(value, late)) {
+      error = "--late-node takes N:MS, a node from 1 to 1000 and 1 to 600000 ms, not '" +
+              std::string(value) + "'";
+      return false;
+    }
+    options.settings.faults.late.push_back(late);
+    return true;
+  }
+  case twice_node: {
+    std::vector<int> list;
+    if (!node_list(value, list)) {
+      error = "--twice-node takes node numbers from 1 to 1000 separated by commas, not '" +
+              std::string(value) + "'";
+      return false;
+    }
+    std::vector<int>& twice = options.settings.faults.twice;
+    twice.insert(twice.end(), list.begin(), list.end());
+    return true;
+  }
+  case moving_node: {
+    NodeMove move{};
+    std::string problem;
+    if (!moving_node_value(value, move, problem)) {
+      error = !problem.empty() ? problem
+                               : "--moving-node takes N:MS:NAME=VALUE, a node from 1 to 1000 and "
+                                 "0 to 86400000 ms, not '" +
+                                     std::string(value) + "'";
+      return false;
+    }
+    options.settings.faults.moves.push_back(move);
+    return true;
+  }
+  case away_node: {
+    AwaySpell spell{};
+    if (!away_node_value(value, spell)) {
+      error = "--away-node takes N:FROM:TO, a node from 1 to 1000 and 0 to 86400000 ms, FROM "
+              "before TO, not '" +
+              std::string(value) + "'";
+      return false;
+    }
+    options.settings.faults.away.push_back(spell);
+    return true;
+  }
+  case sleeping_node: {
+    SleepingNode sleeper{};
+    if (!sleeping_node_value(value, sleeper)) {
+      error = "--sleeping-node takes N:SP:ST, a node from 1 to 1000, 10 to 268000 ms asleep (in "
+              "tens) and 1 to 65535 ms awake, not '" +
+              std::string(value) + "'";
+      return false;
+    }
+    options.settings.faults.sleepers.push_back(sleeper);
+    return true;
+  }
   case link: options.link = std::string(value); return true;
   case log: options.log = std::string(value); return true;
   default: return true;
@@ -332,10 +500,24 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
   if (first_error.empty() && every_given && options.settings.remote_data.empty()) {
     first_error = "--every needs --remote-data";
   }
-  for (const int index : options.settings.unreachable) {
+  const NodeFaults& faults = options.settings.faults;
+  std::vector<std::pair<const char*, int>> named;
+  for (const int index : options.settings.unreachable)
+    named.emplace_back("--unreachable", index);
+  for (const LateNode& late : faults.late)
+    named.emplace_back("--late-node", late.node);
+  for (const int index : faults.twice)
+    named.emplace_back("--twice-node", index);
+  for (const NodeMove& move : faults.moves)
+    named.emplace_back("--moving-node", move.node);
+  for (const AwaySpell& spell : faults.away)
+    named.emplace_back("--away-node", spell.node);
+  for (const SleepingNode& sleeper : faults.sleepers)
+    named.emplace_back("--sleeping-node", sleeper.node);
+  for (const auto& [option, index] : named) {
     if (first_error.empty() && index > options.settings.nodes) {
-      first_error = "--unreachable names node " + std::to_string(index) + ", but --nodes is " +
-                    std::to_string(options.settings.nodes);
+      first_error = std::string(option) + " names node " + std::to_string(index) +
+                    ", but --nodes is " + std::to_string(options.settings.nodes);
     }
   }
   // Help and version are given whatever else stands on the line.

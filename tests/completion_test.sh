@@ -31,7 +31,8 @@ declare -A lists=(
     [commands]="list set backup check restore"
     [options-rfsim]="--bd --gt --ct --ni --strict-lf --link --log --answer-delay --error-on
         --silent-after --no-wire-time --remote-data --every --nodes --ap --radio-delay
-        --unreachable --radio-loss --seed --receive-buffer --adapter-latency --daemon -h --help -V
+        --unreachable --radio-loss --seed --receive-buffer --adapter-latency --late-node --twice-node
+        --moving-node --away-node --sleeping-node --daemon -h --help -V
         --version"
 )
 
