@@ -13,11 +13,13 @@ int list_network(const CommandLine& line, const NetOptions& own, SerialLink& lin
     for (const char* name : {"sh", "sl", "ni"})
       lines.push_back(read_line(Target{}, name));
   }
-  const RunResult run = run_network(link, line, std::move(lines));
+  DiscoveryPasses passes;
+  passes.most = own.passes;
+  const RunResult run = run_network(link, line, std::move(lines), after_discovery(passes));
   const int status = every_node_status(run);
   if (status != exit_completed && status != exit_no_answer && status != exit_error_answer)
     return status;
-  const std::vector<NdRecord> nodes = discovered(run.answers.front());
+  const std::vector<NdRecord> nodes = nodes_by_address(passes);
   if (own.dot) {
     const auto value = [&](std::size_t i) {
       return i < run.answers.size() ? run.answers[i].value : std::string();

@@ -18,6 +18,7 @@
 #include "rfnet/net_options.h"
 #include "rfnet/network_set.h"
 #include "rfnet/restore.h"
+#include "rfnet/roster.h"
 #include "rfnet/rfnet_usage.h"
 #include "tool/tool_main.h"
 
@@ -47,6 +48,8 @@ int network(int argc, char** argv) {
   if (command.kind == NetCommandKind::backup) {
     if (const int status = backup_folder_fits(folder); status != exit_completed) return status;
   }
+  std::vector<BackupNode> roster;
+  if (own.expect != nullptr && !read_roster(own.expect, roster)) return exit_usage;
   Backup backup;
   std::vector<Restoring> restoring;
   if (command.kind == NetCommandKind::check || command.kind == NetCommandKind::restore) {
@@ -63,10 +66,10 @@ int network(int argc, char** argv) {
   if (!open_line(link)) return exit_port_failure;
   switch (command.kind) {
   case NetCommandKind::list: return list_network(line, own, link);
-  case NetCommandKind::set: return set_network(line, own, link, values);
+  case NetCommandKind::set: return set_network(line, own, link, values, roster);
   case NetCommandKind::backup: return backup_network(line, link, folder);
   case NetCommandKind::check: return check_network(line, link, backup);
-  case NetCommandKind::restore: return restore_network(line, own, link, restoring);
+  case NetCommandKind::restore: return restore_network(line, own, link, restoring, roster);
   }
   return exit_usage;
 }

@@ -36,6 +36,7 @@ std::string option_fault(const CommandLine& line, const NetOptions& own, NetComm
     return "--with-network goes with restore only";
   if (own.onto != nullptr && kind != NetCommandKind::restore)
     return "--onto goes with restore only";
+  if (own.expect != nullptr && !changes) return "--expect goes with set and restore only";
   if (line.options.json_output && kind == NetCommandKind::backup)
     return "--json does not go with backup: the backup is JSON";
   return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/option_table.h"
+#include "tool/discovery_passes.h"
 
 /// What rfnet's own options give.
 struct NetOptions {
@@ -14,6 +15,8 @@ struct NetOptions {
   bool dot = false;           ///< --dot: list as a Graphviz graph
   bool with_network = false;  ///< --with-network: restore the parameters that decide reach too
   const char* onto = nullptr; ///< --onto ADDR: the module one restored profile goes onto
+  int passes = default_most_passes; ///< --passes N: the most discoveries of a look
+  const char* expect = nullptr;     ///< --expect PATH: the roster, a backup or its network.json
 };
 
 /// rfnet's own options, in the order its help page lists them, filling `own`.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalog/hide_keys.h"
+#include "output/json.h"
 #include "tool/every_node.h"
 
 Member local_member() { return {}; }
@@ -14,7 +15,7 @@ bool is_local(const Member& member) { return !member.target.remote; }
 
 std::string member_name(const Member& member) {
   if (is_local(member)) return "The local module";
-  return "Node " + address_text(member.target) + " \"" + member.ni + "\"";
+  return "Node " + address_text(member.target) + " " + json_string(member.ni);
 }
 
 std::string address_of(const std::string& sh, const std::string& sl) {
@@ -60,4 +61,18 @@ std::vector<NdRecord> discovered(const Answer& discovery) {
     return node_target(a).address64 < node_target(b).address64;
   });
   return nodes;
+}
+
+FollowUp after_discovery(DiscoveryPasses& passes, FollowUp then) {
+  return [&passes, then = std::move(then), at = std::size_t{0},
+          looking = true](const std::vector<Answer>& answers) mutable -> FollowUpLines {
+    if (looking) {
+      if (at < answers.size() && take_pass(passes, answers[at])) {
+        at = answers.size();
+        return std::vector<ToolLine>{discovery_line()};
+      }
+      looking = false;
+    }
+    return then ? then(answers) : FollowUpLines{};
+  };
 }

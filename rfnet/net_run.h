@@ -8,6 +8,7 @@
 #include "catalog/tool_line.h"
 #include "cli/cli.h"
 #include "line/serial_link.h"
+#include "tool/discovery_passes.h"
 #include "tool/run.h"
 
 /// A module of the network: a node that a discovery found, or the local module.
@@ -41,3 +42,6 @@ RunResult run_network(SerialLink& link, const CommandLine& line, std::vector<Too
                       const FollowUp& follow_up = {});
 /// The nodes of a `discovery`'s answer, sorted by address; none when it failed.
 std::vector<NdRecord> discovered(const Answer& discovery);
+/// A follow-up for a run whose first line is a discovery: the discovery again, as `passes` has
+/// it, then `then` (none: the run ends). `passes` holds what the look found.
+FollowUp after_discovery(DiscoveryPasses& passes, FollowUp then = {});

@@ -212,7 +212,8 @@ bool choose_restoring(const NetOptions& own, const Backup& backup,
 }
 
 int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
-                    const std::vector<Restoring>& restoring) {
+                    const std::vector<Restoring>& restoring,
+                    const std::vector<BackupNode>& roster) {
   RestoreSession session{line, own, {}, Stage::read};
   const LoadMode mode = own.check ? LoadMode::check : LoadMode::set;
   std::vector<ToolLine> reads;
@@ -288,7 +289,7 @@ int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& 
       std::fputs(out.c_str(), stdout);
       std::fflush(stdout);
     }
-    return set_network(line, own, link, network);
+    return set_network(line, own, link, network, roster);
   }
   if (out.empty()) return status;
   return print_output(out, status);

@@ -24,5 +24,7 @@ bool choose_restoring(const NetOptions& own, const Backup& backup,
                       const std::vector<char*>& addresses, std::vector<Restoring>& restoring);
 /// Runs the restore on the open `link` and reports each module's changes as rfconfig --load
 /// does (with --check on standard output, nothing set; with --json an object keyed by address).
+/// With --with-network the reach follows as rfnet set changes it, held against `roster`.
 int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
-                    const std::vector<Restoring>& restoring);
+                    const std::vector<Restoring>& restoring,
+                    const std::vector<BackupNode>& roster);

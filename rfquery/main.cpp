@@ -14,6 +14,7 @@
 #include "rfquery/queries.h"
 #include "rfquery/query_options.h"
 #include "rfquery/rfquery_usage.h"
+#include "tool/discovery_passes.h"
 #include "tool/every_node.h"
 #include "tool/remote_name.h"
 #include "tool/run.h"
@@ -64,7 +65,7 @@ int save_every_node(const CommandLine& line, const std::string& folder, SerialLi
   const RunResult run =
       run_tool(link, options, {discovery_line()}, AtcnEcho::hidden,
                for_every_node([](const Target& node) { return profile_lines(node); },
-                              std::max(0, line.rediscover)));
+                              most_passes_for_rediscover(line.rediscover)));
   int status = every_node_status(run);
   // A run that a signal stopped or that lost the line leaves every old profile as it was.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
@@ -117,7 +118,7 @@ int query(int argc, char** argv) {
     const RunResult run = run_tool(
         link, line.options, {discovery_line()}, AtcnEcho::hidden,
         for_every_node([&](const Target& node) { return query_lines(own.parameters, node); },
-                       std::max(0, line.rediscover)));
+                       most_passes_for_rediscover(line.rediscover)));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, json_object), status);

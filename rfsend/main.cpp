@@ -12,6 +12,7 @@
 #include "rfsend/orders.h"
 #include "rfsend/orders_file.h"
 #include "rfsend/rfsend_usage.h"
+#include "tool/discovery_passes.h"
 #include "tool/every_node.h"
 #include "tool/remote_name.h"
 #include "tool/run.h"
@@ -60,7 +61,7 @@ int send(int argc, char** argv) {
     const RunResult run =
         run_tool(link, line.options, {discovery_line()}, AtcnEcho::shown,
                  for_every_node([&](const Target& node) { return order_lines(orders, node); },
-                                std::max(0, line.rediscover)));
+                                most_passes_for_rediscover(line.rediscover)));
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, orders_as_json), status);

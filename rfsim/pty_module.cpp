@@ -336,6 +336,20 @@ std::optional<std::string> PtyModule::value(std::string_view command) const {
   return module_.value(command);
 }
 
+std::optional<std::string> PtyModule::node_value(int index, std::string_view command) const {
+  const std::lock_guard lock(mutex_);
+  const Node* node = module_.network().node(index);
+  if (node == nullptr) return std::nullopt;
+  return node->value(command);
+}
+
+std::optional<std::uint32_t> PtyModule::node_running_id(int index) const {
+  const std::lock_guard lock(mutex_);
+  const Node* node = module_.network().node(index);
+  if (node == nullptr) return std::nullopt;
+  return node->running_id();
+}
+
 std::string PtyModule::key() const {
   const std::lock_guard lock(mutex_);
   return module_.key();

@@ -66,6 +66,11 @@ public:
   std::optional<std::string> value(std::string_view command) const;
   /// The key last written with KY.
   std::string key() const;
+  /// Node `index`'s value of `command` as a read shows it (pending changes not applied), or
+  /// none: no such node or parameter.
+  std::optional<std::string> node_value(int index, std::string_view command) const;
+  /// Node `index`'s network id as it runs (its last applied ID), or none: no such node.
+  std::optional<std::uint32_t> node_running_id(int index) const;
   /// Whether the module is in command mode now.
   bool in_command_mode() const;
   /// The API mode the module runs in, 0 to 2.

@@ -85,14 +85,15 @@ TEST(RfnetSet, ANewPanIdMovesEveryNodeThenTheLocalModuleAndTheyAllFollow) {
   Emulator module(network(3));
   const test::RunResult run = run_program({RFNET_PATH, "set", module.port(), "7", "id=2001"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("id=2001: 3 nodes and the local module; the discovery on the new values "
-                         "found 3 of them\n"),
+  EXPECT_NE(run.err.find("id=2001: 3 of 3 nodes confirmed on the new values, and the local module\n"),
             std::string::npos)
       << run.err;
-  // The local module is applied last, after every node's AC, and the discovery follows it.
-  const std::size_t local = run.err.rfind("OK\natac\r\nOK\natnd\r\n");
-  const std::size_t node = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natac\r\nOK\n");
+  // The local module is applied last, after every node's AC, and each node is asked after it.
+  const std::size_t local = run.err.rfind("OK\natac\r\nOK\n");
+  const std::size_t node = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natac\r\n");
+  const std::size_t confirmed = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natid:2001\n");
   EXPECT_TRUE(node != std::string::npos && local != std::string::npos && node < local) << run.err;
+  EXPECT_TRUE(confirmed != std::string::npos && local < confirmed) << run.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
   EXPECT_EQ(values_of(module, "id"),
             "{\"0013A20040B00001\":{\"id\":\"2001\"},\"0013A20040B00002\":{\"id\":\"2001\"},"
@@ -129,8 +130,7 @@ TEST(RfnetSet, PartialMovesTheNodesThatTookTheValuesAndTheLocalModuleLast) {
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("Node 0013A20040B00002 \"NODE2\" did not take id=2001"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("id=2001: 2 nodes and the local module; the discovery on the new values "
-                         "found 2 of them\n"),
+  EXPECT_NE(run.err.find("id=2001: 2 of 3 nodes confirmed on the new values, and the local module\n"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");

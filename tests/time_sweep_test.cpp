@@ -168,7 +168,7 @@ TEST(TimeSweep, AStopAtEveryMomentOfRemoteAllEndsTheRunThere) {
     const RunResult result =
         sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
                     return reads({"my", "ni"}, target);
-                  }));
+                  }, 1));
     const std::string where = "stop at " + std::to_string(at) + " ms:\n" + sim.transcript.text();
     bool stopped = false;
     for (const Answer& answer : result.answers)
@@ -247,7 +247,7 @@ TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
     const RunResult result =
         sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
                     return reads({"my", "ni"}, target);
-                  }));
+                  }, 1));
     std::string order;
     for (const auto delay : delays)
       order += std::to_string(delay.count()) + " ";

@@ -1,5 +1,7 @@
 #include "run/run_loop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -37,7 +39,17 @@ void serve(Run& run, const Ready& ready) {
     return;
   }
   if (ready.terminal) write_transcript(run.transcript);
-  if (ready.stop) request_stop(run.stop);
+  if (ready.stop) {
+    if (signals_held()) {
+      // The signal waits for the step that holds it: the wake is taken, and said once.
+      char bytes[16];
+      while (read(run.stop.read_end, bytes, sizeof bytes) > 0) {
+      }
+      if (const char* message = take_held_message()) show_message(run.transcript, message);
+    } else {
+      request_stop(run.stop);
+    }
+  }
   if (ready.bad_line) {
     note_lost(run, error_text(EBADF));
     return;

@@ -15,6 +15,10 @@ std::atomic<int> wake_descriptor{-1};
 // The line and its settings as found: written before the handler can need them.
 std::atomic<int> restore_fd{-1};
 termios restore_settings{};
+// A hold: set and read by the run's own thread, and read by the handler.
+std::atomic<bool> held{false};
+const char* held_message = nullptr;
+bool held_message_shown = false;
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free state");
 
 constexpr int stopping_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -23,6 +27,7 @@ constexpr int stopping_signals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void on_stopping_signal(int number) {
   int none = 0;
   if (!caught.compare_exchange_strong(none, number)) {
+    if (held.load()) return;
     if (const int fd = restore_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &restore_settings);
     _exit(exit_signal_base + number);
   }
@@ -56,6 +61,25 @@ void restore_on_second_signal(int fd, const termios& found) {
 }
 
 int caught_signal() { return caught.load(); }
+
+void hold_signals(const char* message) {
+  if (!held.load() || message != held_message) held_message_shown = false;
+  held_message = message;
+  held.store(true);
+  // A signal before the hold began is no held one: the step waits for none it did not see.
+  if (caught.load() != 0) held_message_shown = true;
+}
+
+void release_signals() { held.store(false); }
+
+bool signals_held() { return held.load(); }
+
+const char* take_held_message() {
+  if (!held.load() || caught.load() == 0 || held_message_shown || held_message == nullptr)
+    return nullptr;
+  held_message_shown = true;
+  return held_message;
+}
 
 void wake(int descriptor) {
   if (descriptor < 0) return;

@@ -18,6 +18,16 @@ void restore_on_second_signal(int fd, const termios& found);
 int caught_signal();
 /// Writes the one byte that wakes a stop descriptor. Async-signal-safe.
 void wake(int descriptor);
+/// From here until release_signals(), a caught signal waits: stop_requested() does not see it,
+/// a second one does not end the tool, and the run's loop shows `message` once when the first
+/// comes. For a step that must not be cut in two: a network's change between its first apply and
+/// its last. A later call changes the message.
+void hold_signals(const char* message);
+/// Ends the hold: a signal caught meanwhile stops the run now.
+void release_signals();
+bool signals_held();
+/// The message of a hold for a signal that came, once; null when none is due.
+const char* take_held_message();
 /// After the clean-up of a run that a signal stopped: ends the process by that signal, with its
 /// default action, as a shell expects of a child it should stop for. Returns only when no
 /// signal was caught.

@@ -22,6 +22,8 @@ StopSignal::~StopSignal() {
   if (write_end >= 0) close(write_end);
 }
 
-bool stop_requested(const StopSignal& stop) { return stop.raised || caught_signal() != 0; }
+bool stop_requested(const StopSignal& stop) {
+  return stop.raised || (caught_signal() != 0 && !signals_held());
+}
 
 void request_stop(StopSignal& stop) { stop.raised = true; }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <set>
 
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
 #include "catalog/tool_line.h"
 #include "output/json.h"
 #include "output/output.h"
+#include "tool/discovery_passes.h"
 #include "tool/node_summary.h"
 
 namespace {
@@ -33,34 +33,14 @@ Target node_target(const NdRecord& node) {
 
 namespace {
 
-// The nodes that the discoveries of one run found, each once, in the order they came.
-struct Found {
-  std::vector<NdRecord> nodes;
-  std::set<std::uint64_t> addresses;
-};
-
-// Adds the nodes of `discovery` that `found` lacks; true when there was one.
-bool take_new(Found& found, const Answer& discovery) {
-  bool any = false;
-  for (const NdRecord& node : discovery.nodes) {
-    if (!found.addresses.insert(node_target(node).address64).second) continue;
-    found.nodes.push_back(node);
-    any = true;
-  }
-  return any;
-}
-
 // The nodes as groups of lines, in the order of their addresses, each headed by its address
 // and NI; a node the tool has no line for is left out.
-LineGroups node_groups(LinesFor lines_for, Found& found) {
+LineGroups node_groups(LinesFor lines_for, const DiscoveryPasses& passes) {
   // By address: the same network gives the same transcript and JSON, whatever order the
   // nodes answered the discovery in.
-  std::sort(found.nodes.begin(), found.nodes.end(), [](const NdRecord& a, const NdRecord& b) {
-    return node_target(a).address64 < node_target(b).address64;
-  });
   std::vector<Target> targets;
   std::vector<std::string> headings;
-  for (const NdRecord& node : found.nodes) {
+  for (const NdRecord& node : nodes_by_address(passes)) {
     const Target target = node_target(node);
     if (lines_for(target).empty()) continue;
     targets.push_back(target);
@@ -71,29 +51,29 @@ LineGroups node_groups(LinesFor lines_for, Found& found) {
 
 } // namespace
 
-FollowUp for_every_node(LinesFor lines_for, int rediscoveries) {
-  return [lines_for = std::move(lines_for), rediscoveries, discoveries = 1, asked = false,
-          found = Found{}](const std::vector<Answer>& answers) mutable -> FollowUpLines {
+FollowUp for_every_node(LinesFor lines_for, int most_passes) {
+  DiscoveryPasses passes;
+  passes.most = std::max(1, most_passes);
+  return [lines_for = std::move(lines_for), asked = false,
+          passes](const std::vector<Answer>& answers) mutable -> FollowUpLines {
     if (asked || answers.empty() || !answered_ok(answers.front())) return {};
-    // The last answer is the discovery that just ended. Another goes out while one is left
-    // and the last one found a node the others had missed (or it was the first).
-    const bool more = take_new(found, answers.back()) || discoveries == 1;
-    if (answered_ok(answers.back()) && more && discoveries <= rediscoveries) {
-      ++discoveries;
-      return std::vector<ToolLine>{discovery_line()};
-    }
+    // The last answer is the discovery that just ended.
+    if (take_pass(passes, answers.back())) return std::vector<ToolLine>{discovery_line()};
     asked = true;
     FollowUpLines nodes;
-    nodes.groups = node_groups(lines_for, found);
-    found = {};
+    nodes.groups = node_groups(lines_for, passes);
+    passes = {};
     return nodes;
   };
 }
 
 int every_node_status(const RunResult& run) {
   // No node: none asked after the discovery, or (a run that asks none) none in its records.
-  const bool none = !run.answers.empty() && answered_ok(run.answers.front()) &&
-                    (run.groups ? run.groups->targets.empty() : run.answers.front().nodes.empty());
+  const bool none =
+      !run.answers.empty() && answered_ok(run.answers.front()) &&
+      (run.groups ? run.groups->targets.empty()
+                  : std::all_of(run.answers.begin(), run.answers.end(),
+                                [](const Answer& answer) { return answer.nodes.empty(); }));
   if (run.status < exit_signal_base) say_after_run(node_summary(run));
   if (!none || run.status != exit_completed) return run.status;
   say_after_run("No remote module answered the discovery\n");

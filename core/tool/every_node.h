@@ -10,11 +10,10 @@
 
 /// The discovery (ND) that a --remote all run starts with.
 ToolLine discovery_line();
-/// The follow-up of a --remote all run: up to `rediscoveries` more discoveries (--rediscover),
-/// as long as each finds a node the ones before it missed, then `lines_for` each node that any
-/// of them found, once, in the order of their 64-bit addresses, its first line headed by the
-/// node's address and NI.
-FollowUp for_every_node(LinesFor lines_for, int rediscoveries = 0);
+/// The follow-up of a --remote all run: more discoveries as discovery_passes.h has them, up to
+/// `most_passes` in all, then `lines_for` each node that any of them found, once, in the order
+/// of their 64-bit addresses, its first line headed by the node's address and NI.
+FollowUp for_every_node(LinesFor lines_for, int most_passes);
 /// The 64-bit address of a discovered node, as a target.
 Target node_target(const NdRecord& node);
 /// The status of a --remote all run: the run's, or exit_no_answer after "No remote module

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "api/api_state.h"
 #include "base/error_text.h"
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
@@ -134,6 +135,7 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
         result.answers[i].status = AnswerStatus::refused;
         continue;
       }
+      if (!line.heading.empty()) show_message(run.transcript, line.heading + "\n");
       result.answers[i] = run.protocol.exchange(run, line);
       note_guard_time(run, line.request, result.answers[i]);
       if (!goes_on(run)) break;
@@ -198,7 +200,12 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<Tool
   // one leaves for the next.
   DeviceIdentity device;
   const bool device_known = device_identity(link.port_fd, device);
-  if (device_known) take_line_memory(run, recall_line(device, line_memory_directories()));
+  RecalledLine recalled;
+  if (device_known) {
+    recalled = recall_line(device, line_memory_directories());
+    take_line_memory(run, recalled);
+    take_frame_memory(run, recalled);
+  }
   // Bytes that came while the port still had the settings it was found with, echo on, went
   // back to the module as the host's own: the line was written until the tool set it up.
   if ((link.found_settings.c_lflag & ECHO) != 0 && input_waiting(link.port_fd)) {
@@ -208,8 +215,9 @@ RunResult run_tool(SerialLink& link, const RunOptions& options, std::vector<Tool
   if (device_known && wrote_to_line(run)) {
     int queued = 0;
     if (ioctl(link.port_fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-    remember_line(device, line_memory_of(run, static_cast<std::size_t>(queued)),
-                  line_memory_directories());
+    LineMemory memory = line_memory_of(run, static_cast<std::size_t>(queued));
+    leave_frame_memory(run, recalled, memory);
+    remember_line(device, memory, line_memory_directories());
   }
   return result;
 }

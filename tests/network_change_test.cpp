@@ -1,0 +1,217 @@
+// rfnet set where the radio loses frames and where a signal comes at any moment: every node ends
+// on the new values, or the report says which one is where; nothing is left queued.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/emulator.h"
+#include "support/network_settings.h"
+#include "testkit/run_program.h"
+
+namespace {
+
+using test::Emulator;
+using test::run_program;
+
+rfsim::Settings network(int nodes, int loss_percent = 0, std::uint64_t seed = 1) {
+  rfsim::Settings settings = test::api_network(nodes);
+  settings.radio_delay = std::chrono::milliseconds(5);
+  settings.radio_loss_percent = loss_percent;
+  settings.seed = seed;
+  return settings;
+}
+
+// Each node's network id as it runs, and whether a value waits queued on it, as "1:2001 2:2001".
+std::string node_ids(const Emulator& module, int nodes) {
+  std::string ids;
+  for (int k = 1; k <= nodes; ++k) {
+    const std::optional<std::uint32_t> running = module.get().node_running_id(k);
+    const std::optional<std::string> stored = module.get().node_value(k, "ID");
+    char text[32];
+    std::snprintf(text, sizeof text, "%X", running.value_or(0));
+    ids += (ids.empty() ? "" : " ") + std::to_string(k) + ":" + text;
+    if (stored.value_or("") != text) ids += "(queued " + stored.value_or("?") + ")";
+  }
+  return ids;
+}
+
+std::string all_on(int nodes, const std::string& id) {
+  std::string ids;
+  for (int k = 1; k <= nodes; ++k)
+    ids += (ids.empty() ? "" : " ") + std::to_string(k) + ":" + id;
+  return ids;
+}
+
+test::RunOptions long_run() {
+  test::RunOptions options;
+  options.limit = std::chrono::seconds(120);
+  return options;
+}
+
+struct Lossy {
+  int nodes;
+  int loss_percent;
+  std::uint64_t seed;
+};
+
+class LossyChannel : public testing::TestWithParam<Lossy> {};
+
+// Seeds that stranded nodes before: the first discovery missed some, and nothing came back for
+// them.
+TEST_P(LossyChannel, EveryNodeEndsOnTheNewValuesAndStatusZeroMeansConfirmed) {
+  const Lossy& lossy = GetParam();
+  Emulator module(network(lossy.nodes, lossy.loss_percent, lossy.seed));
+  const test::RunResult run =
+      run_program({RFNET_PATH, "-q", "set", module.port(), "7", "id=2001"}, long_run());
+  const std::string ids = node_ids(module, lossy.nodes);
+  EXPECT_EQ(module->value("ID"), "2001") << run.err;
+  if (run.status == 0) {
+    EXPECT_EQ(ids, all_on(lossy.nodes, "2001")) << run.err;
+  } else {
+    // Not confirmed is said, node by node; the network is still whole.
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find(" is unknown"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ids, all_on(lossy.nodes, "2001")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyChannel,
+                         testing::Values(Lossy{8, 15, 4}, Lossy{20, 5, 3}, Lossy{12, 30, 7}));
+
+// A roster: the backup's network.json, with one node more than the network has.
+std::string roster_with_a_missing_node(const std::string& name) {
+  const std::string folder = testing::TempDir() + name + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder + "/network.json")
+      << "{\n  \"format\": \"rftools-network\",\n  \"version\": 1,\n  \"time\": "
+         "\"2027-01-01T00:00:00Z\",\n  \"local\": \"0013A2004086D1E5\",\n  \"nodes\": [\n"
+         "    {\"address\": \"0013A20040B00001\", \"ni\": \"NODE1\"},\n"
+         "    {\"address\": \"0013A20040B00002\", \"ni\": \"NODE2\"},\n"
+         "    {\"address\": \"0013A20040B00009\", \"ni\": \"NODE9\"}\n  ]\n}\n";
+  return folder;
+}
+
+TEST(RfnetRoster, ANodeOfTheRosterNotFoundHoldsTheChangeBackAndPartialGoesOn) {
+  Emulator module(network(2));
+  const std::string folder = roster_with_a_missing_node("roster");
+  const test::RunResult held =
+      run_program({RFNET_PATH, "--expect", folder, "set", module.port(), "7", "id=2001"});
+  EXPECT_EQ(held.status, 4) << held.err;
+  EXPECT_NE(held.err.find("Node 0013A20040B00009 \"NODE9\" of the roster was not found by 2 "
+                          "discoveries\n"),
+            std::string::npos)
+      << held.err;
+  EXPECT_EQ(module->value("ID"), "3332");
+  EXPECT_EQ(node_ids(module, 2), all_on(2, "3332"));
+
+  const test::RunResult partial =
+      run_program({RFNET_PATH, "--json", "--partial", "--expect", folder + "/network.json", "set",
+                   module.port(), "7", "id=2001"});
+  EXPECT_EQ(partial.status, 4) << partial.err;
+  EXPECT_EQ(partial.out, "{\"applied\":true,\"nodes\":{\"0013A20040B00001\":\"followed\","
+                         "\"0013A20040B00002\":\"followed\",\"0013A20040B00009\":\"unknown\"},"
+                         "\"local\":\"applied\"}\n")
+      << partial.err;
+  // It looked for the missing node on the old values, and came back.
+  EXPECT_NE(partial.err.find("looking for nodes left on the old values"), std::string::npos)
+      << partial.err;
+  EXPECT_EQ(module->value("ID"), "2001");
+  EXPECT_EQ(node_ids(module, 2), all_on(2, "2001"));
+  std::filesystem::remove_all(folder);
+
+  const test::RunResult bad = run_program(
+      {RFNET_PATH, "--expect", "/nonexistent/roster.txt", "set", module.port(), "7", "id=2002"});
+  EXPECT_EQ(bad.status, 2) << bad.err;
+  EXPECT_EQ(bad.err, "The roster \"/nonexistent/roster.txt\" is neither a backup's folder nor its "
+                     "network.json\n");
+}
+
+// A node that answered the discovery and then went out of reach did not follow: the look on the
+// old values moves the one that is there and names the one that is not.
+TEST(RfnetSet, ANodeNotConfirmedIsLookedForOnTheOldValues) {
+  rfsim::Settings settings = network(3);
+  settings.unreachable = {2};
+  Emulator module(settings);
+  const test::RunResult run =
+      run_program({RFNET_PATH, "--partial", "set", module.port(), "7", "id=2001"});
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_NE(run.err.find("The local module, back on the old values\natid3332\r\nOK\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("The local module, on the new values\natid2001\r\nOK\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(module->value("ID"), "2001");
+  EXPECT_EQ(node_ids(module, 3), "1:2001 2:3332 3:2001");
+}
+
+// Waits until the module has received `bytes` (a frame's telling part), at most `limit`.
+bool wait_for_wire(const Emulator& module, const std::string& bytes,
+                   std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    // What has come so far, without waiting for the line to settle: the run goes on meanwhile.
+    std::string wire;
+    for (const rfsim::Chunk& chunk : module.get().received())
+      wire += chunk.bytes;
+    if (wire.find(bytes) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+struct Moment {
+  const char* name;
+  std::string wire; // what the module has received when the signal goes
+  int signal;
+  const char* said;
+  const char* ids; // where every module ends
+};
+
+class SignalDuringSet : public testing::TestWithParam<Moment> {};
+
+TEST_P(SignalDuringSet, LeavesTheNetworkWholeWithNothingQueuedAndDiesByIt) {
+  const Moment& moment = GetParam();
+  Emulator module(network(5));
+  test::Running run({RFNET_PATH, "set", module.port(), "7", "id=2001"});
+  ASSERT_TRUE(wait_for_wire(module, moment.wire)) << moment.name;
+  run.signal(moment.signal);
+  const test::RunResult result = run.finish();
+  EXPECT_EQ(result.signal, moment.signal) << result.err;
+  EXPECT_NE(result.err.find(moment.said), std::string::npos) << result.err;
+  EXPECT_EQ(node_ids(module, 5), all_on(5, moment.ids)) << result.err;
+  EXPECT_EQ(module->value("ID"), moment.ids) << result.err;
+  // Nothing waits queued on the local module: its next apply changes nothing.
+  EXPECT_EQ(run_program({RFSEND_PATH, "--api", module.port(), "7", "atac"}).status, 0);
+  EXPECT_EQ(module->value("ID"), moment.ids);
+}
+
+// A remote set of ID 2001 queued (no apply bit): 0x17, options 0, "ID", 0x20 0x01.
+const std::string queued_set = std::string("\x00ID\x20\x01", 5);
+// A node's apply: options 0x02, "AC".
+const std::string node_apply = std::string("\x02"
+                                           "AC",
+                                           3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SignalDuringSet,
+    testing::Values(Moment{"QueuedSigint", queued_set, SIGINT,
+                           "Stopping once the queued values are put back\n", "3332"},
+                    Moment{"QueuedSigterm", queued_set, SIGTERM,
+                           "Nothing was applied: each module's queued values were put back\n",
+                           "3332"},
+                    Moment{"ApplySigint", node_apply, SIGINT,
+                           "Stopping once the local module is on the new values\n", "2001"},
+                    Moment{"ApplySighup", node_apply, SIGHUP,
+                           "Stopping once the local module is on the new values\n", "2001"}),
+    [](const testing::TestParamInfo<Moment>& each) { return std::string(each.param.name); });
+
+} // namespace
