@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "base/error_text.h"
-#include "base/read_file.h"
 #include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "output/json.h"
 #include "output/profile_document.h"
 #include "rfconfig/settings.h"
+#include "run/file_input.h"
 
 namespace {
 
@@ -85,7 +85,9 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
 
 bool read_profile(const char* path, Profile& profile) {
   std::string text;
-  if (const int error = read_whole_file(path, text, largest_file); error != 0) {
+  if (const int error = read_file_heeding_signals(path, text, largest_file); error != 0) {
+    // A signal ended the wait for the profile: the tool ends by it, with nothing more to say.
+    if (error == ECANCELED) return false;
     std::fprintf(stderr, "Unable to read the profile %s - %s\n", path, error_text(error));
     return false;
   }

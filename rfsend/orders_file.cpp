@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/error_text.h"
-#include "base/read_file.h"
+#include "run/file_input.h"
 
 namespace {
 
@@ -26,8 +26,10 @@ bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std:
 bool read_orders(const char* path, std::vector<std::string>& orders) {
   std::string text;
   const bool from_input = std::string_view(path) == "-";
-  const int error = from_input ? read_whole_input(STDIN_FILENO, text, largest_file)
-                               : read_whole_file(path, text, largest_file);
+  const int error = from_input ? read_input_heeding_signals(STDIN_FILENO, text, largest_file)
+                               : read_file_heeding_signals(path, text, largest_file);
+  // A signal ended the wait for the orders: the tool ends by it, with nothing more to say.
+  if (error == ECANCELED) return false;
   if (error == EFBIG) return unreadable(path, "it is over 1 MiB");
   if (error != 0) return unreadable(path, error_text(error));
   // An order goes to the module as a C string would end it: a NUL would cut it short.
