@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "base/exit_status.h"
+#include "catalog/hide_keys.h"
+#include "catalog/order.h"
+#include "catalog/reach.h"
 #include "cli/cli.h"
 #include "line/serial_link.h"
+#include "output/json.h"
 #include "output/output.h"
 #include "rfsend/orders.h"
 #include "rfsend/orders_file.h"
@@ -46,6 +50,22 @@ int send(int argc, char** argv) {
     if (!read_orders(orders_path, orders)) return exit_usage;
     if (orders.empty()) {
       std::fprintf(stderr, "No orders in %s\n", orders_path);
+      return exit_usage;
+    }
+  }
+  // Every node would move and the local module stay behind: rfnet set moves them together.
+  if (line.remote_all) {
+    for (const std::string& order : orders) {
+      const OrderText text = read_order(order);
+      if (text.fault != OrderFault::none || text.parameter.empty() || !decides_reach(text.letters))
+        continue;
+      std::fprintf(stderr,
+                   "The order %s changes how the nodes are reached: sent to every node it would "
+                   "leave them out of the local module's reach - use rfnet set %s %s %s=%s, which "
+                   "moves the nodes and the local module together\n",
+                   json_string(hide_keys(order)).c_str(), line.arguments[0], line.arguments[1],
+                   lower_letters(text.letters).c_str(),
+                   command_letters(text.letters) == "KY" ? "..." : text.parameter.c_str());
       return exit_usage;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -213,5 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Moment{"ApplySighup", node_apply, SIGHUP,
                            "Stopping once the local module is on the new values\n", "2001"}),
     [](const testing::TestParamInfo<Moment>& each) { return std::string(each.param.name); });
+
+} // namespace
+
+namespace {
+
+// Sent to every node, a change of reach moves them all out of the local module's reach.
+TEST(RfsendRemoteAll, AnOrderThatChangesReachIsRefusedBeforeAnythingIsSent) {
+  Emulator module(network(2));
+  for (const char* order : {"atid2002", "ATCH D", "atmm1", "atee1"}) {
+    const test::RunResult run =
+        run_program({RFSEND_PATH, "--remote", "all", module.port(), "7", "atni X", order, "atwr"});
+    EXPECT_EQ(run.status, 2) << order << ": " << run.err;
+    EXPECT_NE(run.err.find("use rfnet set " + module.port() + " 7 "), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+  // A read of them is no change.
+  EXPECT_EQ(run_program({RFSEND_PATH, "--remote", "all", module.port(), "7", "atid"}).status, 0);
+}
 
 } // namespace

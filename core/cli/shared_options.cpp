@@ -183,8 +183,8 @@ std::vector<Option> shared_options(const char* tool, RemoteAll remote_all, Share
   if (remote_all == RemoteAll::taken) {
     shared.push_back(
         {{"rediscover", 0, OptionValue::required, "N",
-          "with --remote all: up to N more discoveries, 0-9 (default 0), for a noisy "
-          "channel; the nodes any of them found are asked",
+          "with --remote all: at most N more discoveries, 0-9 (default 7), for a noisy "
+          "channel; they stop once one finds no new node and none seems missed",
           "Invalid count of discoveries - give 0 to 9 after --rediscover\n"},
          [&line](const char* value, std::string& error) { set_rediscover(value, line, error); }});
   }
