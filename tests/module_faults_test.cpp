@@ -179,7 +179,7 @@ TEST(SleepingNode, AnswersADiscoveryOnlyWhenAwake) {
   EXPECT_EQ(discovered(host), (std::vector<std::string>{"NODE1", "NODE2"}));
 }
 
-TEST(SleepingNode, FailsARequestItSleepsThroughThePartentsHoldTime) {
+TEST(SleepingNode, FailsARequestItSleepsThroughTheParentsHoldTime) {
   Host host(network(2, sleeper()));
   // The local module's SP of 100 ms: it holds a frame for 250 ms.
   ask(host, at("SP", 1, bytes({0, 0x0A})));
