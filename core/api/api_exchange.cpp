@@ -4,7 +4,6 @@
 
 #include "api/api_state.h"
 #include "api/api_values.h"
-#include "api/frame_summary.h"
 #include "catalog/catalog.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
@@ -46,8 +45,11 @@ ApiBytes request_frame(const Run& run, const FrameRequest& request, std::uint8_t
 } // namespace
 
 bool send_request_frame(Run& run, const FrameRequest& request, InFlight& sent, FrameStart start) {
-  api_of(run).last_frame_id = next_frame_id(api_of(run).last_frame_id);
-  sent = {api_of(run).last_frame_id, request.command, request.target};
+  ApiModeState& api = api_of(run);
+  api.last_frame_id = next_frame_id(api.last_frame_id);
+  if (api.frames_sent == 0) api.first_frame_id = api.last_frame_id;
+  if (api.frames_sent < 0xFF) ++api.frames_sent;
+  sent = {api.last_frame_id, request.command, request.target};
   const ApiBytes frame = request_frame(run, request, sent.frame_id);
   sent.bytes = frame.size();
   const std::string_view wire(reinterpret_cast<const char*>(frame.data()), frame.size());
@@ -89,9 +91,14 @@ long show_discovery(Run& run, const Answer& answer, long left) {
 bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& answer) {
   Time until = after_ms(run.clock.now(), timeout_ms);
   const bool discovery = is_command_for(sent.command, CommandUse::discover);
+  ApiModeState& api = api_of(run);
+  if (discovery) api.discovery_open = true;
   answer = {AnswerStatus::ok, {}, {}};
   for (;;) {
-    const long left = ms_between(run.clock.now(), until);
+    const Time due = answer_due(run, until, timeout_ms);
+    // A stop leaves the discovery running: the record tells the next run until when.
+    if (discovery) api.discovery_end = due;
+    const long left = ms_between(run.clock.now(), due);
     std::string data;
     bool came = false;
     if (left > 0) {
@@ -101,7 +108,9 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
       if (!came && wait < left && !stop_requested(run.stop)) continue;
     }
     if (!came) {
-      if (answer.nodes.empty() || stop_requested(run.stop)) return false;
+      if (stop_requested(run.stop)) return false;
+      if (discovery) api.discovery_open = false;
+      if (answer.nodes.empty()) return false;
       show_aside(run, "(the module did not end the discovery: " +
                           std::to_string(answer.nodes.size()) + " records came)\n");
       break;
@@ -110,10 +119,11 @@ bool await_response(Run& run, const InFlight& sent, long timeout_ms, Answer& ans
     const std::span<const std::uint8_t> frame(bytes, data.size());
     AtResponse got;
     if (!api_parse_response(frame, got) || !answers_request(got, sent)) {
-      show_aside(run, api_frame_summary_line(frame));
+      pass_over_frame(run, frame);
       continue;
     }
     if (!discovery || got.status != at_status_ok || got.value.empty()) {
+      if (discovery) api.discovery_open = false;
       const Answer last = answer_of(got);
       answer.status = last.status;
       if (!discovery) answer.value = last.value;

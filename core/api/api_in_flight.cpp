@@ -9,7 +9,6 @@
 #include "api/api_exchange.h"
 #include "api/api_state.h"
 #include "api/api_values.h"
-#include "api/frame_summary.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
@@ -56,10 +55,9 @@ public:
     send_what_fits();
     while (!flights_.empty() && !stop_requested(run_.stop)) {
       show_progress_now();
-      const Time until =
-          std::min_element(flights_.begin(), flights_.end(), [](const Flight& a, const Flight& b) {
-            return a.until < b.until;
-          })->until;
+      const Time until = due(
+          *std::min_element(flights_.begin(), flights_.end(),
+                            [this](const Flight& a, const Flight& b) { return due(a) < due(b); }));
       long left = ms_between(run_.clock.now(), until);
       // On a terminal the status line's time goes on while nothing comes.
       if (run_.transcript.progress.on) left = std::min(left, progress_interval_ms);
@@ -167,7 +165,7 @@ private:
       return response && answers_request(got, f.sent);
     });
     if (flight == flights_.end()) {
-      show_aside(run_, api_frame_summary_line(frame));
+      pass_over_frame(run_, frame);
       return;
     }
     if (flight->sent.target.remote) radio_through_before(flight);
@@ -203,12 +201,18 @@ private:
   void expire() {
     const Time now = run_.clock.now();
     for (auto flight = flights_.begin(); flight != flights_.end();) {
-      if (flight->until > now) {
+      if (due(*flight) > now) {
         ++flight;
         continue;
       }
       flight = finish(flight, {AnswerStatus::no_answer, {}, {}});
     }
+  }
+
+  // When the wait for `flight`'s answer ends: later while the module holds it for a discovery
+  // that a run before left running.
+  Time due(const Flight& flight) const {
+    return answer_due(run_, flight.until, run_.options.answer_timeout_ms);
   }
 
   // The end of a flight: the request goes out again when the radio failed it and it has tries

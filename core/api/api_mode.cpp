@@ -59,6 +59,14 @@ bool probe_patiently(Run& run) { return probe(run, run.options.answer_timeout_ms
 
 // The silence, and the likely cause: a module that is not in the API mode asked for.
 void report_api_silence(Run& run) {
+  if (const unsigned leftovers = api_of(run).leftovers_seen; leftovers > 0) {
+    // Its answers to a run before say that it speaks these frames.
+    show_message(run.transcript, silence_line(run) + "The module sent " +
+                                     std::to_string(leftovers) +
+                                     (leftovers == 1 ? " answer" : " answers") +
+                                     " to a run before, but none to this run's requests\n");
+    return;
+  }
   const std::string path = run.link.path;
   const std::string option = run.protocol.escaped ? "--api=escaped" : "--api";
   const std::string ap = run.protocol.escaped ? "2" : "1";
@@ -126,6 +134,8 @@ Answer send_api_command(Run& run, const ToolLine& line) {
   const long timeout = is_command_for(command, CommandUse::discover) && !request.target.remote
                            ? discovery_wait_ms(run)
                            : run.options.answer_timeout_ms;
+  // A stop while NT was read starts no discovery: the module would go on with it after the run.
+  if (stop_requested(run.stop)) return {AnswerStatus::stopped, {}, {}};
   const ApiBytes parameter = parameter_bytes(command, request.parameter);
   Answer answer;
   const FrameRequest frame{request.target, request.apply ? Effect::at_once : Effect::at_the_end,

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "api/frame_reader.h"
 #include "catalog/request.h"
+#include "line/line_memory.h"
+#include "run/clock.h"
 #include "run/protocol.h"
 
 struct Run;
@@ -15,10 +18,21 @@ struct Run;
 struct ApiModeState final : SessionState {
   explicit ApiModeState(ApiMode mode) : frames(make_frame_reader(mode)) {}
   FrameReader frames;
-  /// The last frame id used. The ids start where the process id says, so that a
-  /// late answer to the run before is not taken for one of this run's (the command letters are
-  /// checked too); a second run in the process goes on from the first's.
+  /// The last frame id used. The ids go on from the line's record, past every id the run
+  /// before used on the device, so that a late answer to it is never taken for one of this
+  /// run's; without a record they start where the process id says (the command letters are
+  /// checked too).
   std::uint8_t last_frame_id = static_cast<std::uint8_t>(getpid());
+  std::uint8_t first_frame_id = 0; ///< with `frames_sent`, the ids that are this run's
+  unsigned frames_sent = 0;
+  /// This run's discovery, until its closing response: when the module ends it.
+  bool discovery_open = false;
+  Time discovery_end{};
+  /// A discovery that a run before left running: the module holds every request until it
+  /// ends, then answers them. Its end as the record or its frames tell it.
+  bool leftover_discovery = false;
+  Time leftover_discovery_end{};
+  unsigned leftovers_seen = 0; ///< responses to a run before that came
   bool queued_pending = false; ///< settings wait for an AC
   Target queued_target = {};   ///< the module whose settings wait
   unsigned frames_flushes = 0; ///< the input flushes `frames` has seen
@@ -39,3 +53,19 @@ const ApiModeState& api_of(const Run& run);
 void show_aside(Run& run, const std::string& line);
 /// Ends the wait of an open echo, whether its answer came or not: what was held shows.
 void end_open_echo(Run& run);
+
+/// Takes what the line's record says of the run before's frames, before the first frame: the
+/// id to go on from, and a discovery it left running. Nothing for a run in command mode.
+void take_frame_memory(Run& run, const RecalledLine& recalled);
+/// What the record gets of the frames at the end of `run`: the next frame id and a discovery
+/// left running; a run in command mode passes on what `recalled` said.
+void leave_frame_memory(const Run& run, const RecalledLine& recalled, LineMemory& memory);
+/// Whether `id` is one this run sent.
+bool own_frame_id(const ApiModeState& api, std::uint8_t id);
+/// When the wait for an answer due by `until`, `wait_ms` after its request, ends: while the
+/// module holds the request for a discovery that a run before left running, `wait_ms` after
+/// that ends.
+Time answer_due(const Run& run, Time until, long wait_ms);
+/// Shows `frame`, which answers none of the requests waited for, as one of API mode's asides:
+/// a response to a run before as such, and what it says of that run's discovery noted.
+void pass_over_frame(Run& run, std::span<const std::uint8_t> frame);

@@ -43,6 +43,18 @@ bool take_field(std::string_view& text, std::string_view word, Number& value) {
   return true;
 }
 
+// The fields the first release's records end without: the frames.
+bool take_frames(std::string_view& text, LineMemory& memory) {
+  unsigned frame_id = 0;
+  if (!take_field(text, "next-frame-id", frame_id) || frame_id > 0xFF ||
+      !take_field(text, "discovery-end", memory.discovery_end_ns) || memory.discovery_end_ns < 0 ||
+      !text.empty()) {
+    return false;
+  }
+  memory.next_frame_id = static_cast<std::uint8_t>(frame_id);
+  return true;
+}
+
 bool read_file(const std::string& path, std::string& text, bool& own) {
   // Not through a link: the directory is every user's, and a link there is anybody's.
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -89,6 +101,8 @@ std::string line_record_text(const DeviceIdentity& identity, const LineMemory& m
   text += "changed " + std::to_string(identity.changed_ns) + "\n";
   text += "last-byte " + std::to_string(memory.last_byte_ns) + "\n";
   text += "guard-time " + std::to_string(memory.guard_time_ms) + "\n";
+  text += "next-frame-id " + std::to_string(memory.next_frame_id) + "\n";
+  text += "discovery-end " + std::to_string(memory.discovery_end_ns) + "\n";
   return text;
 }
 
@@ -101,7 +115,8 @@ bool read_line_record(std::string_view text, const DeviceIdentity& identity, Lin
                      take_field(text, "inode", found.inode) &&
                      take_field(text, "changed", found.changed_ns) &&
                      take_field(text, "last-byte", read.last_byte_ns) &&
-                     take_field(text, "guard-time", read.guard_time_ms) && text.empty();
+                     take_field(text, "guard-time", read.guard_time_ms) &&
+                     (text.empty() || take_frames(text, read));
   if (!whole || found.device != identity.device || found.inode != identity.inode ||
       found.changed_ns != identity.changed_ns || read.guard_time_ms < 0) {
     return false;
@@ -150,6 +165,9 @@ RecalledLine recall_line(const DeviceIdentity& identity,
     }
     if (!recalled.found || memory.last_byte_ns > recalled.memory.last_byte_ns) {
       recalled.memory.last_byte_ns = memory.last_byte_ns;
+      // The frames of the run that was the last on the line.
+      recalled.memory.next_frame_id = memory.next_frame_id;
+      recalled.memory.discovery_end_ns = memory.discovery_end_ns;
     }
     recalled.found = true;
     if (own && (!recalled.own || memory.last_byte_ns > own_latest)) {
