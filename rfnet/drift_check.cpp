@@ -99,7 +99,7 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
       found = found || address_text(node_target(node)) == module.address;
     if (found) continue;
     missing.push_back(module.address);
-    text += "Missing: Node " + module.address + " \"" + module.ni + "\"\n";
+    text += "Missing: Node " + module.address + " " + json_string(module.ni) + "\n";
   }
   std::vector<std::string> fresh;
   for (const NdRecord& node : nodes) {

@@ -16,13 +16,17 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(json_string(std::string("\x01\t\n\r\x1f\x7f", 6)),
             "\"\\u0001\\u0009\\u000A\\u000D\\u001F\\u007F\"");
   EXPECT_EQ(json_string(std::string("a\0b", 3)), "\"a\\u0000b\"");
+  // The C1 controls, valid UTF-8 that a terminal acts on: CSI (U+009B) clears it as ESC [ does.
+  EXPECT_EQ(json_string("\xC2\x80\xC2\x9B"
+                        "2J\xC2\xA0"),
+            "\"\\u0080\\u009B2J\xC2\xA0\"");
 }
 
 TEST(JsonString, PassesValidUtf8AsIs) {
   EXPECT_EQ(json_string("Caf\xC3\xA9"), "\"Caf\xC3\xA9\"");           // 2 bytes
   EXPECT_EQ(json_string("\xE2\x82\xAC"), "\"\xE2\x82\xAC\"");         // euro sign, 3 bytes
   EXPECT_EQ(json_string("\xF0\x9F\x93\xA1"), "\"\xF0\x9F\x93\xA1\""); // antenna, 4 bytes
-  EXPECT_EQ(json_string("\xC2\x80\xF4\x8F\xBF\xBF"), "\"\xC2\x80\xF4\x8F\xBF\xBF\"");
+  EXPECT_EQ(json_string("\xC2\xA0\xF4\x8F\xBF\xBF"), "\"\xC2\xA0\xF4\x8F\xBF\xBF\"");
   EXPECT_EQ(json_string("\xED\x9F\xBF\xEE\x80\x80"), "\"\xED\x9F\xBF\xEE\x80\x80\"");
 }
 

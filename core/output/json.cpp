@@ -37,6 +37,12 @@ int utf8_sequence(std::string_view text) {
   return length;
 }
 
+std::string escape_of(unsigned char code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(code));
+  return escaped;
+}
+
 } // namespace
 
 std::string json_string(std::string_view text) {
@@ -50,15 +56,19 @@ std::string json_string(std::string_view text) {
       quoted += ch;
       ++at;
     } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(byte));
-      quoted += escaped;
+      quoted += escape_of(byte);
       ++at;
     } else if (byte < 0x80) {
       quoted += ch;
       ++at;
     } else if (const int length = utf8_sequence(text.substr(at)); length > 0) {
-      quoted += text.substr(at, static_cast<std::size_t>(length));
+      // U+0080 to U+009F, the C1 controls: a terminal acts on them as on ESC (U+009B is CSI).
+      if (const auto second = static_cast<unsigned char>(text[at + 1]);
+          byte == 0xC2 && second < 0xA0) {
+        quoted += escape_of(second);
+      } else {
+        quoted += text.substr(at, static_cast<std::size_t>(length));
+      }
       at += static_cast<std::size_t>(length);
     } else {
       quoted += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER

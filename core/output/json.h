@@ -11,7 +11,8 @@
 
 /// `text` as a JSON string, quotes included. Valid UTF-8 passes as it is; each piece that is
 /// not (the longest start of a sequence that cannot go on) becomes U+FFFD, and control
-/// characters are escaped, so the output is valid JSON whatever the module or the user sent.
+/// characters (C0, DEL and C1) are escaped, so the output is valid JSON whatever the module or
+/// the user sent, and shows on a terminal as text, never as a control.
 std::string json_string(std::string_view text);
 
 /// One answer as a JSON value: the value ("OK" for a set or an execute), or null when the

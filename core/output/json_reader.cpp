@@ -112,7 +112,11 @@ bool read_escape(Reader& reader, std::string& out) {
   const char ch = reader.peek();
   if (reader.done()) return reader.fail("the text ends inside a string");
   if (std::string_view("\"\\/bfnrtu").find(ch) == std::string_view::npos) {
-    return reader.fail("unknown escape \\" + std::string(1, ch));
+    // A byte the terminal would act on is named, not shown.
+    const auto byte = static_cast<unsigned char>(ch);
+    const bool shown = byte >= 0x20 && byte < 0x7f;
+    return reader.fail("unknown escape \\" +
+                       (shown ? std::string(1, ch) : " before " + quoted_char(ch)));
   }
   reader.advance();
   switch (ch) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "output/json.h"
 #include "tool/every_node.h"
 
 namespace {
@@ -31,8 +32,8 @@ std::string node_summary(const RunResult& run) {
       continue;
     }
     const Target& target = nodes.targets[g];
-    silent += (silent.empty() ? " - no answer from " : ", ") + address_text(target) + " \"" +
-              names[target.address64] + "\"";
+    silent += (silent.empty() ? " - no answer from " : ", ") + address_text(target) + " " +
+              json_string(names[target.address64]);
   }
   return std::to_string(count) + " of " + std::to_string(nodes.targets.size()) + " nodes answered" +
          silent + "\n";
