@@ -29,6 +29,13 @@ bool is_address(const JsonValue* value) {
   return is_string(value) && value->text.size() == 16 && read_address(value->text, target);
 }
 
+// An address as messages and the profiles' names have it: hex digits in upper case.
+std::string address_of(const JsonValue& value) {
+  Target target;
+  read_address(value.text, target);
+  return address_text(target);
+}
+
 bool fault(const std::string& folder, const std::string& what) {
   std::fprintf(stderr, "The backup's %s/%s %s\n", folder.c_str(), file_name, what.c_str());
   return false;
@@ -66,15 +73,27 @@ bool read_network_file(const std::string& folder, NetworkFile& network) {
   if (nodes == nullptr || nodes->kind != JsonValue::Kind::array)
     return fault(folder, "holds no array of nodes");
   network = {};
-  network.local = local->text;
+  network.local = address_of(*local);
   if (const JsonValue* time = member(root, "time"); is_string(time)) network.time = time->text;
+  // Each module once: a node named twice would be checked, restored and reported twice.
+  std::vector<std::size_t> lines;
   for (const JsonValue& node : nodes->items) {
     const JsonValue* address = member(node, "address");
     const JsonValue* ni = member(node, "ni");
+    const std::string line = std::to_string(node.place.line);
     if (!is_address(address) || !is_string(ni))
-      return fault(folder, "holds a node without an address and an NI (line " +
-                               std::to_string(node.place.line) + ")");
-    network.nodes.push_back({address->text, ni->text});
+      return fault(folder, "holds a node without an address and an NI (line " + line + ")");
+    const std::string name = address_of(*address);
+    if (name == network.local)
+      return fault(folder, "names the local module " + name + " as a node too (line " + line + ")");
+    for (std::size_t i = 0; i < network.nodes.size(); ++i) {
+      if (network.nodes[i].address == name) {
+        return fault(folder, "names the node " + name + " twice (lines " +
+                                 std::to_string(lines[i]) + " and " + line + ")");
+      }
+    }
+    network.nodes.push_back({name, ni->text});
+    lines.push_back(node.place.line);
   }
   return true;
 }
