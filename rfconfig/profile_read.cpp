@@ -30,6 +30,12 @@ bool is_hex(std::string_view value) {
          });
 }
 
+// The digits of a number without its leading zeros, which the module takes as well.
+std::size_t significant_digits(std::string_view value) {
+  const std::size_t first = value.find_first_not_of('0');
+  return first == std::string_view::npos ? 0 : value.size() - first;
+}
+
 bool has_control(std::string_view value) {
   return std::any_of(value.begin(), value.end(), [](char ch) {
     const auto byte = static_cast<unsigned char>(ch);
@@ -77,6 +83,18 @@ std::string value_fault(const ProfileEntry& entry, const CommandRow& row) {
   }
   if (row.value == ValueType::hex && !is_hex(entry.value)) {
     return "the value of " + name + " is not a number in hex digits";
+  }
+  // What the module cannot hold it refuses, once the values before it are set and saved.
+  const std::string value = json_string(entry.value);
+  if (row.value == ValueType::hex && row.width != 0 &&
+      significant_digits(entry.value) > 2 * row.width) {
+    return "the value of " + name + ", " + value + ", is over its " +
+           std::to_string(8 * row.width) + " bits (" + std::string(2 * row.width, 'F') +
+           " at most)";
+  }
+  if (row.value == ValueType::text && entry.value.size() > longest_text) {
+    return "the value of " + name + ", " + value + ", is over its " + std::to_string(longest_text) +
+           " characters";
   }
   return {};
 }

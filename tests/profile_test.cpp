@@ -240,6 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"NotHex", head + "\"id\":\"12G4\"}}",
                    "2:20: the value of \"id\" is not a number in hex digits"},
         BadProfile{"Empty", head + "\"ni\":\"\"}}", "2:20: the value of \"ni\" is empty"},
+        // The module refuses what it cannot hold, after the values before it were set and saved.
+        BadProfile{"Wide", head + "\"pl\":\"1\",\"id\":\"133320\"}}",
+                   "2:29: the value of \"id\", \"133320\", is over its 16 bits (FFFF at most)"},
+        BadProfile{"LongNi", head + "\"ni\":\"ABCDEFGHIJKLMNOPQRSTU\"}}",
+                   "2:20: the value of \"ni\", \"ABCDEFGHIJKLMNOPQRSTU\", is over its 20 "
+                   "characters"},
         BadProfile{"Malformed", head + "\"ni\" \"x\"}}",
                    "2:20: expected ':' after the member name"},
         BadProfile{"Version", "{\"format\":\"rftools-profile\",\"version\":2}",

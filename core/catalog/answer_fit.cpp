@@ -6,9 +6,6 @@
 
 namespace {
 
-// NI, the family's only text setting, holds at most 20 characters.
-constexpr std::size_t longest_text = 20;
-
 bool is_hex_digit(char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
 }

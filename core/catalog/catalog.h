@@ -52,6 +52,9 @@ enum class CommandUse {
   guard_time,         ///< GT: the silence around "+++"
 };
 
+/// The most characters a text parameter holds: NI, the family's only text setting.
+inline constexpr std::size_t longest_text = 20;
+
 struct CommandRow {
   const char* letters; ///< upper case
   CommandKind kind;
