@@ -4,13 +4,6 @@
 
 #include "catalog/catalog.h"
 
-namespace {
-
-// The module's limit on NI.
-constexpr std::size_t longest_node_name = 20;
-
-} // namespace
-
 bool decides_reach(std::string_view letters) {
   const CommandRow* row = find_command(letters);
   if (row == nullptr) return false;
@@ -22,7 +15,8 @@ bool decides_reach(std::string_view letters) {
 }
 
 bool node_name_fits(std::string_view name) {
-  if (name.empty() || name.size() > longest_node_name || name.front() == ' ') return false;
+  if (name == factory_node_name) return true;
+  if (name.empty() || name.size() > longest_text || name.front() == ' ') return false;
   for (const char ch : name) {
     if (ch < ' ' || ch > '~') return false;
   }

@@ -3,6 +3,7 @@
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
 #include "catalog/order.h"
+#include "catalog/reach.h"
 #include "output/json.h"
 #include "output/output.h"
 #include "tool/every_node.h"
@@ -13,9 +14,11 @@ int resolve_remote_name(SerialLink& link, RunOptions& options, const std::string
   discovery.target = {};
   discovery.json_output = false;
   discovery.wait_for_answers = true;
-  // The module asks only the nodes of that NI; each of them answers.
+  // The module asks only the nodes of that NI; each of them answers. It passes over the blank
+  // of the factory NI as over any before a parameter: those nodes are picked from all.
   const std::string nd = lower_letters(command_for(CommandUse::discover));
-  ToolLine look = {make_request(nd, name), "at" + nd + name + "\r\n", nd, {}};
+  const std::string asked = name == factory_node_name ? "" : name;
+  ToolLine look = {make_request(nd, asked), "at" + nd + asked + "\r\n", nd, {}};
   const RunResult run = run_tool(link, discovery, {std::move(look)}, AtcnEcho::hidden);
   if (run.status != exit_completed) return run.status;
   std::vector<NdRecord> found;
