@@ -182,7 +182,14 @@ bool show_quiet_failure(Run& run, const ToolLine& line, const Answer& answer) {
   if (!run.transcript.quiet) return false;
   const std::string failure = remote_failure_line(run, line, answer);
   if (failure.empty()) return false;
-  show_message(run.transcript, failure);
+  // One line a module: its other requests fail the same way.
+  std::vector<Target>& said = api_of(run).failures_said;
+  const Target& target = line.request.target;
+  if (std::none_of(said.begin(), said.end(),
+                   [&](const Target& each) { return same_target(each, target); })) {
+    said.push_back(target);
+    show_message(run.transcript, failure);
+  }
   return true;
 }
 

@@ -63,7 +63,8 @@ std::string answer_lines(const Run& run, const ToolLine& line, const Answer& ans
 std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer& answer,
                               SettingWaits waits);
 /// With --quiet, shows the "No answer from the remote module" line of `answer`, an error line
-/// that a quiet run keeps, and returns true; false when there is none or the run is not quiet.
+/// that a quiet run keeps, once for each module, and returns true; false when there is none or
+/// the run is not quiet.
 bool show_quiet_failure(Run& run, const ToolLine& line, const Answer& answer);
 
 /// Shows the echo of `line` as its request goes, as command mode shows a line once written,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "api/frame_reader.h"
 #include "catalog/request.h"
@@ -41,6 +42,8 @@ struct ApiModeState final : SessionState {
   /// say what other frames were wait in `held` meanwhile, so that none comes between.
   bool echo_open = false;
   std::string held;
+  /// --quiet: the remote modules whose No answer line was shown, each once.
+  std::vector<Target> failures_said;
 };
 
 /// A new run's API mode state, for the frames of `protocol`.
