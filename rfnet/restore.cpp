@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
@@ -29,7 +30,33 @@ struct Place {
   std::size_t backs_at = 0;
   std::vector<std::size_t> back_of; // for each read back, its change
   bool silent = false;              // did not give its values
+  // --onto: the new module, named by its own NI once its reads gave it.
+  bool onto = false;
+  std::optional<std::string> own_ni;
 };
+
+// How messages name the module of `place`: with --onto the new one, by its own NI once its
+// reads gave it, by its address alone until then.
+std::string name_of(const Place& place) {
+  Member member = place.restoring->member;
+  if (!place.onto) return member_name(member);
+  if (!place.own_ni) return "Node " + address_text(member.target);
+  member.ni = *place.own_ni;
+  return member_name(member);
+}
+
+void head(std::vector<ToolLine>& lines, std::size_t from, const Place& place) {
+  if (from < lines.size()) lines[from].heading = name_of(place);
+}
+
+// The NI among the reads of `profile` (HV first), the only text setting, when it was answered.
+std::optional<std::string> ni_read(const Profile& profile, const std::vector<Answer>& got) {
+  for (std::size_t i = 0; i < profile.settings.size(); ++i) {
+    if (is_text_command(profile.settings[i].name) && answered_ok(got[i + 1]))
+      return got[i + 1].value;
+  }
+  return std::nullopt;
+}
 
 // What the module keeps as the network has it: over the air what decides reach, and on the
 // line also what decides how the host reaches it (BD, AP): the run goes on on that line.
@@ -63,6 +90,7 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       const std::vector<Answer> got(answers.begin() + static_cast<std::ptrdiff_t>(place.reads_at),
                                     answers.begin() +
                                         static_cast<std::ptrdiff_t>(place.reads_at + count));
+      if (place.onto) place.own_ni = ni_read(profile, got);
       if (!answers_whole(got)) {
         place.silent = true;
         return;
@@ -93,7 +121,7 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       place.sets_at = answers.size() + lines.size();
       for (const Change& change : place.plan.changes)
         lines.push_back(set_line(place.restoring->member.target, change.name, change.to));
-      head_lines(lines, place.sets_at - answers.size(), place.restoring->member);
+      head(lines, place.sets_at - answers.size(), place);
     });
     stage = Stage::set;
   } else if (stage == Stage::set) {
@@ -113,7 +141,7 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
       }
       if (!place.back_of.empty() && !own.no_write)
         lines.push_back(action_line(place.restoring->member.target, "wr", Effect::at_the_end));
-      head_lines(lines, from, place.restoring->member);
+      head(lines, from, place);
     });
     stage = Stage::read_back;
   } else if (stage == Stage::read_back || stage == Stage::apply) {
@@ -132,7 +160,7 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
     each(false, local_now, [&](Place& place) {
       if (place.back_of.empty()) return;
       lines.push_back(action_line(place.restoring->member.target, "ac", Effect::at_once));
-      head_lines(lines, lines.size() - 1, place.restoring->member);
+      head(lines, lines.size() - 1, place);
     });
     stage = local_now ? Stage::apply_local : Stage::apply;
     if (lines.empty() && !local_now) return next(answers);
@@ -221,8 +249,9 @@ int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& 
   for (const bool local : {false, true}) {
     for (const Restoring& each : restoring) {
       if (is_local(each.member) != local) continue;
-      Place place{&each, {}, {}, {}, reads.size(), 0, 0, {}, false};
+      Place place{&each, {}, {}, {}, reads.size(), 0, 0, {}, false, own.onto != nullptr, {}};
       append_profile_reads(reads, each.member, each.module->profile);
+      head(reads, place.reads_at, place);
       session.places.push_back(std::move(place));
     }
   }
@@ -238,7 +267,7 @@ int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& 
   bool changes = false;
   for (const Place& place : session.places) {
     const Member& member = place.restoring->member;
-    const std::string name = member_name(member);
+    const std::string name = name_of(place);
     status = std::max(status, place_status(place));
     if (place.silent) {
       say_after_run(name + " gave no values to restore\n");
