@@ -2,6 +2,10 @@
 // of odd shapes, a hang-up at the end, and an output that cannot be written.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "support/emulator.h"
 #include "support/expected_transcripts.h"
@@ -126,11 +130,20 @@ TEST(BackToBack, ASecondRunUnderWaitStillReachesTheModule) {
   rfsim::Settings settings;
   settings.gt_ms = 2000;
   Emulator module(settings);
+  // The runs' records in a folder of the test's own: a record that another user's run left in
+  // the system's lock directory for the same pseudo-terminal would keep this user's out.
+  const std::filesystem::path records =
+      testing::TempDir() + "rftools-back-to-back-" + std::to_string(getpid());
+  std::filesystem::create_directories(records);
+  test::RunOptions options;
+  options.env = {"RFTOOLS_LOCK_DIR=" + records.string()};
   const test::RunResult first = run_program(
-      {RFCONFIG_PATH, "--wait", "--timeout", "3000", module.port(), "1234", "1", "2", "3", "3"});
+      {RFCONFIG_PATH, "--wait", "--timeout", "3000", module.port(), "1234", "1", "2", "3", "3"},
+      options);
+  const test::RunResult second = run_program(
+      {RFSEND_PATH, "--json", "--timeout", "3000", module.port(), "3", "atnikitchen"}, options);
+  std::filesystem::remove_all(records);
   ASSERT_EQ(first.status, 0) << first.err;
-  const test::RunResult second =
-      run_program({RFSEND_PATH, "--json", "--timeout", "3000", module.port(), "3", "atnikitchen"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, "[{\"order\":\"atnikitchen\",\"reply\":\"OK\"}]\n");
   EXPECT_EQ(second.err, "+++\nOK\natnikitchen\r\nOK\natcn\nOK\n");

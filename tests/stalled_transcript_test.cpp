@@ -3,6 +3,7 @@
 // with atcn.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -157,7 +158,10 @@ TEST(NobodyReadsTheTranscript, AProfileSaveEndsAndItsFileIsWritten) {
   rfsim::Settings settings;
   settings.error_command = "NI";
   Emulator module(settings);
-  const std::string profile = testing::TempDir() + "unread_stderr_profile.json";
+  // A name of this run's own: a file that another user's run left under a fixed name would
+  // stay in the way.
+  const std::string profile =
+      testing::TempDir() + "unread-stderr-profile-" + std::to_string(getpid()) + ".json";
   std::remove(profile.c_str());
   OnFullPipe tool({RFQUERY_PATH, "--save", profile, module.port(), "3"});
   ASSERT_TRUE(tool.err.full());
@@ -168,6 +172,7 @@ TEST(NobodyReadsTheTranscript, AProfileSaveEndsAndItsFileIsWritten) {
   FILE* file = std::fopen(profile.c_str(), "r");
   EXPECT_NE(file, nullptr) << "the profile is written";
   if (file != nullptr) std::fclose(file);
+  std::remove(profile.c_str());
 }
 
 } // namespace
