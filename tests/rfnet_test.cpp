@@ -169,9 +169,10 @@ TEST(RfnetSet, WhatCannotBeSetOnANetworkIsAUsageErrorBeforeAnythingIsSent) {
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
 }
 
-// A fresh folder for a backup.
+// A fresh folder for a backup, of this run's own: one that another user's run left under the
+// same name could not be emptied.
 std::string backup_folder(const std::string& name) {
-  const std::string folder = testing::TempDir() + name;
+  const std::string folder = testing::TempDir() + name + "-" + std::to_string(getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
   return folder;
