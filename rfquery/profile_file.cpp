@@ -1,12 +1,17 @@
 #include "rfquery/profile_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/error_text.h"
 #include "base/exit_status.h"
@@ -41,6 +46,43 @@ mode_t new_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+// A temporary file's name: "." BASE "." PID ".XXXXXX", the pid of the run that writes it.
+std::string temporary_prefix(const std::string& base) { return "." + base + "."; }
+constexpr std::string_view temporary_suffix = ".XXXXXX";
+
+// The pid in `name` when it is the name of a temporary file of `base`; 0 when it is none.
+pid_t writer_of(std::string_view name, const std::string& base) {
+  const std::string prefix = temporary_prefix(base);
+  if (!name.starts_with(prefix) || name.size() <= prefix.size() + temporary_suffix.size()) return 0;
+  const std::size_t end = name.size() - temporary_suffix.size();
+  if (name[end] != '.') return 0;
+  pid_t pid = 0;
+  const char* first = name.data() + prefix.size();
+  const auto [rest, failure] = std::from_chars(first, name.data() + end, pid);
+  return failure == std::errc() && rest == name.data() + end && pid > 0 ? pid : 0;
+}
+
+// Removes the temporary files of `base` in `folder` that a run left when it was killed before
+// its rename (SIGKILL, a crash): their writer is gone and nobody holds their lock. A run still
+// writing one is alive, and holds its lock even where its pid is not ours to see.
+void clear_stale_files(const std::string& folder, const std::string& base) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t writer = writer_of(entry->d_name, base);
+    if (writer == 0 || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    // No link is followed, and a FIFO planted under such a name does not hold the open.
+    const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat found {};
+    if (fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dir_fd, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
 }
 
 // A rename is kept over a crash only once its folder is on the disk too; a file system that
@@ -79,13 +121,19 @@ int open_profile_file(const char* path, ProfileFile& file) {
   // link planted there is followed, and the rename stays on one file system.
   const std::size_t slash = file.path.rfind('/');
   const std::string base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
-  std::string name = folder_of(file.path) + "/." + base + ".XXXXXX";
+  const std::string folder = folder_of(file.path);
+  clear_stale_files(folder, base);
+  std::string name = folder + "/" + temporary_prefix(base) + std::to_string(getpid()) +
+                     std::string(temporary_suffix);
   file.fd = mkostemp(name.data(), O_CLOEXEC);
   if (file.fd < 0) {
     report(file, error_text(errno));
     return exit_port_failure;
   }
   file.temporary = name;
+  // Held until the end of the run, however it ends: the next save then knows the file is in
+  // use. Without it (a file system without locks) the pid in its name still says so.
+  flock(file.fd, LOCK_EX | LOCK_NB);
   if (fchmod(file.fd, mode) != 0) {
     const int error = errno;
     drop_profile_file(file);

@@ -6,8 +6,9 @@
 
 #include <string>
 
-/// A profile file on its way: a temporary file of its own in the target's folder, renamed
-/// onto the target once written whole.
+/// A profile file on its way: a temporary file of its own in the target's folder
+/// (".NAME.PID.XXXXXX", locked while the run writes it), renamed onto the target once written
+/// whole.
 struct ProfileFile {
   std::string path;      ///< the final name; "-": standard output
   std::string temporary; ///< the file being written
@@ -15,10 +16,11 @@ struct ProfileFile {
 };
 
 /// Makes the temporary file for `path`, before anything is sent: a target that is no regular
-/// file, or a folder that cannot take the file, is known at once. Returns exit_completed, or
-/// after "Unable to write the profile PATH - REASON" exit_usage for a target that is no
-/// regular file (a device, a FIFO, a folder) and exit_port_failure for one that cannot be
-/// written.
+/// file, or a folder that cannot take the file, is known at once. The temporary files of
+/// `path` that a run killed before its rename left (their run gone, their lock free) go first.
+/// Returns exit_completed, or after "Unable to write the profile PATH - REASON" exit_usage for
+/// a target that is no regular file (a device, a FIFO, a folder) and exit_port_failure for one
+/// that cannot be written.
 int open_profile_file(const char* path, ProfileFile& file);
 /// Writes `text`, syncs it and renames it onto the target (or prints it, for "-"). Returns
 /// `status`, or exit_port_failure after saying why it could not.
