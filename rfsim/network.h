@@ -90,6 +90,8 @@ public:
   Result perform(const Request& request, bool apply);
   /// A parameter as a read would answer it, for tests.
   std::optional<std::string> value(std::string_view name) const { return parameters_.shown(name); }
+  /// The network id it runs with, as last applied, for tests.
+  std::uint32_t running_id() const { return id_; }
   /// Its MAC retries (3 and RR) and the backoff exponent it starts with (RN).
   int retries() const;
   int min_be() const;
