@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::string_view atcn_fixed = "\r\n";
 constexpr std::string_view atcn_alone = "\r";
+// The read that asks the module whether it is in command mode: CT, the command-mode timeout.
+constexpr std::string_view probe_letters = "ct";
 
 // The silence, and when the module never answered "+++", the likely cause.
 void report_silence(Run& run) {
@@ -119,7 +121,7 @@ void take_text(Run& run, std::string_view bytes) {
   show(run.transcript, text);
   const Time now = run.clock.now();
   for (const char byte : text) {
-    take_plus_answer_byte(command_mode_of(run).plus_answer, byte, now);
+    take_plus_answer_byte(command_mode_of(run).plus_answer, byte, run.input.chunk_from, now);
     run.pacing.take_text_byte(run.answers, byte);
   }
 }
@@ -162,6 +164,28 @@ bool await_ok(Run& run, long timeout_ms) {
     }
     if (!await_answer(run, line, left) && stop_requested(run.stop)) return false;
   }
+}
+
+// After a stop of the process since "+++": whether its "OK" came, and when, the run did not
+// see, so it asks the module whether it is in command mode. CT's value is an answer that only
+// command mode gives (plain data is not echoed, and radio data is no hex value of CT's); an
+// "OK" or "ERROR" is the module's own word too. It goes out after the tool's guard time from
+// "+++", where no byte can cancel the entry. No answer: the module is not in command mode.
+bool in_command_mode_after_stop(Run& run) {
+  const long rest = tool_guard_time(run) - ms_since_last_write(run);
+  if (rest > 0 && !pause_ms(run, rest)) return false;
+  const Request probe = make_request(std::string(probe_letters), {}, Effect::at_once);
+  const std::string text = command_line_text(probe);
+  if (!write_echoed(run, {.bytes = text, .echo = text})) return false;
+  const Time until = after_ms(run.clock.now(), run.options.answer_timeout_ms);
+  for (std::string line;
+       await_answer(run, line, std::max(0L, ms_between(run.clock.now(), until)));) {
+    if (line == "OK" || line == "ERROR" || fits_parameter(probe, line)) {
+      await_rest_of_answer(run, RestOfAnswer::if_begun);
+      return true;
+    }
+  }
+  return false;
 }
 
 AnswerShape shape_of(const Request& request) {
@@ -286,10 +310,19 @@ long plus_wait_ms(const RunOptions& options) {
 
 bool try_plus(Run& run) {
   if (!send_plus(run, 0)) return false;
-  command_mode_of(run).entered =
+  CommandModeState& state = command_mode_of(run);
+  const Time sent = state.plus_answer.sent;
+  state.entered =
       await_ok(run, std::max(run.options.answer_timeout_ms, tool_guard_time(run) + ok_margin_ms));
-  if (command_mode_of(run).entered) note_plus_answer_time(run);
-  return command_mode_of(run).entered;
+  // The process was stopped meanwhile: an "OK" read late may have come on time, and one that
+  // counted may have been radio data. A "+++" into command mode would be a command line to the
+  // module, so the module is asked; the "OK"'s time teaches nothing of its guard time.
+  if (unseen_since(run.input, sent) && !stop_requested(run.stop)) {
+    state.entered = in_command_mode_after_stop(run);
+    return state.entered;
+  }
+  if (state.entered) note_plus_answer_time(run);
+  return state.entered;
 }
 
 bool enter_command_mode(Run& run) {

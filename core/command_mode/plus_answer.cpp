@@ -42,6 +42,10 @@ void expect_plus_answer(PlusAnswer& answer, Time now, const PlusWindow& window) 
 }
 
 void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
+  take_plus_answer_byte(answer, byte, now, now);
+}
+
+void take_plus_answer_byte(PlusAnswer& answer, char byte, Time soonest, Time now) {
   if (byte != '\n') {
     // Radio data with no line end of its own runs into the "OK": the line's end is what counts.
     if (answer.tail.size() == 2) answer.tail.erase(0, 1);
@@ -69,7 +73,10 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
     answer.candidate_ms = -1;
     answer.confirmed_after_ms = -1;
   }
-  if (ok) take_ok(answer, after, whole_line);
+  if (ok) {
+    const long earliest = std::min(after, ms_between(answer.sent, std::max(soonest, answer.sent)));
+    take_ok(answer, std::clamp(answer.window.from_ms, earliest, after), whole_line);
+  }
   answer.lines_before = true;
 }
 

@@ -46,6 +46,10 @@ struct PlusAnswer {
 void expect_plus_answer(PlusAnswer& answer, Time now, const PlusWindow& window);
 /// One byte of the module's text, a line end as '\n', that came at `now`.
 void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now);
+/// The same for a byte read at `now` that came at some moment since `soonest`: the first read
+/// after a stop of the process. An "OK" whose moment may have been in the window counts as if
+/// it came at the first moment that fits: the run does not judge a time it did not see.
+void take_plus_answer_byte(PlusAnswer& answer, char byte, Time soonest, Time now);
 /// Whether an "OK" that counts has come since the last "+++", at `now`.
 bool plus_answered(const PlusAnswer& answer, Time now);
 /// How long after "+++" the "OK" that counts came; -1 while none has, at `now`.

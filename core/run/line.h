@@ -37,6 +37,9 @@ struct Ready {
   bool bad_line = false;  ///< the line's descriptor is no open file
   bool stop = false;
   bool terminal = false;
+  /// The process was stopped (SIGSTOP, Ctrl-Z) and went on (SIGCONT) since the line's last
+  /// wait: what came meanwhile came at a moment the run did not see.
+  bool continued = false;
   int error = 0;
 };
 

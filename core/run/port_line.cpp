@@ -1,13 +1,35 @@
 #include "run/port_line.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
 namespace {
+
+// How many times the process went on after a stop. A stop leaves no trace on the monotonic
+// clock that the run could tell from a slow wake-up: only the signal says so.
+std::atomic<unsigned> continues{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free,
+              "the handler may only touch lock-free state");
+
+extern "C" void on_continue(int /*number*/) { continues.fetch_add(1); }
+
+// The handler counts and does nothing else; the continue itself is the kernel's, as ever.
+void count_continues() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = on_continue;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGCONT, &action, nullptr) == 0;
+  }();
+  (void)installed;
+}
 
 constexpr short lost_events = POLLHUP | POLLERR;
 
@@ -33,7 +55,10 @@ short events_of(LineWatch watch) {
 } // namespace
 
 PortLine::PortLine(SerialLink& line)
-    : link_(line), timer_fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    : link_(line), timer_fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+  count_continues();
+  continues_ = continues.load();
+}
 
 PortLine::~PortLine() {
   if (timer_fd_ >= 0) close(timer_fd_);
@@ -62,7 +87,12 @@ Ready PortLine::wait(const Watch& watch) {
     }
   }
   Ready ready;
-  if (poll(fds, count, timeout) < 0) {
+  const int polled = poll(fds, count, timeout);
+  // A stop that came while the run was between two waits counts too.
+  const unsigned continued = continues.load();
+  ready.continued = continued != continues_;
+  continues_ = continued;
+  if (polled < 0) {
     ready.error = errno;
     return ready;
   }

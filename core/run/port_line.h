@@ -23,4 +23,5 @@ private:
   /// the system had none: the poll timeout then serves.
   int timer_fd_ = -1;
   Time armed_ = Time::min(); ///< the deadline the timer is set to
+  unsigned continues_ = 0;   ///< the process's SIGCONTs as the last wait counted them
 };

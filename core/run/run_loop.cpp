@@ -22,6 +22,8 @@ void read_chunk(Run& run, const Ready& ready) {
   const Transfer got = run.line.read(buffer);
   if (got.error == 0 && got.bytes > 0) {
     run.input.last_byte = run.input.quiet_since = run.clock.now();
+    run.input.chunk_from = run.input.unseen_unread ? run.input.unseen_from : run.input.last_byte;
+    run.input.unseen_unread = false;
     run.protocol.take_bytes(run, std::string_view(buffer, got.bytes));
   } else if (got.error == 0 || (got.error == EIO && ready.line_lost)) {
     // A pseudo-terminal whose other side closed, or an adapter pulled out, fails its reads
@@ -55,6 +57,20 @@ void serve(Run& run, const Ready& ready) {
     return;
   }
   if (ready.line_input && !stop_requested(run.stop)) read_chunk(run, ready);
+}
+
+// The line's wait, begun at `looked`, and what it tells of time the run did not see.
+Ready wait_on_line(Run& run, const Watch& watch, Time looked) {
+  const Ready ready = run.line.wait(watch);
+  const Time now = run.clock.now();
+  const bool overslept = watch.deadline != Time::max() && watch.deadline > looked &&
+                         now > after_ms(watch.deadline, unseen_after_ms);
+  if (ready.continued || overslept) {
+    run.input.unseen_from = looked;
+    run.input.unseen_until = now;
+    run.input.unseen_unread = true;
+  }
+  return ready;
 }
 
 // When the protocol wants to hear of a quiet line (a frame whose bytes stopped coming).
@@ -91,7 +107,7 @@ bool run_until(Run& run, Time deadline, const std::function<bool()>& done) {
     watch.stop_fd = run.stop.read_end;
     watch.terminal_fd = transcript_waiting_fd(run.transcript);
     watch.deadline = std::min({deadline, quiet, gathering ? gathered : Time::max()});
-    serve(run, run.line.wait(watch));
+    serve(run, wait_on_line(run, watch, now));
   }
 }
 
@@ -106,7 +122,7 @@ void take_waiting(Run& run) {
     watch.line = LineWatch::input;
     watch.stop_fd = run.stop.read_end;
     watch.deadline = Time::min(); // no wait: what is there now
-    const Ready ready = run.line.wait(watch);
+    const Ready ready = wait_on_line(run, watch, run.clock.now());
     if (!ready.line_input && !ready.stop && !ready.bad_line && ready.error == 0) return;
     serve(run, ready);
   }
@@ -159,6 +175,8 @@ void finish_transcript(Run& run) {
   }
   drop_transcript_rest(run.transcript);
 }
+
+bool unseen_since(const LineInput& input, Time since) { return input.unseen_until > since; }
 
 long ms_since_line_input(const Run& run) {
   return static_cast<long>(

@@ -16,7 +16,22 @@ struct Run;
 struct LineInput {
   Time last_byte{};   ///< when the last chunk came; until the first, when the run started
   Time quiet_since{}; ///< the last chunk, or the protocol's last word on a quiet line
+  /// The last span the run did not see: the process was stopped (SIGCONT ended it), or a wait
+  /// woke far past its deadline. Empty (both the start's) until one comes.
+  Time unseen_from{};
+  Time unseen_until{};
+  /// The soonest the chunk being taken may have come: when it was read, or for the first one
+  /// after an unseen span, that span's start.
+  Time chunk_from{};
+  bool unseen_unread = false; ///< no chunk has been read since the last unseen span
 };
+
+/// A wait that ends this long past its deadline or more was no wait the run saw through: the
+/// process was stopped or not run.
+inline constexpr long unseen_after_ms = 1000;
+
+/// Whether the run missed time since `since`: a stop, or a wake-up far past its deadline.
+bool unseen_since(const LineInput& input, Time since);
 
 /// Runs the loop until `done()` holds, `deadline` passes or the stop comes. At the deadline it
 /// first takes what waits on the line: bytes that came in time count. True when done() held.
