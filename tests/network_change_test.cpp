@@ -235,3 +235,48 @@ TEST(RfsendRemoteAll, AnOrderThatChangesReachIsRefusedBeforeAnythingIsSent) {
 }
 
 } // namespace
+
+namespace {
+
+// A node out of reach while the values are read and queued is left out with --partial; the look
+// on the old values finds it once it is back, and moves it.
+TEST(RfnetSet, ANodeAwayDuringTheChangeIsMovedWhenItIsBack) {
+  rfsim::Settings settings = network(3);
+  settings.faults.away = {{2, std::chrono::milliseconds(4000), std::chrono::milliseconds(7000)}};
+  Emulator module(settings);
+  const test::RunResult run = run_program(
+      {RFNET_PATH, "--json", "--partial", "set", module.port(), "7", "id=2001"}, long_run());
+  EXPECT_NE(run.err.find("looking for nodes left on the old values"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"applied\":true,\"nodes\":{\"0013A20040B00001\":\"followed\","
+                     "\"0013A20040B00002\":\"followed\",\"0013A20040B00003\":\"followed\"},"
+                     "\"local\":\"applied\"}\n")
+      << run.err;
+  EXPECT_EQ(node_ids(module, 3), all_on(3, "2001"));
+}
+
+// An answer that comes twice (a lost acknowledgement) is one answer; one that comes after the
+// timeout is none, and the node is named.
+TEST(RfnetSet, AnswersTwiceOrTooLate) {
+  rfsim::Settings twice = network(3);
+  twice.faults.twice = {2};
+  Emulator module(twice);
+  const test::RunResult run = run_program({RFNET_PATH, "set", module.port(), "7", "id=2001"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(node_ids(module, 3), all_on(3, "2001"));
+
+  rfsim::Settings late = network(3);
+  late.faults.late = {{3, std::chrono::milliseconds(3000)}};
+  Emulator slow(late);
+  const test::RunResult stopped =
+      run_program({RFNET_PATH, "--timeout", "1000", "set", slow.port(), "7", "id=2001"});
+  EXPECT_EQ(stopped.status, 4) << stopped.err;
+  EXPECT_NE(stopped.err.find("Node 0013A20040B00003 \"NODE3\" did not take id=2001"),
+            std::string::npos)
+      << stopped.err;
+  // Its late answers did apply the queued value on it: it was put back.
+  EXPECT_EQ(node_ids(slow, 3), all_on(3, "3332"));
+  EXPECT_EQ(slow->value("ID"), "3332");
+}
+
+} // namespace
