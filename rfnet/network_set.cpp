@@ -554,6 +554,44 @@ std::string change_line(const std::string& name, const std::string& from, const 
 
 // --check: what would change on each module, as rfconfig --check shows it; `status` when a
 // module gave no values to hold.
+// How the JSON names a module: its address, or "local".
+std::string json_key(const Place& place) {
+  return json_string(is_local(place.member) ? "local" : address_text(place.member.target));
+}
+
+// What would change (--check), or what the change was to change, on each module whose values
+// were read: {"ADDR":{"id":{"from":"3332","to":"2001"}},"local":{...}}; a module where nothing
+// differs is left out.
+std::string changes_json(const SetSession& session) {
+  std::string json;
+  for (const Place& place : session.places) {
+    if (place.in_roster || !std::all_of(place.before.begin(), place.before.end(),
+                                        [](const std::string& value) { return !value.empty(); }))
+      continue;
+    std::string changes;
+    for (std::size_t k = 0; k < session.values.size(); ++k) {
+      const Assignment& value = session.values[k];
+      if (same_value(value.name, place.before[k], value.value)) continue;
+      changes += (changes.empty() ? "" : ",") + json_string(value.name) +
+                 ":{\"from\":" + json_string(place.before[k]) +
+                 ",\"to\":" + json_string(value.value) + "}";
+    }
+    if (!changes.empty())
+      json += (json.empty() ? "" : ",") + json_key(place) + ":{" + changes + "}";
+  }
+  return "{" + json + "}";
+}
+
+// The nodes that gave no values, by address: the JSON's "unreachable".
+std::string unreachable_json(const SetSession& session) {
+  std::string json;
+  for (const Place& place : session.places) {
+    if (good(place) && !place.in_roster) continue;
+    json += (json.empty() ? "" : ",") + json_key(place);
+  }
+  return "[" + json + "]";
+}
+
 int report_check(const SetSession& session, int status) {
   std::string text;
   bool differs = false;
@@ -570,6 +608,11 @@ int report_check(const SetSession& session, int status) {
     text += member_name(place.member) + "\n" + changes;
   }
   if (status == exit_completed && differs) status = exit_refused;
+  if (session.line.options.json_output) {
+    return print_output("{\"changes\":" + changes_json(session) +
+                            ",\"unreachable\":" + unreachable_json(session) + "}\n",
+                        status);
+  }
   return print_output(text, status);
 }
 
@@ -603,7 +646,7 @@ std::string set_json(const SetSession& session) {
   return std::string("{\"applied\":") + (applied ? "true" : "false") + ",\"nodes\":{" + nodes +
          "},\"local\":" +
          json_string(session.places.empty() ? "unchanged" : fate(session.places.back(), session)) +
-         "}\n";
+         ",\"changes\":" + changes_json(session) + "}\n";
 }
 
 // Each node's line in the report, where it is anything but followed.

@@ -117,9 +117,12 @@ TEST(RfnetRoster, ANodeOfTheRosterNotFoundHoldsTheChangeBackAndPartialGoesOn) {
       run_program({RFNET_PATH, "--json", "--partial", "--expect", folder + "/network.json", "set",
                    module.port(), "7", "id=2001"});
   EXPECT_EQ(partial.status, 4) << partial.err;
-  EXPECT_EQ(partial.out, "{\"applied\":true,\"nodes\":{\"0013A20040B00001\":\"followed\","
-                         "\"0013A20040B00002\":\"followed\",\"0013A20040B00009\":\"unknown\"},"
-                         "\"local\":\"applied\"}\n")
+  EXPECT_EQ(partial.out,
+            "{\"applied\":true,\"nodes\":{\"0013A20040B00001\":\"followed\","
+            "\"0013A20040B00002\":\"followed\",\"0013A20040B00009\":\"unknown\"},"
+            "\"local\":\"applied\",\"changes\":{\"0013A20040B00001\":{\"id\":{\"from\":\"3332\","
+            "\"to\":\"2001\"}},\"0013A20040B00002\":{\"id\":{\"from\":\"3332\",\"to\":\"2001\"}},"
+            "\"local\":{\"id\":{\"from\":\"3332\",\"to\":\"2001\"}}}}\n")
       << partial.err;
   // It looked for the missing node on the old values, and came back.
   EXPECT_NE(partial.err.find("looking for nodes left on the old values"), std::string::npos)
@@ -250,7 +253,10 @@ TEST(RfnetSet, ANodeAwayDuringTheChangeIsMovedWhenItIsBack) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "{\"applied\":true,\"nodes\":{\"0013A20040B00001\":\"followed\","
                      "\"0013A20040B00002\":\"followed\",\"0013A20040B00003\":\"followed\"},"
-                     "\"local\":\"applied\"}\n")
+                     "\"local\":\"applied\",\"changes\":{\"0013A20040B00001\":{\"id\":{\"from\":"
+                     "\"3332\",\"to\":\"2001\"}},\"0013A20040B00002\":{\"id\":{\"from\":\"3332\","
+                     "\"to\":\"2001\"}},\"0013A20040B00003\":{\"id\":{\"from\":\"3332\",\"to\":"
+                     "\"2001\"}},\"local\":{\"id\":{\"from\":\"3332\",\"to\":\"2001\"}}}}\n")
       << run.err;
   EXPECT_EQ(node_ids(module, 3), all_on(3, "2001"));
 }

@@ -85,11 +85,12 @@ TEST(RfnetSet, ANewPanIdMovesEveryNodeThenTheLocalModuleAndTheyAllFollow) {
   Emulator module(network(3));
   const test::RunResult run = run_program({RFNET_PATH, "set", module.port(), "7", "id=2001"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("id=2001: 3 of 3 nodes confirmed on the new values, and the local module\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("id=2001: 3 of 3 nodes confirmed on the new values, and the local module\n"),
+      std::string::npos)
       << run.err;
   // The local module is applied last, after every node's AC, and each node is asked after it.
-  const std::size_t local = run.err.rfind("OK\natac\r\nOK\n");
+  const std::size_t local = run.err.rfind("The local module\natac\r\nOK\n");
   const std::size_t node = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natac\r\n");
   const std::size_t confirmed = run.err.rfind("Node 0013A20040B00003 \"NODE3\"\natid:2001\n");
   EXPECT_TRUE(node != std::string::npos && local != std::string::npos && node < local) << run.err;
@@ -111,9 +112,13 @@ TEST(RfnetSet, ANodeThatCannotTakeTheValuesMovesNothing) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("Nothing was applied"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "{\"applied\":false,\"nodes\":{\"0013A20040B00001\":\"unchanged\","
-                     "\"0013A20040B00002\":\"did not take\",\"0013A20040B00003\":\"unchanged\"},"
-                     "\"local\":\"unchanged\"}\n");
+  EXPECT_EQ(run.out,
+            "{\"applied\":false,\"nodes\":{\"0013A20040B00001\":\"unchanged\","
+            "\"0013A20040B00002\":\"did not take\",\"0013A20040B00003\":\"unchanged\"},"
+            "\"local\":\"unchanged\",\"changes\":{\"0013A20040B00001\":{\"id\":{\"from\":\"3332\","
+            "\"to\":\"2001\"},\"ch\":{\"from\":\"C\",\"to\":\"D\"}},\"0013A20040B00003\":{\"id\":{"
+            "\"from\":\"3332\",\"to\":\"2001\"},\"ch\":{\"from\":\"C\",\"to\":\"D\"}},\"local\":{"
+            "\"id\":{\"from\":\"3332\",\"to\":\"2001\"},\"ch\":{\"from\":\"C\",\"to\":\"D\"}}}}\n");
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"3332\"}\n");
   // Nodes 1 and 3 are still in reach, on the old values.
   const std::string ids = values_of(module, "id");
@@ -130,8 +135,9 @@ TEST(RfnetSet, PartialMovesTheNodesThatTookTheValuesAndTheLocalModuleLast) {
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("Node 0013A20040B00002 \"NODE2\" did not take id=2001"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("id=2001: 2 of 3 nodes confirmed on the new values, and the local module\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("id=2001: 2 of 3 nodes confirmed on the new values, and the local module\n"),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
 }
@@ -144,6 +150,14 @@ TEST(RfnetSet, CheckSaysWhatWouldChangeAndChangesNothing) {
   EXPECT_EQ(run.out, "Node 0013A20040B00001 \"NODE1\"\npl: \"4\" -> \"2\"\n"
                      "Node 0013A20040B00002 \"NODE2\"\nni: \"NODE2\" -> \"NODE1\"\npl: \"4\" -> "
                      "\"2\"\nThe local module\nni: \" \" -> \"NODE1\"\npl: \"4\" -> \"2\"\n");
+  const test::RunResult json =
+      run_program({RFNET_PATH, "--check", "--json", "set", module.port(), "7", "ni=NODE1", "pl=2"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"changes\":{\"0013A20040B00001\":{\"pl\":{\"from\":\"4\",\"to\":\"2\"}},"
+            "\"0013A20040B00002\":{\"ni\":{\"from\":\"NODE2\",\"to\":\"NODE1\"},"
+            "\"pl\":{\"from\":\"4\",\"to\":\"2\"}},\"local\":{\"ni\":{\"from\":\" \","
+            "\"to\":\"NODE1\"},\"pl\":{\"from\":\"4\",\"to\":\"2\"}}},\"unreachable\":[]}\n");
   EXPECT_EQ(values_of(module, "pl"),
             "{\"0013A20040B00001\":{\"pl\":\"4\"},\"0013A20040B00002\":{\"pl\":\"4\"}}\n");
 }
