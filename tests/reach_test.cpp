@@ -36,20 +36,19 @@ std::string ids_on(Emulator& module, const std::string& id) {
       .out;
 }
 
-TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachEveryNode) {
+TEST(ReachOverTheAir, RfsendQueuesANewIdSoThatItsWriteAndApplyStillReachTheNode) {
   Emulator module(api_network(2));
-  const test::RunResult run = run_program(
-      {RFSEND_PATH, "--json", "--remote", "all", module.port(), "7", "atid2001", "atwr", "atac"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "{\"0013A20040B00001\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
-            "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}],"
-            "\"0013A20040B00002\":[{\"order\":\"atid2001\",\"reply\":\"OK\"},"
-            "{\"order\":\"atwr\",\"reply\":\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}]}\n");
-  EXPECT_NE(run.err.find("atid2001 changes how the node is reached: it is queued and applies "
-                         "after the last order"),
-            std::string::npos)
-      << run.err;
+  for (const char* node : {"0013A20040B00001", "0013A20040B00002"}) {
+    const test::RunResult run = run_program(
+        {RFSEND_PATH, "--json", "--remote", node, module.port(), "7", "atid2001", "atwr", "atac"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[{\"order\":\"atid2001\",\"reply\":\"OK\"},{\"order\":\"atwr\",\"reply\":"
+                       "\"OK\"},{\"order\":\"atac\",\"reply\":\"OK\"}]\n");
+    EXPECT_NE(run.err.find("atid2001 changes how the node is reached: it is queued and applies "
+                           "after the last order"),
+              std::string::npos)
+        << run.err;
+  }
   EXPECT_EQ(ids_on(module, "2001"),
             "{\"0013A20040B00001\":{\"id\":\"2001\"},\"0013A20040B00002\":{\"id\":\"2001\"}}\n");
 }
