@@ -59,7 +59,8 @@ void serve(Run& run, const Ready& ready) {
   if (ready.line_input && !stop_requested(run.stop)) read_chunk(run, ready);
 }
 
-// The line's wait, begun at `looked`, and what it tells of time the run did not see.
+// The line's wait, begun at `looked`, and what it tells of time the run did not see. Every
+// wait of the run goes through here: a continue that another wait took would be lost.
 Ready wait_on_line(Run& run, const Watch& watch, Time looked) {
   const Ready ready = run.line.wait(watch);
   const Time now = run.clock.now();
@@ -136,7 +137,7 @@ void hold_until(Run& run, Time deadline, HangUp hang_up) {
     watch.line = look ? LineWatch::hang_up : LineWatch::none;
     watch.terminal_fd = transcript_waiting_fd(run.transcript);
     watch.deadline = deadline;
-    const Ready ready = run.line.wait(watch);
+    const Ready ready = wait_on_line(run, watch, run.clock.now());
     if (ready.terminal) write_transcript(run.transcript);
     if (look && ready.line_lost) note_lost(run, "the device hung up");
   }
@@ -157,7 +158,7 @@ int write_before(Run& run, std::string_view bytes, Time deadline) {
     watch.line = LineWatch::output;
     watch.terminal_fd = transcript_waiting_fd(run.transcript);
     watch.deadline = deadline;
-    const Ready ready = run.line.wait(watch);
+    const Ready ready = wait_on_line(run, watch, run.clock.now());
     if (ready.terminal) write_transcript(run.transcript);
     // A hang-up or an error shows in the next write's errno.
   }
@@ -171,7 +172,7 @@ void finish_transcript(Run& run) {
     Watch watch;
     watch.terminal_fd = transcript_waiting_fd(run.transcript);
     watch.deadline = end_by;
-    if (run.line.wait(watch).terminal) write_transcript(run.transcript);
+    if (wait_on_line(run, watch, now).terminal) write_transcript(run.transcript);
   }
   drop_transcript_rest(run.transcript);
 }
