@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/measure.h"
+#include "bench/faults.h"
 #include "bench/nodes.h"
 #include "bench/rfnet_runs.h"
 #include "testkit/module_thread.h"
@@ -317,9 +318,14 @@ int main(int argc, char** argv) {
   if (argc < 9) {
     std::fprintf(stderr,
                  "Usage: %s RFQUERY SHELL_PEER PYTHON_PEER RFSEND RUNS RFCONFIG RFBARE RFNET "
-                 "[nodes [RUNS]]\n",
+                 "[nodes [RUNS] | faults [SEEDS]]\n",
                  argv[0]);
     return 2;
+  }
+  // "faults": rfnet set over lossy channels alone, twenty seeds each unless SEEDS says.
+  if (argc > 9 && std::string(argv[9]) == "faults") {
+    const int seeds = argc > 10 ? std::max(1, std::atoi(argv[10])) : 20;
+    return bench::print_fault_sweep(argv[8], seeds) ? 1 : 0;
   }
   // "nodes": the whole networks alone, twenty runs at each size unless RUNS says.
   if (argc > 9 && std::string(argv[9]) == "nodes") {

@@ -21,23 +21,29 @@ std::string value_of(const std::vector<ToolLine>& lines, const std::vector<Answe
 
 } // namespace
 
-int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder) {
-  // The discovery, then the local module's reads and every node's, in flight at once.
+int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder,
+                   int passes) {
+  // The discoveries, then the local module's reads and every node's, in flight at once.
   std::vector<NdRecord> nodes;
-  const RunResult run =
-      run_network(link, line, {discovery_line()}, [&nodes](const std::vector<Answer>& answers) {
-        if (!nodes.empty() || answers.size() != 1) return std::vector<ToolLine>{};
-        nodes = discovered(answers.front());
-        std::vector<ToolLine> lines = profile_lines(Target{});
-        head_lines(lines, 0, local_member());
-        for (const NdRecord& node : nodes) {
-          const std::size_t from = lines.size();
-          for (ToolLine& read : profile_lines(node_target(node)))
-            lines.push_back(std::move(read));
-          head_lines(lines, from, node_member(node));
-        }
-        return lines;
-      });
+  DiscoveryPasses look;
+  look.most = passes;
+  const RunResult run = run_network(
+      link, line, {discovery_line()},
+      after_discovery(look,
+                      [&, asked = false](const std::vector<Answer>&) mutable -> FollowUpLines {
+                        if (asked) return {};
+                        asked = true;
+                        nodes = nodes_by_address(look);
+                        std::vector<ToolLine> lines = profile_lines(Target{});
+                        head_lines(lines, 0, local_member());
+                        for (const NdRecord& node : nodes) {
+                          const std::size_t from = lines.size();
+                          for (ToolLine& read : profile_lines(node_target(node)))
+                            lines.push_back(std::move(read));
+                          head_lines(lines, from, node_member(node));
+                        }
+                        return lines;
+                      }));
   int status = every_node_status(run);
   // A run that a signal stopped or that lost the line writes nothing.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)

@@ -9,4 +9,5 @@
 
 /// Runs the reads on the open `link` and writes the files. A module that did not answer every
 /// read gets no file (an old one stays) and is named; the run then ends with exit_no_answer.
-int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder);
+int backup_network(const CommandLine& line, SerialLink& link, const std::string& folder,
+                   int passes);

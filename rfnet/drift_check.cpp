@@ -27,30 +27,35 @@ std::string names_json(const std::vector<std::string>& names) {
 
 } // namespace
 
-int check_network(const CommandLine& line, SerialLink& link, const Backup& backup) {
+int check_network(const CommandLine& line, SerialLink& link, const Backup& backup, int passes) {
   std::vector<NdRecord> nodes;
   std::vector<Checked> checked;
-  const RunResult run =
-      run_network(link, line, {discovery_line()}, [&](const std::vector<Answer>& answers) {
-        if (answers.size() != 1) return std::vector<ToolLine>{};
-        nodes = discovered(answers.front());
-        std::vector<ToolLine> lines;
-        for (const BackupProfile& module : backup.modules) {
-          if (!module.found) continue;
-          Member member = local_member();
-          bool here = module.local;
-          for (const NdRecord& node : nodes) {
-            if (!module.local && address_text(node_target(node)) == module.address) {
-              member = node_member(node);
-              here = true;
+  DiscoveryPasses look;
+  look.most = passes;
+  const RunResult run = run_network(
+      link, line, {discovery_line()},
+      after_discovery(
+          look, [&, asked = false](const std::vector<Answer>& answers) mutable -> FollowUpLines {
+            if (asked) return {};
+            asked = true;
+            nodes = nodes_by_address(look);
+            std::vector<ToolLine> lines;
+            for (const BackupProfile& module : backup.modules) {
+              if (!module.found) continue;
+              Member member = local_member();
+              bool here = module.local;
+              for (const NdRecord& node : nodes) {
+                if (!module.local && address_text(node_target(node)) == module.address) {
+                  member = node_member(node);
+                  here = true;
+                }
+              }
+              if (!here) continue;
+              checked.push_back({&module, member, answers.size() + lines.size()});
+              append_profile_reads(lines, member, module.profile);
             }
-          }
-          if (!here) continue;
-          checked.push_back({&module, member, answers.size() + lines.size()});
-          append_profile_reads(lines, member, module.profile);
-        }
-        return lines;
-      });
+            return lines;
+          }));
   int status = run.status;
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;

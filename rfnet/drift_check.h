@@ -10,4 +10,4 @@
 /// each node of the backup that the discovery did not find, and each it found that the backup
 /// lacks (or with --json one object of the three). Returns 1 when anything differs or is
 /// missing, 0 when nothing does, exit_no_answer when a module found gave no values to hold.
-int check_network(const CommandLine& line, SerialLink& link, const Backup& backup);
+int check_network(const CommandLine& line, SerialLink& link, const Backup& backup, int passes);

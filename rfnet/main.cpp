@@ -13,16 +13,39 @@
 #include "rfnet/backup_file.h"
 #include "rfnet/backup_read.h"
 #include "rfnet/drift_check.h"
+#include "rfnet/gateway_mode.h"
 #include "rfnet/list_nodes.h"
 #include "rfnet/net_command.h"
 #include "rfnet/net_options.h"
 #include "rfnet/network_set.h"
 #include "rfnet/restore.h"
-#include "rfnet/roster.h"
 #include "rfnet/rfnet_usage.h"
+#include "rfnet/roster.h"
 #include "tool/tool_main.h"
 
 namespace {
+
+// What a command is given, read before the line is opened.
+struct CommandInput {
+  const std::vector<Assignment>& values;
+  const std::vector<BackupNode>& roster;
+  const std::string& folder;
+  const Backup& backup;
+  const std::vector<Restoring>& restoring;
+};
+
+int run_command(NetCommandKind kind, const CommandLine& line, const NetOptions& own,
+                SerialLink& link, const CommandInput& input) {
+  switch (kind) {
+  case NetCommandKind::list: return list_network(line, own, link);
+  case NetCommandKind::set: return set_network(line, own, link, input.values, input.roster);
+  case NetCommandKind::backup: return backup_network(line, link, input.folder, own.passes);
+  case NetCommandKind::check: return check_network(line, link, input.backup, own.passes);
+  case NetCommandKind::restore:
+    return restore_network(line, own, link, input.restoring, input.roster);
+  }
+  return exit_usage;
+}
 
 int network(int argc, char** argv) {
   // The command line: options, the command, the port, the speed mode, the command's arguments.
@@ -64,14 +87,16 @@ int network(int argc, char** argv) {
   if (!choose_line({.port = command.port, .speed_mode = command.speed_mode}, link, line.options))
     return exit_usage;
   if (!open_line(link)) return exit_port_failure;
-  switch (command.kind) {
-  case NetCommandKind::list: return list_network(line, own, link);
-  case NetCommandKind::set: return set_network(line, own, link, values, roster);
-  case NetCommandKind::backup: return backup_network(line, link, folder);
-  case NetCommandKind::check: return check_network(line, link, backup);
-  case NetCommandKind::restore: return restore_network(line, own, link, restoring, roster);
-  }
-  return exit_usage;
+  GatewayMode gateway;
+  gateway.saves =
+      (command.kind == NetCommandKind::set || command.kind == NetCommandKind::restore) &&
+      !own.check && !own.no_write;
+  if (const int status = take_gateway_into_api_mode(link, line, gateway); status >= 0)
+    return status;
+  const int status =
+      run_command(command.kind, line, own, link, {values, roster, folder, backup, restoring});
+  put_gateway_back(link, line, gateway);
+  return status;
 }
 
 } // namespace

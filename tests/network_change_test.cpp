@@ -158,7 +158,7 @@ TEST(RfnetSet, ANodeNotConfirmedIsLookedForOnTheOldValues) {
 }
 
 // Waits until the module has received `bytes` (a frame's telling part), at most `limit`.
-bool wait_for_wire(const Emulator& module, const std::string& bytes,
+bool wait_for_wire(const Emulator& module, const std::string& bytes, std::size_t from = 0,
                    std::chrono::seconds limit = std::chrono::seconds(20)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
@@ -166,7 +166,7 @@ bool wait_for_wire(const Emulator& module, const std::string& bytes,
     std::string wire;
     for (const rfsim::Chunk& chunk : module.get().received())
       wire += chunk.bytes;
-    if (wire.find(bytes) != std::string::npos) return true;
+    if (wire.size() > from && wire.find(bytes, from) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -283,6 +283,39 @@ TEST(RfnetSet, AnswersTwiceOrTooLate) {
   // Its late answers did apply the queued value on it: it was put back.
   EXPECT_EQ(node_ids(slow, 3), all_on(3, "3332"));
   EXPECT_EQ(slow->value("ID"), "3332");
+}
+
+} // namespace
+
+namespace {
+
+// A gateway in AT mode, as it leaves the factory: API mode for the run, AT mode again after it,
+// whatever its end.
+TEST(RfnetGateway, InAtModeIsPutIntoApiModeForTheRunAndBackAfterIt) {
+  rfsim::Settings settings = network(2);
+  settings.ap = 0;
+  Emulator module(settings);
+  const test::RunResult list = run_program({RFNET_PATH, "list", module.port(), "7"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("0013A20040B00002  2   NODE2"), std::string::npos) << list.err;
+  EXPECT_NE(list.err.find("is in AT mode (AP=0): in API mode (AP=1) for this run, not saved"),
+            std::string::npos)
+      << list.err;
+  EXPECT_EQ(module->api_mode(), 0);
+
+  const test::RunResult set = run_program({RFNET_PATH, "set", module.port(), "7", "id=2001"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(module->api_mode(), 0);
+  EXPECT_EQ(module->value("ID"), "2001");
+  EXPECT_EQ(node_ids(module, 2), all_on(2, "2001"));
+
+  const std::size_t before = module.wire().size();
+  test::Running stopped({RFNET_PATH, "list", module.port(), "7"});
+  ASSERT_TRUE(wait_for_wire(module, "ND", before));
+  stopped.signal(SIGINT);
+  const test::RunResult result = stopped.finish();
+  EXPECT_EQ(result.signal, SIGINT) << result.err;
+  EXPECT_EQ(module->api_mode(), 0) << result.err;
 }
 
 } // namespace

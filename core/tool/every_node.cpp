@@ -6,6 +6,7 @@
 
 #include "base/exit_status.h"
 #include "catalog/catalog.h"
+#include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "output/json.h"
 #include "output/output.h"
@@ -85,9 +86,13 @@ void for_each_node(
     const std::function<void(const Target& target, const std::vector<ToolLine>& lines,
                              const std::vector<Answer>& answers)>& each) {
   if (!run.groups) {
-    // A run whose follow-up gave plain lines: the first is the discovery, then each module's
-    // lines in a row.
-    for (std::size_t i = 1; i < run.lines.size();) {
+    // A run whose follow-up gave plain lines: the discoveries first, then each module's lines
+    // in a row.
+    std::size_t first = 0;
+    while (first < run.lines.size() && !run.lines[first].request.target.remote &&
+           is_command_for(command_letters(run.lines[first].request.letters), CommandUse::discover))
+      ++first;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < run.lines.size();) {
       const Target& target = run.lines[i].request.target;
       std::vector<ToolLine> lines;
       std::vector<Answer> answers;
