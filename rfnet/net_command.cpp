@@ -37,6 +37,8 @@ std::string option_fault(const CommandLine& line, const NetOptions& own, NetComm
   if (own.onto != nullptr && kind != NetCommandKind::restore)
     return "--onto goes with restore only";
   if (own.expect != nullptr && !changes) return "--expect goes with set and restore only";
+  if (own.update != nullptr && kind != NetCommandKind::set) return "--update goes with set only";
+  if (own.update != nullptr && own.check) return "--update does not go with --check";
   if (line.options.json_output && kind == NetCommandKind::backup)
     return "--json does not go with backup: the backup is JSON";
   return {};

@@ -57,5 +57,9 @@ std::vector<Option> net_options(NetOptions& own) {
         "one not found holds the change back (--partial: goes on without it)",
         nullptr},
        [&own](const char* value, std::string&) { own.expect = value; }},
+      {{"update", 0, OptionValue::required, "DIR",
+        "set: take the values into the backup in DIR for each module they were confirmed on",
+        nullptr},
+       [&own](const char* value, std::string&) { own.update = value; }},
   };
 }

@@ -17,6 +17,7 @@ struct NetOptions {
   const char* onto = nullptr; ///< --onto ADDR: the module one restored profile goes onto
   int passes = default_most_passes; ///< --passes N: the most discoveries of a look
   const char* expect = nullptr;     ///< --expect PATH: the roster, a backup or its network.json
+  const char* update = nullptr;     ///< --update DIR: set takes the values it confirmed into DIR
 };
 
 /// rfnet's own options, in the order its help page lists them, filling `own`.

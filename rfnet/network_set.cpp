@@ -7,6 +7,7 @@
 #include "output/json.h"
 #include "output/output.h"
 #include "rfconfig/profile_plan.h"
+#include "rfnet/backup_update.h"
 #include "rfnet/net_run.h"
 #include "run/signals.h"
 #include "tool/every_node.h"
@@ -710,6 +711,18 @@ int report_set(const SetSession& session, int run_status) {
   int status = run_status;
   if (status == exit_completed || status == exit_error_answer || status == exit_no_answer) {
     status = silent ? exit_no_answer : refused ? exit_error_answer : exit_completed;
+  }
+  if (session.own.update != nullptr && status < exit_signal_base && !session.places.empty() &&
+      session.places.back().applied) {
+    // Only what was confirmed: a node not confirmed keeps its old values in the backup.
+    std::vector<Updated> confirmed = {{}};
+    for (const Place& place : session.places) {
+      if (!is_local(place.member) && place.fate == Fate::followed)
+        confirmed.push_back({address_text(place.member.target)});
+    }
+    bool failed = false;
+    say_after_run(update_backup(session.own.update, confirmed, session.values, failed));
+    if (failed && status == exit_completed) status = exit_port_failure;
   }
   if (session.line.options.json_output) return print_output(set_json(session), status);
   return status;

@@ -319,3 +319,26 @@ TEST(RfnetGateway, InAtModeIsPutIntoApiModeForTheRunAndBackAfterIt) {
 }
 
 } // namespace
+
+namespace {
+
+// After an intended change, the backup takes it: a check then finds no drift.
+TEST(RfnetSet, UpdateTakesTheConfirmedValuesIntoTheBackup) {
+  Emulator module(network(2));
+  const std::string folder = testing::TempDir() + "update" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(run_program({RFNET_PATH, "-q", "backup", module.port(), "7", folder}).status, 0);
+  const test::RunResult set = run_program(
+      {RFNET_PATH, "-q", "--update", folder, "set", module.port(), "7", "pl=2", "ni=ROOF"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.err.find(": 3 profiles updated with pl=2 ni=ROOF\n"), std::string::npos) << set.err;
+  const test::RunResult check =
+      run_program({RFNET_PATH, "-q", "check", module.port(), "7", folder});
+  EXPECT_EQ(check.status, 0) << check.err << check.out;
+  EXPECT_EQ(check.out, "");
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(run_program({RFNET_PATH, "--update", folder, "list", module.port(), "7"}).status, 2);
+}
+
+} // namespace
