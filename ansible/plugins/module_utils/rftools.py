@@ -26,6 +26,9 @@ LOCK_WAIT_MAX = 3600
 
 # Encryption keys: write-only on the module, never in a file, never in a log.
 KEYS = ('ky', 'nk')
+# What decides which modules hear each other: a change of one on a gateway's own module alone
+# leaves its nodes on the old values, out of its reach.
+REACH = ('id', 'ch', 'mm', 'ee', 'ky')
 # What stands in a task's parameters for a key's value once AnsibleModule has read them.
 HIDDEN = '********'
 
@@ -108,7 +111,12 @@ def tool_path(module, name):
     """The path of program `name`: in rftools_bin_dir when given, else on the PATH."""
     bin_dir = module.params['rftools_bin_dir']
     if bin_dir is None:
-        return module.get_bin_path(name, required=True)
+        path = module.get_bin_path(name)
+        if path is None:
+            module.fail_json(msg='%s is not on the PATH of the managed host: install the rftools '
+                                 'programs there, or give rftools_bin_dir, the folder that holds '
+                                 'them' % name)
+        return path
     path = os.path.join(bin_dir, name)
     if not (os.path.isfile(path) and os.access(path, os.X_OK)):
         module.fail_json(msg='rftools_bin_dir: %s has no program %s' % (bin_dir, name))
@@ -182,9 +190,37 @@ def nonblank_lines(text):
     return [line for line in text.splitlines() if line.strip()]
 
 
+# A program's options and commands in a line, as a task says them.
+TASK_WORDS = (
+    (re.compile(r'\brfsend --wait \S+ \S+ atap([0-2]) atwr\b'),
+     r'a task of rftools.xbee.config with api_mode 0 and parameters {ap: "\1"}'),
+    (re.compile(r'--api=escaped\b'), 'api_mode 2'),
+    (re.compile(r'--api\b'), 'api_mode 1'),
+    (re.compile(r'--timeout\b'), 'timeout'),
+    (re.compile(r'--lock-wait\b'), 'lock_wait'),
+    (re.compile(r'--remote\b'), 'remote'),
+    (re.compile(r'--force\b'), 'force'),
+    (re.compile(r'--partial\b'), 'partial'),
+    (re.compile(r'--with-network\b'), 'with_network'),
+    (re.compile(r'--no-write\b'), 'write false'),
+)
+
+
+def task_terms(line):
+    """`line` with the programs' options named as the task's options."""
+    for pattern, words in TASK_WORDS:
+        line = pattern.sub(words, line)
+    return line
+
+
 def in_task_words(line, profile_path=None):
     """A program's line as the task gave it: a fault in the module's own temporary profile names
-    the parameter (parameters.id) rather than the file and its column."""
+    the parameter (parameters.id) rather than the file and its column, and an option is named
+    as the task's (api_mode, not --api)."""
+    return task_terms(profile_words(line, profile_path))
+
+
+def profile_words(line, profile_path):
     if profile_path and line.startswith(profile_path + ':'):
         rest = re.sub(r'^:\d+:\d+: ', '', line[len(profile_path):])
         named = re.match(r'^the value of "([^"]+)" (.*)$', rest)
@@ -232,7 +268,8 @@ def failure_message(name, rc, err, profile_path=None, waited=None):
     if rc < 0:
         return '%s was stopped by signal %d' % (name, -rc)
     if 128 < rc < 255:
-        return '%s was stopped by signal %d%s' % (name, rc - 128, ': ' + why if why else '')
+        return '%s was stopped by signal %d%s' % (name, rc - 128,
+                                                  ': ' + task_terms(why) if why else '')
     in_use = IN_USE.match(why)
     if in_use and waited is not None:
         return ('port: %s is still in use by another program%s after lock_wait (%d s): another '
@@ -251,9 +288,10 @@ def failure_message(name, rc, err, profile_path=None, waited=None):
         return why
     if rc in STATUS_MEANING:
         return '%s ended with status %d: %s%s' % (
-            name, rc, STATUS_MEANING[rc], '; its last line: ' + lines[-1] if lines else '')
+            name, rc, STATUS_MEANING[rc],
+            '; its last line: ' + task_terms(lines[-1]) if lines else '')
     if lines:
-        return '%s ended with status %d: %s' % (name, rc, lines[-1])
+        return '%s ended with status %d: %s' % (name, rc, task_terms(lines[-1]))
     return '%s ended with status %d' % (name, rc)
 
 
@@ -299,7 +337,7 @@ def hide_keys_in_arguments(option='parameters'):
         return
     try:
         given = check_type_dict(given)
-    except TypeError:
+    except (TypeError, ValueError):
         # AnsibleModule says what is wrong with it.
         return
     if any(str(name).lower() in KEYS for name in given):

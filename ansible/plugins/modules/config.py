@@ -20,6 +20,10 @@ description:
   - BD, AP, ID and CH, which change how the module is reached, are set last; after a change of
     BD or AP, the next task reaches the module with the new I(speed_mode) or I(api_mode).
   - Sets the encryption key with I(key), through C(rfsend), which hides it.
+  - On a gateway's own module (no I(remote)), a change of a parameter that decides which
+    modules hear each other (C(id), C(ch), C(mm), C(ee), or I(key)) moves that module alone -
+    its nodes stay behind on the old values, out of its reach, and the task says so in a
+    warning. M(rftools.xbee.network) moves every node and the gateway's module together.
 author:
   - rftools developers (!UNKNOWN)
 extends_documentation_fragment:
@@ -69,13 +73,15 @@ options:
       - C(true) saves when a value was set (or with I(key)). C(false) never saves; the module
         keeps the values until it is reset. C(always) saves in any case, with C(rfsend) when
         no value differed.
+      - A YAML true or false (C(yes), C(no)) is taken as C(true) or C(false).
       - A module's saved values cannot be read, only the ones it uses now. So after a task
         with C(write=false) (or values set with C(rfsend) and no C(wr)), a task with the same
         values and C(write=true) finds nothing to set and saves nothing; give C(always) to be
         sure that what the module has is saved. C(always) reports C(changed) only when a
         value changed.
-    type: raw
-    default: true
+    type: str
+    choices: ['true', 'false', 'always']
+    default: 'true'
   force:
     description:
       - Apply a I(profile) whose identity is of another family of modules, or that has no
@@ -167,17 +173,19 @@ unchanged:
   type: list
   elements: str
   sample: ["ch"]
-skipped:
-  description: The parameters that were not set, such as the identity of a profile (sh, sl, hv, vr).
+skipped_parameters:
+  description:
+    - The parameters that were not set, each with the reason, such as the identity of a profile
+      (C(hv), C(vr), C(sh), C(sl)), which is never written.
+    - Not C(skipped), which Ansible keeps for a task that did not run.
   returned: always
-  type: list
-  elements: str
-  sample: ["hv", "vr"]
+  type: dict
+  sample: {"vr": "identity, never written"}
 refused:
-  description: The parameters whose values the module refused, where C(rfconfig) reports them.
+  description: The parameters whose values the module refused, each with what C(rfconfig) says of it.
   returned: when rfconfig reports them
-  type: raw
-  sample: ["ee"]
+  type: dict
+  sample: {"pl": "ERROR"}
 transcript:
   description: The lines sent to the module and its answers, as C(rfconfig) (and C(rfsend)) showed them.
   returned: always
@@ -197,9 +205,8 @@ import re
 import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.rftools.xbee.plugins.module_utils.rftools import (
-    HIDDEN, PROFILE_FORMAT, PROFILE_VERSION, changes_of, fail_with_tool, hide_keys_in_arguments,
+    HIDDEN, PROFILE_FORMAT, PROFILE_VERSION, REACH, changes_of, fail_with_tool, hide_keys_in_arguments,
     json_output, line_argument_spec, line_arguments, line_options, remote_argument_spec,
     run_tool, speed_mode_text, takes_option, task_parameters, tool_path)
 
@@ -209,13 +216,7 @@ DEFAULT_SPEED_MODE = '4'
 
 def write_mode(module):
     """When to save: 'changed' (when a value was set), 'always' or 'never'."""
-    value = module.params['write']
-    if isinstance(value, str) and value.strip().lower() == 'always':
-        return 'always'
-    try:
-        return 'changed' if boolean(value, strict=True) else 'never'
-    except TypeError:
-        module.fail_json(msg='write: %r is none of true, false and always' % (value,))
+    return dict(true='changed', false='never').get(module.params['write'], 'always')
 
 
 def checked_key(module):
@@ -291,10 +292,10 @@ def load(module, result, save):
         changed=bool(report.get('changed')) or bool(changes),
         set=changes,
         unchanged=report.get('unchanged') or [],
-        skipped=report.get('skipped') or [],
+        skipped_parameters=report.get('skipped') or {},
         transcript=err.splitlines(),
     )
-    if isinstance(report.get('refused'), (list, dict)):
+    if isinstance(report.get('refused'), dict):
         result['refused'] = report['refused']
     # --check says that the module differs with status 1, as diff does.
     differs = module.check_mode and rc == 1
@@ -325,7 +326,7 @@ def main():
         parameters=dict(type='dict'),
         profile=dict(type='path'),
         key=dict(type='str', no_log=True),
-        write=dict(type='raw', default=True),
+        write=dict(type='str', default='true', choices=['true', 'false', 'always']),
         force=dict(type='bool', default=False),
     )
     module = AnsibleModule(
@@ -337,7 +338,7 @@ def main():
     params = module.params
     write = write_mode(module)
     key = checked_key(module)
-    result = dict(changed=False, set={}, unchanged=[], skipped=[], transcript=[])
+    result = dict(changed=False, set={}, unchanged=[], skipped_parameters={}, transcript=[])
 
     if params['parameters'] is not None or params['profile'] is not None:
         # With a key, the one wr comes after it, and saves both.
@@ -354,6 +355,12 @@ def main():
         # What the module has may be unsaved (a task with write: false, or rfsend): saved
         # values cannot be read, so this saves whether or not anything differs.
         send(module, result, ['atwr'])
+
+    moved = sorted(name for name in result['set'] if name in REACH)
+    if moved and params['remote'] is None:
+        module.warn('%s %s only this module, not the nodes that hear it: they stay on the old '
+                    'values, out of its reach; rftools.xbee.network moves them all with it'
+                    % (', '.join(moved), 'would change' if module.check_mode else 'changed'))
 
     if module._diff:
         changes = result['set']

@@ -19,8 +19,9 @@ description:
     nodes first and on the gateway's module last, so that no node is left on a network the
     others have left. If a node cannot take them, nothing is applied anywhere and the task fails
     naming the node, unless I(partial).
-  - First asks C(rfnet set --check) whether anything differs; when nothing does, the task
-    changes nothing and reports no change.
+  - First asks C(rfnet set --check --json) what differs on each module; when nothing does, the
+    task changes nothing and reports no change. Then C(rfnet set --json) makes the change and
+    says where each node is; the task fails unless every node followed.
   - For the values of one node, use M(rftools.xbee.config) with I(remote).
 author:
   - rftools developers (!UNKNOWN)
@@ -63,7 +64,9 @@ attributes:
     description: Runs C(rfnet set --check), which says what would change and changes nothing.
   diff_mode:
     support: full
-    description: The values that change on each node, before and after, as C(rfnet) reports them.
+    description:
+      - The values that change, before and after, under each node's 64-bit address and C(local)
+        for the gateway's module, as C(rfnet) read them.
 notes:
   - A change of C(id) or C(ch) moves the network; the next tasks reach the gateway's module as
     before (its port and speed do not change), and its nodes on the new values.
@@ -100,10 +103,38 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
+changes:
+  description:
+    - What the change changes (in check mode, would change) on each module, by its 64-bit
+      address and C(local) for the gateway's module, each parameter from and to, as C(rfnet)
+      read them before the change.
+  returned: always
+  type: dict
+  sample: {"0013A20040B00001": {"id": {"from": "3332", "to": "2001"}},
+           "local": {"id": {"from": "3332", "to": "2001"}}}
+unreachable:
+  description: The nodes found that gave no values to the check (the task then fails).
+  returned: always
+  type: list
+  elements: str
+  sample: ["0013A20040B00003"]
+nodes:
+  description:
+    - Where each node is after the change, by its 64-bit address, as C(rfnet set --json) says -
+      C(followed) (confirmed on the new values), C(left on the old values), C(unknown) (it
+      answered on neither), C(did not take) or C(unchanged) (nothing was applied), C(not found).
+  returned: when the change ran
+  type: dict
+  sample: {"0013A20040B00001": "followed", "0013A20040B00003": "left on the old values"}
+local:
+  description: Where the gateway's module is after the change (C(applied), C(unchanged) ...).
+  returned: when the change ran
+  type: str
+  sample: applied
 report:
-  description: The JSON document that C(rfnet set --json) printed (in check mode, C(--check)).
+  description: The JSON document of the last C(rfnet) run (C(rfnet set --json), or in check mode C(--check)).
   returned: when rfnet printed one
-  type: raw
+  type: dict
 transcript:
   description: What C(rfnet) showed of its runs.
   returned: always
@@ -111,8 +142,8 @@ transcript:
   elements: str
 rc:
   description: >-
-    The exit status of C(rfnet) (3 a value refused, 4 a node or the module did not answer or
-    could not take the values, 255 the port).
+    The exit status of C(rfnet) (3 a value refused, 4 a node or the module did not answer, could
+    not take the values or was not confirmed on them, 255 the port).
   returned: failed
   type: int
   sample: 4
@@ -122,10 +153,14 @@ import re
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.rftools.xbee.plugins.module_utils.rftools import (
-    fail_with_tool, hide_keys_in_arguments, json_output, line_argument_spec, line_options,
+    failure_message, hide_keys_in_arguments, json_output, line_argument_spec, line_options,
     line_place, run_tool, task_parameters, tool_path)
 
-ADDRESS = re.compile(r'^[0-9A-Fa-f]{16}$')
+# The text form of rfnet set --check, as an rfnet without --check --json prints it: a heading for
+# each module, then a line for each value that would change.
+NODE_HEADING = re.compile(r'^Node (?P<address>[0-9A-Fa-f]{16})\b')
+LOCAL_HEADING = re.compile(r'^The local module$')
+CHANGE_LINE = re.compile(r'^(?P<name>[A-Za-z][A-Za-z0-9]): "(?P<from>.*)" -> "(?P<to>.*)"$')
 
 
 def run_rfnet(module, values, check):
@@ -143,26 +178,56 @@ def run_rfnet(module, values, check):
     return args, rc, out, err
 
 
-def node_changes(document, node='local', found=None):
-    """Each node's changes in a report, as {node: {name: {"from": ..., "to": ...}}}: whatever its
-    nesting, a change is an object with "from" and "to" under its parameter's name, and a node
-    is named by an "address" member or by a key of 16 hexadecimal digits."""
-    if found is None:
-        found = {}
-    if isinstance(document, list):
-        for entry in document:
-            node_changes(entry, node, found)
-        return found
-    if not isinstance(document, dict):
-        return found
-    if isinstance(document.get('address'), str):
-        node = document['address']
-    for key, value in document.items():
-        if isinstance(value, dict) and 'from' in value and 'to' in value:
-            found.setdefault(node, {})[key] = value
-        elif isinstance(value, (dict, list)):
-            node_changes(value, key if ADDRESS.match(str(key)) else node, found)
-    return found
+def text_changes(text):
+    """Each module's changes in the text form of --check, as {address or "local": {name: {"from":
+    ..., "to": ...}}}."""
+    changes, module = {}, None
+    for line in text.splitlines():
+        node = NODE_HEADING.match(line)
+        if node:
+            module = node.group('address').upper()
+        elif LOCAL_HEADING.match(line):
+            module = 'local'
+        else:
+            change = CHANGE_LINE.match(line)
+            if change and module is not None:
+                changes.setdefault(module, {})[change.group('name').lower()] = {
+                    'from': change.group('from'), 'to': change.group('to')}
+    return changes
+
+
+def check_report(out):
+    """What --check says would change on each module, and the modules that gave no values."""
+    report = json_output(out)
+    if isinstance(report, dict) and isinstance(report.get('changes'), dict):
+        return report, report['changes'], list(report.get('unreachable') or [])
+    return None, text_changes(out), []
+
+
+def diff_of(port, changes):
+    return dict(
+        before_header=port, after_header=port,
+        before=dict((where, dict((name, change.get('from')) for name, change in values.items()))
+                    for where, values in changes.items()),
+        after=dict((where, dict((name, change.get('to')) for name, change in values.items()))
+                   for where, values in changes.items()))
+
+
+def stranded(report):
+    """The nodes that a change's report does not give as followed, each with where it is."""
+    nodes = report.get('nodes') if isinstance(report, dict) else None
+    if not isinstance(nodes, dict):
+        return []
+    return ['%s (%s)' % (address, fate) for address, fate in sorted(nodes.items())
+            if fate != 'followed']
+
+
+def fail(module, args, rc, out, err, result):
+    msg = failure_message('rfnet', rc, err, waited=module.params.get('lock_wait'))
+    left = stranded(result.get('report'))
+    if left:
+        msg += '; not on the new values: ' + ', '.join(left)
+    module.fail_json(msg=msg, rc=rc, cmd=args, stdout=out, stderr=err, **result)
 
 
 def main():
@@ -177,38 +242,35 @@ def main():
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     values = task_parameters(module)
 
-    # Whether anything differs: rfnet set --check ends with 1 when it does, 0 when not.
+    # What differs on each module: rfnet set --check ends with 1 when anything does, 0 when not.
     args, rc, out, err = run_rfnet(module, values, check=True)
-    result = dict(changed=False, transcript=err.splitlines())
-    report = json_output(out)
+    report, changes, unreachable = check_report(out)
+    result = dict(changed=rc == 1, changes=changes, unreachable=unreachable,
+                  transcript=err.splitlines())
+    if report is not None:
+        result['report'] = report
+    if module._diff and changes:
+        result['diff'] = diff_of(module.params['port'], changes)
     if rc not in (0, 1):
-        fail_with_tool(module, 'rfnet', args, rc, out, err, **result)
+        result['changed'] = False
+        fail(module, args, rc, out, err, result)
     if rc == 1 and not module.check_mode:
         args, rc, out, err = run_rfnet(module, values, check=False)
         result['transcript'].extend(err.splitlines())
         done = json_output(out)
-        if done is not None:
-            report = done if node_changes(done) or report is None else report
+        if isinstance(done, dict):
+            result['report'] = done
+            result.update(nodes=done.get('nodes') or {}, local=done.get('local'))
+            if isinstance(done.get('changes'), dict) and done['changes']:
+                result['changes'] = done['changes']
+                if module._diff:
+                    result['diff'] = diff_of(module.params['port'], done['changes'])
+            # Nothing was applied anywhere when a module did not take the values.
+            result['changed'] = bool(done.get('applied'))
+        else:
+            result['changed'] = rc == 0 or module.params['partial']
         if rc != 0:
-            # rfnet puts every node back when one cannot take the values; with partial, the
-            # nodes that took them have changed, as has any node that its report names.
-            result['changed'] = module.params['partial'] or bool(node_changes(done))
-            fail_with_tool(module, 'rfnet', args, rc, out, err, report=report, **result)
-        result['changed'] = True
-    result['changed'] = rc == 1 or result['changed']
-    if report is not None:
-        result['report'] = report
-    if module._diff and result['changed']:
-        # Where the report names no change of a node, the values asked for, on the network.
-        changes = node_changes(report) or {
-            'network': dict((name, dict({'from': None, 'to': value}))
-                            for name, value in values.items())}
-        result['diff'] = dict(
-            before_header=module.params['port'], after_header=module.params['port'],
-            before=dict((node, dict((name, change['from']) for name, change in names.items()))
-                        for node, names in changes.items()),
-            after=dict((node, dict((name, change['to']) for name, change in names.items()))
-                       for node, names in changes.items()))
+            fail(module, args, rc, out, err, result)
     module.exit_json(**result)
 
 

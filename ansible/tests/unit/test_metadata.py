@@ -11,6 +11,7 @@ __metaclass__ = type
 
 import os
 
+import pytest
 import yaml
 
 ROOT = os.path.join(os.path.dirname(__file__), '..', '..')
@@ -65,3 +66,38 @@ def test_the_changelog_configuration():
     assert config['changes_file'] == 'changelog.yaml'
     assert config['notesdir'] == 'fragments'
     assert [section for section, dummy in config['sections']] == list(SECTIONS[1:-1])
+
+
+def changelog_lint():
+    """The fragments' lint (tests/changelog_lint.py), which CI also runs by itself."""
+    import importlib.util
+    path = os.path.join(ROOT, 'tests', 'changelog_lint.py')
+    spec = importlib.util.spec_from_file_location('changelog_lint', path)
+    lint = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(lint)
+    return lint
+
+
+def test_every_fragment_holds():
+    assert changelog_lint().faults_of(ROOT) == []
+
+
+@pytest.mark.parametrize('name, text, fault', [
+    ('a.yml', 'bugfixes:\n  - config - fixed.\n', None),
+    ('a.yml', 'release_summary: One text.\n', None),
+    ('a.yml', 'bugfix:\n  - config - fixed.\n', 'a.yml: bugfix: no section of changelogs/config.yaml'),
+    ('a.yml', 'bugfixes: config - fixed.\n', 'a.yml: bugfixes: a section holds a list of entries'),
+    ('a.yml', 'bugfixes:\n  - ""\n', 'a.yml: bugfixes: an entry must be a non-empty text'),
+    ('a.yml', 'bugfixes:\n  - "``write is fixed."\n', 'a.yml: bugfixes: a ``literal`` is not closed'),
+    ('a.yml', '- a list\n', 'a.yml: a fragment is a mapping of sections to entries'),
+    ('a.yml', 'bugfixes: [\n', 'a.yml: no YAML document'),
+    ('a.txt', 'bugfixes:\n  - config - fixed.\n', 'a.txt: a fragment is a .yml or .yaml file'),
+])
+def test_a_fragment_at_fault_is_named(tmp_path, name, text, fault):
+    path = tmp_path / name
+    path.write_text(text)
+    faults = changelog_lint().fragment_faults(str(path), load('changelogs', 'config.yaml'))
+    if fault is None:
+        assert faults == []
+    else:
+        assert len(faults) == 1 and faults[0].startswith(fault)
