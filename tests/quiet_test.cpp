@@ -113,6 +113,62 @@ TEST(QuietRun, KeepsWhatALoadChanged) {
   EXPECT_EQ(load.err, "pl: \"2\" -> \"4\"\n");
 }
 
+// A line the module refused ends the run with 3; --quiet keeps the line that says which.
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args; // "{port}" stands for the module's port
+  const char* error_command;     // the command the module answers ERROR to
+  int ap;
+  const char* said;
+};
+
+class QuietRefusal : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(QuietRefusal, KeepsTheLineThatSaysWhatTheModuleRefused) {
+  rfsim::Settings settings;
+  settings.error_command = GetParam().error_command;
+  settings.ap = GetParam().ap;
+  Emulator module(settings);
+  const test::RunResult run = run_program(with_port(GetParam().args, module));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, QuietRefusal,
+    testing::Values(RefusedCase{"RfsendUnknownCommand",
+                                {RFSEND_PATH, "-q", "--wait", "{port}", "3", "atzz"},
+                                "",
+                                0,
+                                "The module answered ERROR to atzz\n"},
+                    RefusedCase{"RfsendKeyHidden",
+                                {RFSEND_PATH, "-q", "--wait", "{port}", "3", "atky1234"},
+                                "KY",
+                                0,
+                                "The module answered ERROR to atky****\n"},
+                    RefusedCase{"RfqueryRead",
+                                {RFQUERY_PATH, "-q", "-w", "-p", "id,my", "{port}", "3"},
+                                "ID",
+                                0,
+                                "The module answered ERROR to atid\n"},
+                    RefusedCase{"RfconfigSet",
+                                {RFCONFIG_PATH, "-q", "-w", "{port}", "1234", "1", "2", "3", "3"},
+                                "ID",
+                                0,
+                                "The module answered ERROR to atid1234\n"},
+                    RefusedCase{"RfqueryApi",
+                                {RFQUERY_PATH, "-q", "--api", "-p", "id,my", "{port}", "3"},
+                                "ID",
+                                1,
+                                "The module answered ERROR to atid\n"},
+                    RefusedCase{
+                        "RfconfigApi",
+                        {RFCONFIG_PATH, "-q", "--api", "{port}", "1234", "1", "2", "3", "3"},
+                        "ID",
+                        1,
+                        "The module answered ERROR to atid1234\n"}),
+    test::ByName());
+
 // In API mode too the tool's own lines stay: a remote node's No answer line and the summary
 // after it, and rfsend's refusal of an order that is no AT command.
 rfsim::Settings network_with_unreachable_node() {

@@ -5,6 +5,7 @@
 #include "api/api_state.h"
 #include "api/api_values.h"
 #include "catalog/catalog.h"
+#include "catalog/hide_keys.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "run/answers.h"
@@ -180,6 +181,18 @@ std::string answer_after_echo(const Run& run, const ToolLine& line, const Answer
 
 bool show_quiet_failure(Run& run, const ToolLine& line, const Answer& answer) {
   if (!run.transcript.quiet) return false;
+  if (refused_by_module(answer)) {
+    // The transcript would show the ERROR after its line: the status 3 needs a line that says
+    // which.
+    const Request& request = line.request;
+    const std::string sent =
+        request.verbatim ? *request.verbatim : "at" + request.letters + request.parameter;
+    const std::string who = request.target.remote
+                                ? "The remote module " + address_text(request.target)
+                                : std::string("The module");
+    show_message(run.transcript, who + " answered ERROR to " + hide_keys(sent) + "\n");
+    return true;
+  }
   const std::string failure = remote_failure_line(run, line, answer);
   if (failure.empty()) return false;
   // One line a module: its other requests fail the same way.

@@ -6,6 +6,7 @@
 
 #include "catalog/answer_fit.h"
 #include "catalog/catalog.h"
+#include "catalog/hide_keys.h"
 #include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "command_mode/command_mode_state.h"
@@ -258,6 +259,12 @@ Answer exchange_answered(Run& run, const ToolLine& line) {
                       : await_reply(run, shape, text.size());
   if (note_discovery_time(request, answer, command_mode_of(run).discovery_time_ms)) {
     command_mode_of(run).discovery_time_known = true;
+  }
+  // The transcript shows the ERROR after its line; without it, the run's status 3 needs a
+  // line that says which.
+  if (run.transcript.quiet && refused_by_module(answer)) {
+    show_message(run.transcript, "The module answered ERROR to " +
+                                     hide_keys(text.substr(0, text.size() - 2)) + "\n");
   }
   return answer;
 }
