@@ -12,6 +12,7 @@
 #include "rfnet/backup.h"
 #include "rfnet/backup_file.h"
 #include "rfnet/backup_read.h"
+#include "rfnet/backup_update.h"
 #include "rfnet/drift_check.h"
 #include "rfnet/gateway_mode.h"
 #include "rfnet/list_nodes.h"
@@ -93,9 +94,24 @@ int network(int argc, char** argv) {
       !own.check && !own.no_write;
   if (const int status = take_gateway_into_api_mode(link, line, gateway); status >= 0)
     return status;
-  const int status =
+  // The local module's AP is this run's, not its own: a check or a restore leaves it alone, and
+  // a backup records the module's own.
+  if (gateway.switched) {
+    for (BackupProfile& module : backup.modules) {
+      if (!module.local) continue;
+      std::erase_if(module.profile.settings,
+                    [](const ProfileSetting& setting) { return setting.name == "ap"; });
+    }
+  }
+  int status =
       run_command(command.kind, line, own, link, {values, roster, folder, backup, restoring});
   put_gateway_back(link, line, gateway);
+  if (gateway.switched && command.kind == NetCommandKind::backup &&
+      (status == exit_completed || status == exit_no_answer)) {
+    bool failed = false;
+    update_backup(folder, {{}}, {{"ap", "0"}}, failed);
+    if (failed) status = exit_port_failure;
+  }
   return status;
 }
 

@@ -14,6 +14,7 @@
 
 #include "support/emulator.h"
 #include "support/network_settings.h"
+#include "support/read_file.h"
 #include "testkit/run_program.h"
 
 namespace {
@@ -339,6 +340,29 @@ TEST(RfnetSet, UpdateTakesTheConfirmedValuesIntoTheBackup) {
   EXPECT_EQ(check.out, "");
   std::filesystem::remove_all(folder);
   EXPECT_EQ(run_program({RFNET_PATH, "--update", folder, "list", module.port(), "7"}).status, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A backup through a gateway in AT mode records its AP as the module has it, and a check of it
+// finds no drift there.
+TEST(RfnetGateway, ABackupInAtModeRecordsTheModulesOwnAp) {
+  rfsim::Settings settings = network(1);
+  settings.ap = 0;
+  Emulator module(settings);
+  const std::string folder = testing::TempDir() + "gateway" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(run_program({RFNET_PATH, "-q", "backup", module.port(), "7", folder}).status, 0);
+  const std::string profile = test::read_file(folder + "/0013A2004086D1E5.json");
+  EXPECT_NE(profile.find("\"ap\": \"0\""), std::string::npos) << profile;
+  const test::RunResult check =
+      run_program({RFNET_PATH, "-q", "check", module.port(), "7", folder});
+  EXPECT_EQ(check.status, 0) << check.err << check.out;
+  EXPECT_EQ(module->api_mode(), 0);
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace
