@@ -78,6 +78,27 @@ std::string as_shown(const std::string& output) {
   return shown;
 }
 
+// A folder as a new user's clone has it after the demo build: build/demo/bin/ holds the
+// programs (these tests' own build, linked there), so that the README's commands run in it as
+// written. Each run of the tests has its own.
+std::string made_user_folder(const std::string& name) {
+  const std::string path = testing::TempDir() + name + "-" + std::to_string(getpid());
+  std::filesystem::create_directories(path + "/build/demo");
+  std::error_code ignored;
+  std::filesystem::create_directory_symlink(BIN_DIR, path + "/build/demo/bin", ignored);
+  return path;
+}
+
+std::string user_folder() {
+  static const std::string folder = made_user_folder("readme-user");
+  return folder;
+}
+
+// `command` as a user runs it in their clone.
+std::string in_user_folder(const std::string& command) {
+  return "cd '" + user_folder() + "' && " + command;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
@@ -89,18 +110,18 @@ TEST(Readme, TheRfsimQuickStartRunsAsPastedAndPrintsWhatItShows) {
   const std::vector<Command> commands =
       commands_in(file_text(README_PATH), "## Quick start with rfsim");
   ASSERT_GE(commands.size(), 2U);
-  // The README's programs are those of the demo; these tests have their own build. The link
-  // gets a name of its own, so that a user's /tmp/module0 is left alone.
+  // The link gets a name of its own, so that a user's /tmp/module0 is left alone.
   const std::string link = testing::TempDir() + "readme-module0-" + std::to_string(getpid());
   const auto here = [&link](const std::string& command) {
-    return replaced(replaced(command, "build/demo/bin/", std::string(BIN_DIR) + "/"),
-                    "/tmp/module0", link);
+    return in_user_folder(replaced(command, "/tmp/module0", link));
   };
 
   // The first shell: the emulated module, until Ctrl-C.
   const Command& module = commands.front();
   ASSERT_EQ(module.line.rfind("build/demo/bin/rfsim ", 0), 0U) << module.line;
-  test::Running rfsim({"/bin/sh", "-c", "exec " + here(module.line)});
+  test::Running rfsim(
+      {"/bin/sh", "-c",
+       "cd '" + user_folder() + "' && exec " + replaced(module.line, "/tmp/module0", link)});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(link) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -182,12 +203,29 @@ TEST(Readme, ShellBlocksNameTheToolsAsTheDemoBuiltThem) {
   }
 }
 
+// So do the commands that a block of output shows after its "$ ": a reader pastes them too.
+TEST(Readme, CommandsShownWithTheirOutputNameTheToolsAsTheDemoBuiltThem) {
+  std::string heading;
+  bool in_block = false;
+  for (const std::string& line : lines_of(file_text(README_PATH))) {
+    if (line.rfind("## ", 0) == 0) heading = line;
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block;
+    } else if (in_block && line.rfind("$ ", 0) == 0) {
+      EXPECT_FALSE(names_a_tool_bare(line.substr(2, line.find("  #") - 2)))
+          << heading << ": a tool not named as build/demo/bin/NAME in\n"
+          << line;
+    }
+  }
+}
+
 // A section of the README whose commands run against a module as they stand, USB0 being the
 // module, and print on standard output what the README shows after each.
 struct Section {
   const char* name;
   const char* heading;
   rfsim::Settings module;
+  bool with_transcript = false; ///< what it shows is the transcript too, not standard output alone
 };
 
 rfsim::Settings with(int ap, int bd, int nodes) {
@@ -210,22 +248,24 @@ TEST_P(ReadmeSection, RunsAsShownAgainstAModule) {
       GTEST_SKIP() << "no jq here";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
-    const std::string line =
-        replaced(replaced(command.line, "build/demo/bin/", std::string(BIN_DIR) + "/"), "USB0",
-                 module.port());
+    const std::string line = in_user_folder(replaced(command.line, "USB0", module.port()));
     const test::RunResult run = test::run_program({"/bin/sh", "-c", line});
     EXPECT_EQ(run.status, 0) << command.line << "\n" << run.err;
-    EXPECT_EQ(as_shown(run.out), joined(command.shown)) << command.line;
+    // A command shown with nothing after it: the README shows no output of it.
+    if (command.shown.empty()) continue;
+    const std::string output = GetParam().with_transcript ? run.err + run.out : run.out;
+    EXPECT_EQ(as_shown(output), joined(command.shown)) << command.line;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sections, ReadmeSection,
-                         testing::Values(Section{"ApiMode", "## API mode", with(0, 3, 0)},
-                                         Section{"OverTheAir", "## Over the air", with(1, 7, 1)},
-                                         Section{"Json", "## JSON", with(0, 3, 0)}),
-                         [](const testing::TestParamInfo<Section>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ReadmeSection,
+    testing::Values(Section{"QuickStartWithAModule", "## Quick start with a module", with(0, 3, 0),
+                            true},
+                    Section{"ApiMode", "## API mode", with(0, 3, 0)},
+                    Section{"OverTheAir", "## Over the air", with(1, 7, 1)},
+                    Section{"Json", "## JSON", with(0, 3, 0)}),
+    [](const testing::TestParamInfo<Section>& param) { return std::string(param.param.name); });
 
 // The Profiles section's commands run as shown against a module, and its cron line tells
 // drift from a failure: "drifted" for status 1 alone.
@@ -244,10 +284,8 @@ TEST(Readme, TheProfilesCommandsRunAndTheCronLineTellsDriftFromFailure) {
   settings.ap = 1;
   settings.nodes = 2;
   test::Emulator module(settings);
-  const std::string dir = testing::TempDir() + "readme-profiles-" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
+  const std::string dir = made_user_folder("readme-profiles");
   const auto here = [&](std::string command, const std::string& port) {
-    command = replaced(command, "build/demo/bin/", std::string(BIN_DIR) + "/");
     command = replaced(command, "/etc/rftools/kitchen.json", dir + "/kitchen.json");
     return "cd '" + dir + "' && " + replaced(command, "USB0", port);
   };
