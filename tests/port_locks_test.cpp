@@ -34,10 +34,20 @@ std::string in_use(const std::string& port) {
   return "The serial port " + port + " is in use by another program\n";
 }
 
-// A lock file names its program: the line says which, and where it found it.
-std::string in_use_by(const std::string& port, const std::filesystem::path& lock_file) {
+// The name this process runs under, as /proc gives it.
+std::string own_name() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// A lock file names its program: the line says which (its pid, and its name as the file gives
+// it or else as it runs), and where it found it.
+std::string in_use_by(const std::string& port, const std::filesystem::path& lock_file,
+                      const std::string& name = own_name()) {
   return "The serial port " + port + " is in use by another program (pid " +
-         std::to_string(getpid()) + " in " + lock_file.string() + ")\n";
+         std::to_string(getpid()) + " " + name + " in " + lock_file.string() + ")\n";
 }
 
 // The name of the UUCP lock file of `port`: LCK.. and the device's file name.
@@ -53,6 +63,12 @@ std::string text_pid(pid_t pid) {
 
 // The lock formats: "%10d\n" (HDB UUCP, most programs) and the pid as a binary int (old UUCP).
 std::string alive_as_text() { return text_pid(getpid()); }
+// As minicom writes it: the pid, the program and the user.
+std::string alive_with_name() {
+  char text[64];
+  std::snprintf(text, sizeof text, "%10d minicom root\n", static_cast<int>(getpid()));
+  return text;
+}
 std::string alive_as_binary() {
   const int pid = getpid();
   return std::string(reinterpret_cast<const char*>(&pid), sizeof pid);
@@ -70,6 +86,7 @@ struct LockFileCase {
   const char* name;
   std::string (*content)(); // null: no lock file
   bool honoured;
+  const char* program = nullptr; // the name the line gives; null: this process's own
 };
 
 // The UUCP lock files in `directory` (the line's record beside them is none).
@@ -97,7 +114,8 @@ TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
   const test::RunResult run = run_program({RFQUERY_PATH, "--wait", module.port(), "3"}, options);
   if (GetParam().honoured) {
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, in_use_by(module.port(), locks / lock_name(module.port())));
+    EXPECT_EQ(run.err, in_use_by(module.port(), locks / lock_name(module.port()),
+                                 GetParam().program ? GetParam().program : own_name()));
     EXPECT_EQ(module.wire(), "");
   } else {
     EXPECT_EQ(run.status, 0);
@@ -107,13 +125,14 @@ TEST_P(UucpLockFile, OfALiveProcessIsHonouredAndAStaleOneIgnored) {
   std::filesystem::remove_all(locks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UucpLockFile,
-                         testing::Values(LockFileCase{"AliveAsText", alive_as_text, true},
-                                         LockFileCase{"AliveAsBinary", alive_as_binary, true},
-                                         LockFileCase{"Ended", ended, false},
-                                         LockFileCase{"NoPid", no_pid, false},
-                                         LockFileCase{"None", nullptr, false}),
-                         test::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Files, UucpLockFile,
+    testing::Values(LockFileCase{"AliveAsText", alive_as_text, true},
+                    LockFileCase{"AliveWithItsName", alive_with_name, true, "minicom"},
+                    LockFileCase{"AliveAsBinary", alive_as_binary, true},
+                    LockFileCase{"Ended", ended, false}, LockFileCase{"NoPid", no_pid, false},
+                    LockFileCase{"None", nullptr, false}),
+    test::ByName());
 
 // The names a lock file may give /dev/pts/N: N, its file name, or pts_N, its path below /dev
 // with each '/' made a '_' (as minicom writes it).

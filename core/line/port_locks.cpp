@@ -40,16 +40,52 @@ bool record_locked(int fd) {
 
 bool alive(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// A program's name as a message may show it: its first word, printable ASCII, a '?' for
+// any other byte (the text is another program's), at most 32 characters.
+std::string shown_name(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \n");
+  if (start == std::string_view::npos) return {};
+  text = text.substr(start);
+  text = text.substr(0, std::min<std::size_t>(text.find_first_of(" \n"), 32));
+  std::string name(text);
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c <= ' ' || c > '~'; }, '?');
+  return name;
+}
+
+// The name the process `pid` runs under, from /proc; empty when it cannot be read.
+std::string process_name(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char name[64];
+  const ssize_t got = read(fd, name, sizeof name);
+  close(fd);
+  return got > 0 ? shown_name(std::string_view(name, static_cast<std::size_t>(got))) : "";
+}
+
 // The live process that the lock file `file` names, or 0: none, or a stale one, ignored.
-pid_t lock_file_holder(const std::string& file) {
+// `name` gets the program's name as the file gives it after the pid, or else as the process
+// runs.
+pid_t lock_file_holder(const std::string& file, std::string& name) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   char content[64];
   const ssize_t got = read(fd, content, sizeof content);
   close(fd);
   if (got <= 0) return 0;
-  const pid_t pid = lock_file_pid(std::string_view(content, static_cast<std::size_t>(got)));
-  return pid > 0 && alive(pid) ? pid : 0;
+  const std::string_view text(content, static_cast<std::size_t>(got));
+  const pid_t pid = lock_file_pid(text);
+  if (pid <= 0 || !alive(pid)) return 0;
+  // "      4321 minicom root\n": the word after the pid. The binary form names none.
+  const std::size_t digits = text.find_first_of("0123456789");
+  const std::size_t after = text.find_first_not_of("0123456789", digits);
+  if (digits == text.find_first_not_of(' ') && after != std::string_view::npos &&
+      text[after] == ' ') {
+    name = shown_name(text.substr(after));
+  }
+  if (name.empty()) name = process_name(pid);
+  return pid;
 }
 
 std::string file_name(std::string_view path) {
@@ -95,8 +131,10 @@ bool uucp_locked(const char* path, std::string& holder) {
       std::string lock_path = directory;
       lock_path += "/LCK..";
       lock_path += name;
-      if (const pid_t pid = lock_file_holder(lock_path); pid > 0) {
-        holder = "pid " + std::to_string(pid) + " in " + lock_path;
+      std::string program;
+      if (const pid_t pid = lock_file_holder(lock_path, program); pid > 0) {
+        holder = "pid " + std::to_string(pid) + (program.empty() ? "" : " " + program) + " in " +
+                 lock_path;
         return true;
       }
     }

@@ -8,8 +8,9 @@
 #include <sys/types.h>
 
 /// Whether another program holds the port `path`, open as `fd`. Otherwise takes the flock,
-/// which lasts as long as the descriptor. `holder` names the program where a lock file does
-/// ("pid 4321 in /var/lock/LCK..ttyUSB0"), and stays empty otherwise.
+/// which lasts as long as the descriptor. `holder` names the program where a lock file does,
+/// with its name as the file gives it or else as it runs ("pid 4321 minicom in
+/// /var/lock/LCK..ttyUSB0"), and stays empty otherwise.
 bool port_in_use(int fd, const char* path, std::string& holder);
 
 /// Whether the port, in use by another program, is free within `seconds` (--lock-wait): looks
