@@ -15,8 +15,8 @@
 #include <numeric>
 #include <string>
 
-#include "bench/measure.h"
 #include "bench/faults.h"
+#include "bench/measure.h"
 #include "bench/nodes.h"
 #include "bench/rfnet_runs.h"
 #include "testkit/module_thread.h"
@@ -187,6 +187,7 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs, double* rem
               runs);
   bool failed = false;
   for (const FloorRun& run : floor_runs) {
+    bench::row_starts(run.program.name);
     std::vector<double> wall, floor;
     int failures = 0;
     for (int round = 0; round < runs; ++round) {
@@ -213,6 +214,7 @@ bool print_floors(const char* rfquery, const char* rfsend, int runs, double* rem
 // A profile loaded onto the module it was saved from: nothing to set, so no set and no WR
 // go over the line, only reads. True when that failed.
 bool print_unchanged_load(const char* rfquery, const char* rfconfig) {
+  bench::row_starts("rfconfig --load of an unchanged profile");
   const test::ModuleThread module(module_at(3));
   const std::string profile = "/tmp/rfbench-profile-" + std::to_string(getpid()) + ".json";
   const test::RunResult saved = test::run_program({rfquery, "--save", profile, module.port(), "3"});
@@ -248,6 +250,7 @@ bool print_network(const char* rfquery, int runs, double node_floor_ms) {
                     "NODE20"};
   std::vector<double> all_wall, singles_wall;
   int failures = 0;
+  bench::row_starts(all.name + ", and the same reads node by node");
   for (int round = 0; round < runs; ++round) {
     const Sample sample = bench::measure(all);
     if (!sample.ok) ++failures;
@@ -288,6 +291,7 @@ bool print_against_bare_client(const char* rfquery, const char* rfbare) {
   const Program bare{"bare API client", {rfbare, "{port}"}, module_at(7, 1), false, ""};
   std::vector<double> ours_ms, bare_ms, ours_cpu, bare_cpu, ours_wakeups, bare_wakeups;
   int failures = 0;
+  bench::row_starts("rfquery --api against the bare API client");
   for (int round = 0; round < rounds; ++round) {
     const Sample one = bench::measure(ours);
     const Sample other = bench::measure(bare);
@@ -342,6 +346,7 @@ int main(int argc, char** argv) {
 
   // Side by side: each round runs every program once, so that they share the machine's state.
   std::vector<std::vector<Sample>> samples(programs.size());
+  bench::row_starts("rfquery and its peers, side by side");
   for (int round = 0; round < runs; ++round) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
       samples[i].push_back(bench::measure(programs[i]));
@@ -379,6 +384,7 @@ int main(int argc, char** argv) {
   std::vector<double> wall_at_64;
   for (const Program& program : programs) {
     for (const int count : {1, 16, 64}) {
+      bench::row_starts(program.name + ", " + std::to_string(count) + " modules at once");
       const Sample sample = bench::measure_at_once(program, count);
       if (count == 64) wall_at_64.push_back(sample.wall_s);
       std::printf("| %s | %d | %.3f | %.1f | %s |\n", program.name.c_str(), count, sample.wall_s,

@@ -99,6 +99,13 @@ std::vector<rfsim::Time> line_starts(const std::vector<rfsim::Chunk>& chunks) {
   return starts;
 }
 
+void row_starts(const std::string& what) {
+  static const auto started = std::chrono::steady_clock::now();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr, "rfbench: %s (at %.0f s)\n", what.c_str(), seconds);
+}
+
 Sample measure(const Program& program) {
   Sample sample;
   const test::ModuleThread module(program.module);

@@ -35,6 +35,11 @@ struct Sample {
 /// each answer.
 double line_floor_ms(const rfsim::Settings& module, const std::string& received, std::size_t sent);
 
+/// Says on standard error that the row `what` of a table starts now, and how long the benchmark
+/// has run: a whole benchmark takes many minutes, and the tables go to standard output only
+/// once each is complete.
+void row_starts(const std::string& what);
+
 /// Runs `program` once against a fresh emulated module.
 Sample measure(const Program& program);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "testkit/module_thread.h"
 #include "testkit/run_program.h"
 
@@ -263,6 +264,7 @@ bool print_program(const char* name, std::vector<std::string> argv, const Expect
     }
     // A thousand nodes take a minute a run: fewer of them.
     const int count = sizes[i] >= 1000 ? std::min(runs, 3) : runs;
+    row_starts(std::string(name) + ", " + std::to_string(sizes[i]) + " nodes");
     failed = print_size(argv, expected, sizes[i], count, flow, discoveries[i]) || failed;
   }
   std::filesystem::remove_all(folder);
@@ -296,6 +298,7 @@ bool print_many_nodes(const char* rfquery, const char* rfsend, const char* rfnet
   std::vector<NetworkSample> at_once;
   std::vector<double> singles;
   int single_failures = 0;
+  row_starts("rfquery --remote all against node by node, " + std::to_string(nodes) + " nodes");
   for (int round = 0; round < 3; ++round) {
     at_once.push_back(measure_network(all, nodes, every_node_read, Flow::none, discoveries[1]));
     singles.push_back(node_by_node_ms(rfquery, nodes, single_failures));

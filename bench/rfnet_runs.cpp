@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "testkit/module_thread.h"
 #include "testkit/run_program.h"
 
@@ -48,6 +49,7 @@ bool print_rfnet_runs(const char* rfquery, const char* rfnet, int runs) {
   std::filesystem::create_directories(folder + "/save");
   std::vector<double> save_wall, check_wall, set_wall;
   int failures = 0;
+  bench::row_starts("rfnet backup, check and set");
   for (int round = 0; round < runs; ++round) {
     const test::ModuleThread module(network());
     const std::string port = module.port();
