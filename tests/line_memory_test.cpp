@@ -111,6 +111,24 @@ TEST(LineRecord, ADirectoryOrAFifoInItsPlaceIsNoRecord) {
   EXPECT_FALSE(recall_line(pty_three, {directory.path.string()}).found) << "and no hang";
 }
 
+// In a sticky directory a record another user wrote cannot be replaced: the user keeps one of
+// their own beside it, and the latest of them counts.
+TEST(LineRecord, ARecordThatCannotBeReplacedLeavesOneOfTheUsersOwn) {
+  const Directory directory("sticky");
+  std::filesystem::create_directory(directory.record()); // rename() cannot replace it
+  remember_line(pty_three, {42 * ms, 250}, {directory.path.string()});
+  RecalledLine recalled = recall_line(pty_three, {directory.path.string()});
+  EXPECT_TRUE(recalled.found);
+  EXPECT_EQ(recalled.memory.last_byte_ns, 42 * ms);
+  EXPECT_EQ(recalled.memory.guard_time_ms, 250);
+  // Once the device's record can be written again, the user's own goes.
+  std::filesystem::remove(directory.record());
+  remember_line(pty_three, {43 * ms, 300}, {directory.path.string()});
+  recalled = recall_line(pty_three, {directory.path.string()});
+  EXPECT_EQ(recalled.memory.last_byte_ns, 43 * ms);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path), {}), 1);
+}
+
 TEST(LineRecord, TheLatestOfTwoDirectoriesCounts) {
   const Directory first("first");
   const Directory second("second");

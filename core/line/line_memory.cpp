@@ -1,5 +1,6 @@
 #include "line/line_memory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -73,9 +74,37 @@ bool read_file(const std::string& path, std::string& text, bool& own) {
   return ok;
 }
 
-bool write_record(const std::string& directory, const DeviceIdentity& identity,
-                  const std::string& text) {
-  const std::string path = record_path(directory, identity);
+// The record of the user's own beside the device's, for when the device's cannot be replaced:
+// in a sticky directory such as /run/lock, one another user wrote.
+std::string own_record_path(const std::string& directory, const DeviceIdentity& identity) {
+  return record_path(directory, identity) + ".u" + std::to_string(geteuid());
+}
+
+// Whether `name` is the name of a user's own record beside the device's `device_name`.
+bool users_record_name(std::string_view name, std::string_view device_name) {
+  if (name.size() <= device_name.size() + 2 || name.substr(0, device_name.size()) != device_name ||
+      name.substr(device_name.size(), 2) != ".u")
+    return false;
+  name.remove_prefix(device_name.size() + 2);
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The device's record in `directory`, then every user's own.
+std::vector<std::string> record_paths(const std::string& directory,
+                                      const DeviceIdentity& identity) {
+  std::vector<std::string> paths = {record_path(directory, identity)};
+  const std::string device_name = paths.front().substr(directory.size() + 1);
+  if (DIR* folder = opendir(directory.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      if (users_record_name(entry->d_name, device_name))
+        paths.push_back(directory + "/" + entry->d_name);
+    }
+    closedir(folder);
+  }
+  return paths;
+}
+
+bool write_record_at(const std::string& path, const std::string& text) {
   std::string part = path + ".XXXXXX";
   // mkstemp() makes a file of its own (O_EXCL), never one a link points to.
   const int fd = mkostemp(part.data(), O_CLOEXEC);
@@ -86,6 +115,16 @@ bool write_record(const std::string& directory, const DeviceIdentity& identity,
   ok = ok && rename(part.c_str(), path.c_str()) == 0;
   if (!ok) unlink(part.c_str());
   return ok;
+}
+
+bool write_record(const std::string& directory, const DeviceIdentity& identity,
+                  const std::string& text) {
+  if (write_record_at(record_path(directory, identity), text)) {
+    // The user's own record beside it is older now: it would only mislead.
+    unlink(own_record_path(directory, identity).c_str());
+    return true;
+  }
+  return write_record_at(own_record_path(directory, identity), text);
 }
 
 bool writable_directory(const char* path) {
@@ -156,24 +195,23 @@ RecalledLine recall_line(const DeviceIdentity& identity,
   RecalledLine recalled;
   std::int64_t own_latest = 0;
   for (const std::string& directory : directories) {
-    std::string text;
-    bool own = false;
-    LineMemory memory;
-    if (!read_file(record_path(directory, identity), text, own) ||
-        !read_line_record(text, identity, memory)) {
-      continue;
-    }
-    if (!recalled.found || memory.last_byte_ns > recalled.memory.last_byte_ns) {
-      recalled.memory.last_byte_ns = memory.last_byte_ns;
-      // The frames of the run that was the last on the line.
-      recalled.memory.next_frame_id = memory.next_frame_id;
-      recalled.memory.discovery_end_ns = memory.discovery_end_ns;
-    }
-    recalled.found = true;
-    if (own && (!recalled.own || memory.last_byte_ns > own_latest)) {
-      own_latest = memory.last_byte_ns;
-      recalled.memory.guard_time_ms = memory.guard_time_ms;
-      recalled.own = true;
+    for (const std::string& path : record_paths(directory, identity)) {
+      std::string text;
+      bool own = false;
+      LineMemory memory;
+      if (!read_file(path, text, own) || !read_line_record(text, identity, memory)) continue;
+      if (!recalled.found || memory.last_byte_ns > recalled.memory.last_byte_ns) {
+        recalled.memory.last_byte_ns = memory.last_byte_ns;
+        // The frames of the run that was the last on the line.
+        recalled.memory.next_frame_id = memory.next_frame_id;
+        recalled.memory.discovery_end_ns = memory.discovery_end_ns;
+      }
+      recalled.found = true;
+      if (own && (!recalled.own || memory.last_byte_ns > own_latest)) {
+        own_latest = memory.last_byte_ns;
+        recalled.memory.guard_time_ms = memory.guard_time_ms;
+        recalled.own = true;
+      }
     }
   }
   return recalled;
