@@ -1,11 +1,13 @@
 #include "rfnet/backup.h"
 
 #include "base/exit_status.h"
+#include "output/json.h"
 #include "output/output.h"
 #include "rfnet/backup_file.h"
 #include "rfnet/net_run.h"
 #include "rfnet/network_file.h"
 #include "rfnet/profile_lines.h"
+#include "rfnet/shared_my.h"
 #include "rfquery/profile_save.h"
 #include "tool/every_node.h"
 
@@ -49,11 +51,14 @@ int backup_network(const CommandLine& line, SerialLink& link, const std::string&
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;
   if (run.lines.size() < 2) return status;
+  say_after_run(shared_my_warnings(nodes));
+  if (!make_backup_folder(folder)) return exit_port_failure;
   NetworkFile network;
   network.time = backup_time();
   for (const NdRecord& node : nodes)
     network.nodes.push_back({address_text(node_target(node)), node.ni});
   std::string missed;
+  std::size_t profiles = 0;
   for_each_node(run, [&](const Target& target, const std::vector<ToolLine>& lines,
                          const std::vector<Answer>& answers) {
     Member member = local_member();
@@ -68,11 +73,20 @@ int backup_network(const CommandLine& line, SerialLink& link, const std::string&
       missed += "No profile of " + member_name(member) + ": it did not answer every read\n";
       return;
     }
-    if (!write_backup_file(folder, address + ".json", profile_of(lines, answers)))
+    if (write_backup_file(folder, address + ".json", profile_of(lines, answers))) {
+      ++profiles;
+    } else {
       status = exit_port_failure;
+    }
   });
   say_after_run(missed);
-  if (!network.local.empty() && !write_backup_file(folder, "network.json", network_text(network)))
-    status = exit_port_failure;
+  bool listed = false;
+  if (!network.local.empty()) {
+    listed = write_backup_file(folder, "network.json", network_text(network));
+    if (!listed) status = exit_port_failure;
+  }
+  std::string wrote = std::to_string(profiles) + (profiles == 1 ? " profile" : " profiles");
+  if (listed) wrote += " and network.json";
+  say_after_run("The backup in " + json_string(folder) + ": " + wrote + " written\n");
   return status;
 }

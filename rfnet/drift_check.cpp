@@ -7,6 +7,7 @@
 #include "rfconfig/profile_report.h"
 #include "rfnet/net_run.h"
 #include "rfnet/profile_lines.h"
+#include "rfnet/shared_my.h"
 #include "tool/every_node.h"
 
 namespace {
@@ -60,10 +61,11 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
     return status;
   if (run.answers.empty() || !answered_ok(run.answers.front())) return status;
+  say_after_run(shared_my_warnings(nodes));
   std::string text;
   std::string differs_json;
   bool differs = false;
-  bool silent = false;
+  std::vector<std::string> unreachable;
   for (const Checked& each : checked) {
     const Profile& profile = each.module->profile;
     const std::size_t count = profile.settings.size() + 1;
@@ -73,7 +75,8 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
                                           static_cast<std::ptrdiff_t>(each.first + count));
     if (!answers_whole(answers)) {
       say_after_run(member_name(each.member) + " gave no values to hold against the backup\n");
-      silent = true;
+      unreachable.push_back(each.module->address);
+      text += "Unreachable: " + member_name(each.member) + "\n";
       continue;
     }
     const LoadPlan plan = plan_load(profile, answers[0], {answers.begin() + 1, answers.end()},
@@ -116,10 +119,13 @@ int check_network(const CommandLine& line, SerialLink& link, const Backup& backu
     fresh.push_back(address);
     text += "New: " + member_name(node_member(node)) + "\n";
   }
-  status = silent ? exit_no_answer : (differs || !missing.empty()) ? exit_refused : exit_completed;
+  status = !unreachable.empty()            ? exit_no_answer
+           : (differs || !missing.empty()) ? exit_refused
+                                           : exit_completed;
   if (line.options.json_output) {
     return print_output("{\"differs\":{" + differs_json + "},\"missing\":" + names_json(missing) +
-                            ",\"new\":" + names_json(fresh) + "}\n",
+                            ",\"new\":" + names_json(fresh) +
+                            ",\"unreachable\":" + names_json(unreachable) + "}\n",
                         status);
   }
   return print_output(text, status);

@@ -4,6 +4,7 @@
 #include "output/output.h"
 #include "rfnet/net_run.h"
 #include "rfnet/node_list.h"
+#include "rfnet/shared_my.h"
 #include "tool/every_node.h"
 
 int list_network(const CommandLine& line, const NetOptions& own, SerialLink& link) {
@@ -20,6 +21,7 @@ int list_network(const CommandLine& line, const NetOptions& own, SerialLink& lin
   if (status != exit_completed && status != exit_no_answer && status != exit_error_answer)
     return status;
   const std::vector<NdRecord> nodes = nodes_by_address(passes);
+  say_after_run(shared_my_warnings(nodes));
   if (own.dot) {
     const auto value = [&](std::size_t i) {
       return i < run.answers.size() ? run.answers[i].value : std::string();

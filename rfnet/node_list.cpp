@@ -38,6 +38,7 @@ int rssi_dbm(const std::string& db) {
 }
 
 std::string node_table(const std::vector<NdRecord>& nodes) {
+  if (nodes.empty()) return {}; // no header over no rows: the run failed, and stderr says why
   std::vector<std::array<std::string, 4>> rows = {{"ADDRESS", "MY", "NI", "RSSI"}};
   for (const NdRecord& node : nodes)
     rows.push_back({address(node), node.my, node.ni, std::to_string(rssi_dbm(node.db))});
@@ -70,9 +71,13 @@ std::string nodes_json(const std::vector<NdRecord>& nodes) {
 
 std::string network_dot(const std::string& local_address, const std::string& local_ni,
                         const std::vector<NdRecord>& nodes) {
-  // twopi puts the root in the middle and the nodes around it.
+  // twopi puts the root in the middle and the nodes around it. On its own it draws them on a
+  // circle too small for their labels: three rows of text each (two of the node, the RSSI of
+  // its edge) lie over one another from three nodes on. A ring 3 inches out, with the nodes
+  // moved apart where they would still overlap, keeps every text clear up to hundreds of nodes.
   const std::string local = dot_string(local_address);
-  std::string dot = "graph network {\n  layout=twopi;\n  root=" + local + ";\n";
+  std::string dot =
+      "graph network {\n  layout=twopi;\n  overlap=false;\n  ranksep=3;\n  root=" + local + ";\n";
   dot +=
       "  " + local + " [label=" + dot_label(local_address, local_ni) + ", shape=doublecircle];\n";
   for (const NdRecord& node : nodes) {

@@ -10,7 +10,7 @@
 int rssi_dbm(const std::string& db);
 
 /// A header line, then a row for each node: its 64-bit address, MY, NI and RSSI in dBm, in
-/// columns.
+/// columns. Nothing for no node.
 std::string node_table(const std::vector<NdRecord>& nodes);
 /// [{"address":"0013A20040B00001","my":"1","ni":"NODE1","rssi_dbm":-37},...] and a line end.
 std::string nodes_json(const std::vector<NdRecord>& nodes);

@@ -14,6 +14,7 @@
 #include "rfconfig/profile_report.h"
 #include "rfnet/network_set.h"
 #include "rfnet/profile_lines.h"
+#include "tool/remote_name.h"
 
 namespace {
 
@@ -168,6 +169,65 @@ std::vector<ToolLine> RestoreSession::next(const std::vector<Answer>& answers) {
   return lines;
 }
 
+constexpr std::string_view name_prefix = "ni:";
+
+// The NI a module of the backup has there: a node's as its discovery gave it, the local
+// module's as its profile holds it.
+std::string backup_ni(const BackupProfile& module) {
+  if (!module.local) return module.ni;
+  for (const ProfileSetting& setting : module.profile.settings) {
+    if (is_text_command(setting.name)) return setting.value;
+  }
+  return {};
+}
+
+// The address of the one module of `backup` named `name`, into `address`. False after one line
+// on stderr: a name that is none, that no module has, that two or more have.
+bool module_named(const Backup& backup, const std::string& name, std::string& address) {
+  if (!node_name_fits(name)) {
+    std::fprintf(stderr,
+                 "Invalid node name '%s' after ni: - give the NI of one module, 1 to 20 "
+                 "printable characters\n",
+                 hide_keys(name).c_str());
+    return false;
+  }
+  std::vector<std::string> named;
+  for (const BackupProfile& module : backup.modules) {
+    if (backup_ni(module) == name) named.push_back(module.address);
+  }
+  if (named.empty()) {
+    std::fprintf(stderr, "The backup holds no module named %s\n", json_string(name).c_str());
+    return false;
+  }
+  if (named.size() > 1) {
+    std::string addresses;
+    for (std::size_t i = 0; i < named.size(); ++i)
+      addresses += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    std::fprintf(stderr, "%zu modules of the backup are named %s: %s - give the address of one\n",
+                 named.size(), json_string(name).c_str(), addresses.c_str());
+    return false;
+  }
+  address = named.front();
+  return true;
+}
+
+// The module that `text` names, 16 hex digits or ni:NAME, as the backup's address of it. False
+// after one line on stderr.
+bool address_given(const Backup& backup, const std::string& text, std::string& address) {
+  if (text.starts_with(name_prefix))
+    return module_named(backup, text.substr(name_prefix.size()), address);
+  Target target;
+  if (text.size() != 16 || !read_address(text, target)) {
+    std::fprintf(stderr,
+                 "Invalid address '%s' - give a module's 64-bit address as 16 hex digits, or "
+                 "ni:NAME\n",
+                 hide_keys(text).c_str());
+    return false;
+  }
+  address = address_text(target);
+  return true;
+}
+
 int place_status(const Place& place) {
   if (place.silent) return exit_no_answer;
   if (!place.plan.family_fault.empty()) return exit_usage;
@@ -204,17 +264,11 @@ bool choose_restoring(const NetOptions& own, const Backup& backup,
     return false;
   }
   for (const char* text : addresses) {
-    Target target;
-    const std::string address = text;
-    if (address.size() != 16 || !read_address(address, target)) {
-      std::fprintf(stderr,
-                   "Invalid address '%s' - give a module's 64-bit address as 16 hex digits\n",
-                   hide_keys(address).c_str());
-      return false;
-    }
-    const BackupProfile* module = profile_of(address_text(target));
+    std::string address;
+    if (!address_given(backup, text, address)) return false;
+    const BackupProfile* module = profile_of(address);
     if (module == nullptr) {
-      std::fprintf(stderr, "The backup holds no profile of %s\n", address_text(target).c_str());
+      std::fprintf(stderr, "The backup holds no profile of %s\n", address.c_str());
       return false;
     }
     restoring.push_back({module, member_at(*module)});
@@ -227,10 +281,22 @@ bool choose_restoring(const NetOptions& own, const Backup& backup,
   if (own.onto != nullptr) {
     Member onto;
     const std::string address = own.onto;
-    if (address.size() != 16 || !read_address(address, onto.target)) {
+    if (address.starts_with(name_prefix)) {
+      // The new module is on the network, not in the backup: a discovery finds it by its NI
+      // once the line is open.
+      restoring.front().onto_name = address.substr(name_prefix.size());
+      onto.target.remote = true;
+      if (!node_name_fits(restoring.front().onto_name)) {
+        std::fprintf(stderr,
+                     "Invalid node name '%s' after --onto ni: - give the NI of one node, 1 to 20 "
+                     "printable characters\n",
+                     hide_keys(restoring.front().onto_name).c_str());
+        return false;
+      }
+    } else if (address.size() != 16 || !read_address(address, onto.target)) {
       std::fprintf(stderr,
                    "Invalid address '%s' after --onto - give the new module's 64-bit address as "
-                   "16 hex digits\n",
+                   "16 hex digits, or ni:NAME\n",
                    hide_keys(address).c_str());
       return false;
     }
@@ -242,12 +308,20 @@ bool choose_restoring(const NetOptions& own, const Backup& backup,
 int restore_network(const CommandLine& line, const NetOptions& own, SerialLink& link,
                     const std::vector<Restoring>& restoring,
                     const std::vector<BackupNode>& roster) {
+  std::vector<Restoring> chosen = restoring;
+  if (!chosen.empty() && !chosen.front().onto_name.empty()) {
+    RunOptions options = line.options;
+    if (const int status = resolve_remote_name(link, options, chosen.front().onto_name);
+        status >= 0)
+      return status;
+    chosen.front().member.target = options.target;
+  }
   RestoreSession session{line, own, {}, Stage::read};
   const LoadMode mode = own.check ? LoadMode::check : LoadMode::set;
   std::vector<ToolLine> reads;
   // Every node first, then the local module: its last AC is the run's.
   for (const bool local : {false, true}) {
-    for (const Restoring& each : restoring) {
+    for (const Restoring& each : chosen) {
       if (is_local(each.member) != local) continue;
       Place place{&each, {}, {}, {}, reads.size(), 0, 0, {}, false, own.onto != nullptr, {}};
       append_profile_reads(reads, each.member, each.module->profile);

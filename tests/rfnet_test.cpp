@@ -65,7 +65,7 @@ TEST(RfnetList, NoNodeIsNoAnswerAndQuietLeavesOnlyTheToolsOwnLine) {
   Emulator module(network(0));
   const test::RunResult run = run_program({RFNET_PATH, "list", "-q", module.port(), "7"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.out, "ADDRESS  MY  NI  RSSI\n");
+  EXPECT_EQ(run.out, "") << "no header over no rows";
   EXPECT_EQ(run.err, "No remote module answered the discovery\n");
 }
 
@@ -218,6 +218,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// A path as rfnet's messages quote it: a JSON string.
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
 TEST(RfnetBackup, AProfileOfEveryModuleThatRfconfigLoadsAndTheNetworkFile) {
   Emulator module(network(2));
   const std::string folder = backup_folder("rfnet_backup");
@@ -238,12 +241,33 @@ TEST(RfnetBackup, AProfileOfEveryModuleThatRfconfigLoadsAndTheNetworkFile) {
   const test::RunResult load =
       run_program({RFCONFIG_PATH, "--check", "--remote", "1", "--load", node, module.port(), "7"});
   EXPECT_EQ(load.status, 0) << load.err << load.out;
-  const test::RunResult no_folder =
-      run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/missing"});
-  EXPECT_NE(no_folder.status, 0);
-  EXPECT_NE(no_folder.err.find("Unable to write profiles into " + folder + "/missing"),
+  EXPECT_NE(run.err.find("The backup in " + quoted(folder) +
+                         ": 3 profiles and network.json "
+                         "written\n"),
             std::string::npos)
-      << no_folder.err;
+      << run.err;
+}
+
+TEST(RfnetBackup, AMissingFolderIsMadeAndOneUnderAFileRefusedBeforeAnythingIsSent) {
+  Emulator module(network(1));
+  const std::string folder = backup_folder("rfnet_new_folder");
+  const std::string nested = folder + "/site/2026";
+  const test::RunResult run = run_program({RFNET_PATH, "-q", "backup", module.port(), "7", nested});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "The backup in " + quoted(nested) + ": 2 profiles and network.json written\n");
+  EXPECT_NE(file_text(nested + "/0013A20040B00001.json").find("\"ni\": \"NODE1\""),
+            std::string::npos);
+  write_text(folder + "/file", "x");
+  const std::size_t sent = module.wire().size();
+  const test::RunResult under_file =
+      run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/file/site"});
+  EXPECT_EQ(under_file.status, 255) << under_file.err;
+  EXPECT_EQ(under_file.err, "Unable to make the backup folder " + quoted(folder + "/file/site") +
+                                " - Not a directory\n");
+  const test::RunResult file =
+      run_program({RFNET_PATH, "backup", module.port(), "7", folder + "/file"});
+  EXPECT_EQ(file.status, 2) << file.err;
+  EXPECT_EQ(module.wire().size(), sent) << "nothing is sent";
 }
 
 TEST(RfnetCheck, DriftOnANodeAndNodesMissingOrNewAreNamed) {
@@ -264,9 +288,28 @@ TEST(RfnetCheck, DriftOnANodeAndNodesMissingOrNewAreNamed) {
   const test::RunResult json =
       run_program({RFNET_PATH, "--json", "check", module.port(), "7", folder});
   EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_EQ(json.out, "{\"differs\":{\"0013A20040B00002\":{\"pl\":{\"from\":\"2\",\"to\":"
+                      "\"4\"}}},\"missing\":[\"0013A20040B00009\"],\"new\":[\"0013A20040B00003\"],"
+                      "\"unreachable\":[]}\n");
+}
+
+TEST(RfnetCheck, ANodeFoundThatGivesNoValuesIsUnreachable) {
+  const std::string folder = backup_folder("rfnet_unreachable");
+  {
+    Emulator module(network(3));
+    ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  }
+  rfsim::Settings settings = network(3);
+  settings.unreachable = {2};
+  Emulator module(settings);
+  const test::RunResult text = run_program({RFNET_PATH, "-q", "check", module.port(), "7", folder});
+  EXPECT_EQ(text.status, 4) << text.err;
+  EXPECT_EQ(text.out, "Unreachable: Node 0013A20040B00002 \"NODE2\"\n");
+  const test::RunResult json =
+      run_program({RFNET_PATH, "-q", "--json", "check", module.port(), "7", folder});
+  EXPECT_EQ(json.status, 4) << json.err;
   EXPECT_EQ(json.out,
-            "{\"differs\":{\"0013A20040B00002\":{\"pl\":{\"from\":\"2\",\"to\":"
-            "\"4\"}}},\"missing\":[\"0013A20040B00009\"],\"new\":[\"0013A20040B00003\"]}\n");
+            "{\"differs\":{},\"missing\":[],\"new\":[],\"unreachable\":[\"0013A20040B00002\"]}\n");
 }
 
 TEST(RfnetRestore, AProfileOfAnotherPanStrandsNoNodeAndOnlyWhatDiffersIsSet) {
@@ -338,6 +381,53 @@ TEST(RfnetRestore, WhatTheBackupDoesNotHoldIsAUsageErrorBeforeAnythingIsSent) {
     EXPECT_EQ(run.status, 2) << tail.front() << ": " << run.err;
   }
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
+}
+
+TEST(RfnetRestore, ModulesNamedByTheirNiInTheBackupAndTheNewOneOnTheNetwork) {
+  Emulator module(network(3));
+  const std::string folder = backup_folder("rfnet_by_name");
+  ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  ASSERT_EQ(run_program({RFSEND_PATH, "--remote", "0013A20040B00003", module.port(), "7", "atpl2"})
+                .status,
+            0);
+  const test::RunResult named =
+      run_program({RFNET_PATH, "restore", module.port(), "7", folder, "ni:NODE3"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.err.find("Node 0013A20040B00003 \"NODE3\"\npl: \"2\" -> \"4\"\n"),
+            std::string::npos)
+      << named.err;
+  const test::RunResult unknown =
+      run_program({RFNET_PATH, "restore", module.port(), "7", folder, "ni:NODE9"});
+  EXPECT_EQ(unknown.status, 2) << unknown.err;
+  EXPECT_EQ(unknown.err, "The backup holds no module named \"NODE9\"\n");
+  const test::RunResult onto = run_program(
+      {RFNET_PATH, "restore", module.port(), "7", folder, "ni:NODE1", "--onto", "ni:NODE2"});
+  EXPECT_EQ(onto.status, 0) << onto.err;
+  EXPECT_EQ(values_of(module, "ni"), "{\"0013A20040B00001\":{\"ni\":\"NODE1\"},"
+                                     "\"0013A20040B00002\":{\"ni\":\"NODE1\"},"
+                                     "\"0013A20040B00003\":{\"ni\":\"NODE3\"}}\n");
+}
+
+TEST(RfnetNetwork, TwoNodesOfOneMyAreWarnedOfByListCheckAndBackup) {
+  Emulator module(network(3));
+  const std::string folder = backup_folder("rfnet_same_my");
+  ASSERT_EQ(run_program({RFNET_PATH, "backup", module.port(), "7", folder}).status, 0);
+  // A replacement given the old module's profile while the old one is still on the air.
+  ASSERT_EQ(run_program({RFNET_PATH, "restore", module.port(), "7", folder, "0013A20040B00001",
+                         "--onto", "0013A20040B00002"})
+                .status,
+            0);
+  const std::string warning = "Warning: Node 0013A20040B00001 \"NODE1\" and Node "
+                              "0013A20040B00002 \"NODE1\" share MY 1 - give one of them another\n";
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"list"}, {"check", folder}, {"backup", backup_folder("rfnet_same_my_again")}}) {
+    std::vector<std::string> argv = {RFNET_PATH, "-q", command[0], module.port(), "7"};
+    argv.insert(argv.end(), command.begin() + 1, command.end());
+    const test::RunResult run = run_program(argv);
+    const std::size_t at = run.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << command[0] << ": " << run.err;
+    EXPECT_EQ(run.err.find(warning, at + 1), std::string::npos) << command[0] << ": once";
+  }
 }
 
 // The long options that `text` names ("--name"), each once, in order.
