@@ -22,8 +22,9 @@ namespace {
 
 bool to_standard_output(const ProfileFile& file) { return file.path == "-"; }
 
+// After the run: a standard error that takes nothing holds the end up no longer than a second.
 void report(const ProfileFile& file, const char* reason) {
-  std::fprintf(stderr, "Unable to write the profile %s - %s\n", file.path.c_str(), reason);
+  say_after_run("Unable to write the profile " + file.path + " - " + reason + "\n");
 }
 
 // What a file of `mode` is, as a message names it.

@@ -173,6 +173,12 @@ TEST(NobodyReadsTheTranscript, AProfileSaveEndsAndItsFileIsWritten) {
   EXPECT_NE(file, nullptr) << "the profile is written";
   if (file != nullptr) std::fclose(file);
   std::remove(profile.c_str());
+  // A save that fails says so and ends as soon.
+  OnFullPipe failing({RFQUERY_PATH, "--save", "/nonexistent-rftools/p.json", module.port(), "3"});
+  const test::RunResult failed = failing.running.finish();
+  EXPECT_FALSE(failed.timed_out) << "still running after " << failed.seconds << " s";
+  EXPECT_EQ(failed.status, 255);
+  EXPECT_LT(failed.seconds, 12.0);
 }
 
 } // namespace
