@@ -44,8 +44,9 @@ std::vector<Option> net_options(NetOptions& own) {
         nullptr},
        flag(own.with_network)},
       {{"onto", 0, OptionValue::required, "ADDR",
-        "restore: put the one profile named onto the module ADDR, a replacement",
-        "Invalid address - give the new module's 64-bit address as 16 hex digits after --onto\n"},
+        "restore: put the one profile named onto the module ADDR (or ni:NAME), a replacement",
+        "Invalid address - give the new module's 64-bit address as 16 hex digits, or ni:NAME, "
+        "after --onto\n"},
        [&own](const char* value, std::string&) { own.onto = value; }},
       {{"passes", 0, OptionValue::required, "N",
         "list, set, restore: at most N discoveries, 1-16 (default 8); they repeat until one "

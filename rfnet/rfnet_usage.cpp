@@ -32,7 +32,8 @@ constexpr HelpRow arguments[] = {
      "decide reach as the network has them"},
     {"NAME=VALUE", "a setting of the catalog and its value, such as id=2001 or ni=roof"},
     {"DIR", "the folder of a backup"},
-    {"ADDRESS", "a module's 64-bit address as 16 hex digits"},
+    {"ADDRESS", "a module's 64-bit address as 16 hex digits, or ni:NAME: the module of that NI "
+                "in the backup"},
 };
 
 } // namespace

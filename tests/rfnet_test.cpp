@@ -476,6 +476,11 @@ TEST(RfnetHelp, AndTheManPageNameTheSameOptionsAndStatuses) {
         std::string(status) == "128+N" ? ".BI 128+ N\n" : std::string(".B ") + status + "\n";
     EXPECT_NE(page.find(".TP\n" + tag, statuses), std::string::npos) << status;
   }
+  // rfnet always follows the answers and always speaks API mode: no --wait, +++ or auto there.
+  const std::string man_statuses =
+      page.substr(statuses, page.find("\n.SH ", statuses + 1) - statuses);
+  for (const char* foreign : {"wait", "+++", "auto", "command mode"})
+    EXPECT_EQ(man_statuses.find(foreign), std::string::npos) << foreign;
 }
 
 } // namespace
