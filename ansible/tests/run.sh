@@ -88,7 +88,7 @@ has_option rfquery --remote && remote=true
 
 echo "== the collection, built and installed"
 mkdir -p "$work/tmp" "$work/build"
-modules="config config_info network network_info"
+modules="config config_info network network_backup network_info network_restore"
 if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$work/out" 2>&1 &&
   ansible-galaxy collection install --offline -p "$work/collections" \
     "$work/build"/rftools-xbee-*.tar.gz >>"$work/out" 2>&1 &&
@@ -101,7 +101,7 @@ if ansible-galaxy collection build --output-path "$work/build" "$collection" >"$
     grep -qx "plugins/modules/$module.py" "$work/files" || missing="$missing $module"
   done
   if [ -z "$missing" ] && ! grep -q '^tests/' "$work/files"; then
-    pass "ansible-galaxy collection build (README, LICENSE, changelog, the four modules, no tests) and install"
+    pass "ansible-galaxy collection build (README, LICENSE, changelog, the six modules, no tests) and install"
   else
     echo "missing:$missing" >>"$work/out"
     fail "ansible-galaxy collection build: what the artifact holds"
@@ -159,14 +159,12 @@ python=/usr/bin/python3
 in_tree() {
   (cd "$tree" && HOME="$work/home" "$@") >"$work/out" 2>&1
 }
-# The sanity tests that take a checker from pip run with Debian's instead: their environments
-# are laid out beforehand, so that ansible-test needs no network.
-if HOME="$work/home" "$python" "$here/offline_venvs.py" >"$work/out" 2>&1 &&
-  in_tree ansible-test sanity --local --python-interpreter "$python" &&
-  ! grep -q '^WARNING: Skipping sanity test' "$work/out"; then
-  pass "ansible-test sanity (every test)"
+# The sanity tests that take a checker from pip cannot run offline: ansible-test runs the others,
+# and sanity_offline.py runs each of those checkers directly, and says which.
+if in_tree "$python" "$here/sanity_offline.py"; then
+  pass "ansible-test sanity, offline ($(grep '^ok: ansible-test' "$work/out" | sed 's/^ok: //'); run directly: $(sed -n 's/^ok: \([^,]*\), run directly.*/\1/p' "$work/out" | tr '\n' ' ' | sed 's/ $//'))"
 else
-  fail "ansible-test sanity"
+  fail "ansible-test sanity, offline"
 fi
 if in_tree ansible-test units --local --python-interpreter "$python" &&
   grep -Eq '[0-9]+ passed' "$work/out"; then
@@ -176,12 +174,39 @@ else
   fail "ansible-test units"
 fi
 # ansible-lint with the collection where Ansible finds it, so that each task's options are held
-# to the modules' argument specs.
-if in_tree env ANSIBLE_COLLECTIONS_PATH="$work/tree" ansible-lint --nocolor; then
-  pass "ansible-lint"
+# to the modules' argument specs. ansible-lint on ansible-core 2.14 takes the folder above the
+# value of ANSIBLE_COLLECTIONS_PATH for the collections' root: the value names the
+# ansible_collections folder itself, which Ansible takes too.
+lint() {
+  in_tree env ANSIBLE_COLLECTIONS_PATH="$work/tree/ansible_collections" "$python" \
+    "$here/lint_tasks.py" "$@"
+}
+if lint; then
+  pass "ansible-lint, every task's options held to the argument specs ($(tail -n 1 "$work/out"))"
 else
   fail "ansible-lint"
 fi
+# A task with an option that no module has fails it.
+mkdir -p "$tree/tests/lint"
+cat >"$tree/tests/lint/bogus.yml" <<'EOF'
+---
+- name: A task with an option that config does not have
+  hosts: localhost
+  gather_facts: false
+  tasks:
+    - name: Bogus
+      rftools.xbee.config:
+        port: USB0
+        parameters: {ni: kitchen}
+        bogus_option: 1
+EOF
+if ! lint tests/lint/bogus.yml && grep -q 'args\[module\]: Unsupported parameters.*bogus_option' "$work/out"
+then
+  pass "ansible-lint fails a task with bogus_option"
+else
+  fail "ansible-lint fails a task with bogus_option"
+fi
+rm -rf "$tree/tests/lint"
 # The targets' handlers stop their rfsim even after a failed task.
 if in_tree env ANSIBLE_FORCE_HANDLERS=1 ansible-test integration --local \
   --python-interpreter "$python"; then
@@ -196,6 +221,15 @@ fi
 if [ -f "$work/rfsim.pids" ]; then sims="$sims $(cat "$work/rfsim.pids")"; fi
 if [ ! -x "$bin/rfnet" ]; then
   skip "network and network_info against rfsim: $bin has no rfnet (their targets end at once)"
+fi
+
+echo "== the stand-in held to the real programs on rfsim"
+mkdir -p "$work/contract"
+if python3 "$here/contract.py" "$bin" "$work/contract" >"$work/out" 2>&1 &&
+  ! grep -q '^skipped: ' "$work/out"; then
+  pass "every output the endings playbooks give the stand-in is the real programs' ($(grep -c '^ok: ' "$work/out") samples)"
+else
+  fail "the stand-in's outputs against the real programs'"
 fi
 
 echo "== endings and refusals, against a stand-in for rfconfig, rfsend and rfnet"
@@ -271,6 +305,19 @@ else
   skip "nodes as hosts behind one port (no --remote, or rfconfig has no --load)"
 fi
 
+echo "== an identity value beside a setting"
+if $load; then
+  start_module m6
+  if play identity -e "module_port=$work/m6" -e speed=3 && recap_has changed=1; then
+    pass "a task that sets ni beside vr is changed, not skipped, and notifies its handler"
+  else
+    fail "a task that sets ni beside vr is changed, not skipped, and notifies its handler"
+  fi
+else
+  skip "an identity value beside a setting (rfconfig has no --load)"
+fi
+
+
 echo "== a key, at -vvv"
 if $load; then
   start_module m5 --log "$work/m5.log"
@@ -289,61 +336,61 @@ fi
 
 
 echo "== the README's fleet"
-if $load; then
+if $load && [ -x "$bin/rfnet" ]; then
   python3 "$here/fleet_from_readme.py" "$collection/../README.md" "$work" >"$work/gateways"
-  while read -r host speed; do start_module "$host" --bd "$speed"; done <"$work/gateways"
+  # rfnet needs each gateway's module in API mode, as the README says.
+  while read -r host speed; do
+    start_module "$host" --bd "$speed" --ap 1 --nodes 2
+  done <"$work/gateways"
   fleet() {
     PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/pan.yml" "$@" \
       >"$work/out" 2>&1
   }
-  # Each gateway's recap says CHANGES, and its module has PAN id 2001 also after a reset.
+  # Each gateway's recap says CHANGES; its module has PAN id 2001 also after a reset, and so
+  # has each of its nodes.
   fleet_is() {
     while read -r host speed; do
       grep -Eq "^$host +: ok=1 +changed=$1 +unreachable=0 +failed=0 " "$work/out" || return 1
-      # The module resets without leaving command mode: rfsend waits for atcn in vain.
-      "$bin/rfsend" --wait "$work/$host" "$speed" atfr >/dev/null 2>&1
-      [ "$(read_param "$work/$host" id "$speed")" = 2001 ] || return 1
+      "$bin/rfsend" --api "$work/$host" "$speed" atfr >/dev/null 2>&1
+      [ "$("$bin/rfquery" --api --json --param id "$work/$host" "$speed" 2>/dev/null |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')" = 2001 ] || return 1
+      for n in 1 2; do
+        [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param id \
+          "$work/$host" "$speed" 2>/dev/null |
+          python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')" = 2001 ] || return 1
+      done
     done <"$work/gateways"
   }
-  if [ -s "$work/gateways" ] && fleet --diff && fleet_is 1 && grep -q '+    "id": "2001"' "$work/out"
+  if [ -s "$work/gateways" ] && fleet --diff && fleet_is 1 &&
+    [ "$(grep -c '^+        "id": "2001"' "$work/out")" -eq "$((3 * $(wc -l <"$work/gateways")))" ]
   then
-    pass "the README's playbook sets and saves every gateway's PAN id"
+    pass "the README's playbook moves every gateway's network to PAN id 2001, nodes and module, each in its diff"
   else
-    fail "the README's playbook sets and saves every gateway's PAN id"
+    fail "the README's playbook moves every gateway's network to PAN id 2001"
   fi
   if fleet && fleet_is 0; then
     pass "the README's playbook again changes nothing"
   else
     fail "the README's playbook again changes nothing"
   fi
-  if [ -x "$bin/rfnet" ]; then
-    # The same gateways, their modules now in API mode with two nodes each.
-    for pid in $sims; do kill "$pid" 2>/dev/null; done
-    sleep 0.5
+  nodes_named() {
     while read -r host speed; do
-      start_module "$host" --bd "$speed" --ap 1 --nodes 2
+      for n in 1 2; do
+        [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param ni \
+          "$work/$host" "$speed" 2>/dev/null |
+          python3 -c 'import json, sys; print(json.load(sys.stdin)["ni"])')" = "$host-$n" ] ||
+          return 1
+      done
     done <"$work/gateways"
-    nodes_named() {
-      while read -r host speed; do
-        for n in 1 2; do
-          [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param ni \
-            "$work/$host" "$speed" 2>/dev/null |
-            python3 -c 'import json, sys; print(json.load(sys.stdin)["ni"])')" = "$host-$n" ] ||
-            return 1
-        done
-      done <"$work/gateways"
-    }
-    if PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/nodes.yml" \
-      >"$work/out" 2>&1 && nodes_named; then
-      pass "the README's nodes playbook: each gateway's nodes as hosts, each named through its gateway"
-    else
-      fail "the README's nodes playbook"
-    fi
+  }
+  if PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/nodes.yml" \
+    >"$work/out" 2>&1 && nodes_named; then
+    pass "the README's nodes playbook: each gateway's nodes as hosts, each named through its gateway"
   else
-    skip "the README's nodes playbook ($bin has no rfnet)"
+    fail "the README's nodes playbook"
   fi
 else
-  skip "the README's fleet (rfconfig has no --load)"
+  skip "the README's fleet (rfconfig has no --load, or $bin has no rfnet)"
 fi
 
 echo "ansible: $passed passed, $failed failed, $skipped skipped"

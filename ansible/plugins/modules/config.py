@@ -182,10 +182,10 @@ skipped_parameters:
   type: dict
   sample: {"vr": "identity, never written"}
 refused:
-  description: The parameters whose values the module refused, each with what C(rfconfig) says of it.
+  description: The parameters whose values the module refused, each with its value before and the one refused.
   returned: when rfconfig reports them
   type: dict
-  sample: {"pl": "ERROR"}
+  sample: {"pl": {"from": "4", "to": "9"}}
 transcript:
   description: The lines sent to the module and its answers, as C(rfconfig) (and C(rfsend)) showed them.
   returned: always

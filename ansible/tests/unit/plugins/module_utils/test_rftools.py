@@ -226,3 +226,42 @@ def test_parameter_names(names, expected):
 def test_no_parameter_names(name):
     with pytest.raises(Failed, match="names: '%s' is no parameter name" % name):
         rftools.check_parameter_names(FakeModule(), 'names', ['id', name])
+
+
+@pytest.mark.parametrize('line, expected', [
+    ('--api needs a module with AP=1: set it with rfsend --wait /dev/ttyUSB0 3 atap1 atwr; at '
+     'another speed, speed_mode auto finds it',
+     'api_mode 1 needs a module with AP=1: set it with a task of rftools.xbee.config with '
+     'api_mode 0 and parameters {ap: "1"}; at another speed, speed_mode auto finds it'),
+    ('--api=escaped needs a module with AP=2', 'api_mode 2 needs a module with AP=2'),
+    ('Invalid lock wait - give seconds from 0 to 3600 after --lock-wait',
+     'Invalid lock wait - give seconds from 0 to 3600 after lock_wait'),
+    ('kept id as the network has it - give --with-network to restore it too',
+     'kept id as the network has it - give with_network to restore it too'),
+    ('No answer from the module on /dev/ttyUSB0 at 9600 bit/s',
+     'No answer from the module on /dev/ttyUSB0 at 9600 bit/s'),
+])
+def test_a_line_in_the_task_s_terms(line, expected):
+    assert rftools.task_terms(line) == expected
+
+
+def test_a_failure_speaks_of_api_mode():
+    err = ('No answer from the module on /dev/x at 9600 bit/s\n--api needs a module with AP=1: '
+           'set it with rfsend --wait /dev/x 3 atap1 atwr; at another speed, speed_mode auto '
+           'finds it\n')
+    message = rftools.failure_message('rfquery', 4, err)
+    assert '--api' not in message and 'atap1' not in message
+    assert message.endswith('api_mode 1 needs a module with AP=1: set it with a task of '
+                            'rftools.xbee.config with api_mode 0 and parameters {ap: "1"}; at '
+                            'another speed, speed_mode auto finds it (status 4)')
+
+
+class NoProgram(FakeModule):
+    def get_bin_path(self, name):
+        return None
+
+
+def test_a_program_not_on_the_path_names_rftools_bin_dir():
+    with pytest.raises(Failed, match='^rfnet is not on the PATH of the managed host: install the '
+                                     'rftools programs there, or give rftools_bin_dir'):
+        rftools.tool_path(NoProgram(), 'rfnet')
