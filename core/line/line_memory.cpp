@@ -95,6 +95,7 @@ std::vector<std::string> record_paths(const std::string& directory,
   std::vector<std::string> paths = {record_path(directory, identity)};
   const std::string device_name = paths.front().substr(directory.size() + 1);
   if (DIR* folder = opendir(directory.c_str())) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread reads this folder's stream
     while (const dirent* entry = readdir(folder)) {
       if (users_record_name(entry->d_name, device_name))
         paths.push_back(directory + "/" + entry->d_name);
@@ -104,7 +105,7 @@ std::vector<std::string> record_paths(const std::string& directory,
   return paths;
 }
 
-bool write_record_at(const std::string& path, const std::string& text) {
+bool write_record_at(const std::string& path, std::string_view text) {
   std::string part = path + ".XXXXXX";
   // mkstemp() makes a file of its own (O_EXCL), never one a link points to.
   const int fd = mkostemp(part.data(), O_CLOEXEC);
