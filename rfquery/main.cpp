@@ -16,6 +16,7 @@
 #include "rfquery/rfquery_usage.h"
 #include "tool/discovery_passes.h"
 #include "tool/every_node.h"
+#include "tool/node_summary.h"
 #include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
@@ -66,6 +67,7 @@ int save_every_node(const CommandLine& line, const std::string& folder, SerialLi
       run_tool(link, options, {discovery_line()}, AtcnEcho::hidden,
                for_every_node([](const Target& node) { return profile_lines(node); },
                               most_passes_for_rediscover(line.rediscover)));
+  say_summary_after_stop(run);
   int status = every_node_status(run);
   // A run that a signal stopped or that lost the line leaves every old profile as it was.
   if (status != exit_completed && status != exit_error_answer && status != exit_no_answer)
@@ -119,6 +121,7 @@ int query(int argc, char** argv) {
         link, line.options, {discovery_line()}, AtcnEcho::hidden,
         for_every_node([&](const Target& node) { return query_lines(own.parameters, node); },
                        most_passes_for_rediscover(line.rediscover)));
+    say_summary_after_stop(run);
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, json_object), status);

@@ -18,6 +18,7 @@
 #include "rfsend/rfsend_usage.h"
 #include "tool/discovery_passes.h"
 #include "tool/every_node.h"
+#include "tool/node_summary.h"
 #include "tool/remote_name.h"
 #include "tool/run.h"
 #include "tool/tool_main.h"
@@ -82,6 +83,7 @@ int send(int argc, char** argv) {
         run_tool(link, line.options, {discovery_line()}, AtcnEcho::shown,
                  for_every_node([&](const Target& node) { return order_lines(orders, node); },
                                 most_passes_for_rediscover(line.rediscover)));
+    say_summary_after_stop(run);
     const int status = every_node_status(run);
     if (json_wanted(line.options, status))
       return print_output(json_by_node(run, orders_as_json), status);

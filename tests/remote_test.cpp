@@ -133,7 +133,9 @@ TEST(RemoteFailures, ANodeSlowerThanTheTimeoutIsNoAnswer) {
   const test::RunResult run = run_program(
       {RFQUERY_PATH, "--timeout", "200", "-p", "id", "--remote", "1", module.port(), "3"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_NE(run.err.find("atid:\nNo answer from the remote module 1 - none within 200 ms\n"),
+  EXPECT_NE(run.err.find("atid:\nNo answer from the remote module with MY 0x1 (an address of 1 to "
+                         "4 hex digits is a node's MY; its 64-bit address has 16) - none within "
+                         "200 ms\n"),
             std::string::npos)
       << run.err;
 }
@@ -362,7 +364,9 @@ TEST(RemoteFailures, AnApplyThatDoesNotReachTheModuleIsNoSuccess) {
   const test::RunResult run =
       run_program({RFCONFIG_PATH, "--remote", "3", module.port(), "3332", "3", "2", "3", "3"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_NE(run.err.find("atac\r\nNo answer from the remote module 3 - the transmission failed\n"),
+  EXPECT_NE(run.err.find("atac\r\nNo answer from the remote module with MY 0x3 (an address of 1 to "
+                         "4 hex digits is a node's MY; its 64-bit address has 16) - the "
+                         "transmission failed\n"),
             std::string::npos)
       << run.err;
 }

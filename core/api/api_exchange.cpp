@@ -160,7 +160,12 @@ std::string remote_failure_line(const Run& run, const ToolLine& line, const Answ
       answer.status == AnswerStatus::transmission_failed
           ? "the transmission failed"
           : "none within " + std::to_string(run.options.answer_timeout_ms) + " ms";
-  return "No answer from the remote module " + address_text(target) + " - " + why + "\n";
+  // A short address is a node's MY, which a user may have meant as part of another address.
+  const std::string who = target.by_my ? "with MY 0x" + address_text(target) +
+                                             " (an address of 1 to 4 hex digits is a node's MY; "
+                                             "its 64-bit address has 16)"
+                                       : address_text(target);
+  return "No answer from the remote module " + who + " - " + why + "\n";
 }
 
 } // namespace
