@@ -339,6 +339,12 @@ std::vector<ToolLine> SetSession::look_back() {
   });
   if (!unconfirmed && passes.known_missed == 0) return finish();
   looking_back = true;
+  // The look on the old values goes on from what the look before the change learnt of the
+  // channel: one pass that finds nothing is enough where that one was sure of its finds.
+  passes_back.least = 1;
+  passes_back.known_asked = passes.known_asked;
+  passes_back.known_missed = passes.known_missed;
+  passes_back.empty_in_a_row = passes.empty_in_a_row;
   hold_signals(held_in_apply);
   say_after_run(std::string(unconfirmed ? "Not every node is confirmed"
                                         : "The channel lost discovery answers") +

@@ -33,7 +33,7 @@ bool take_pass(DiscoveryPasses& passes, const Answer& discovery) {
   }
   passes.empty_in_a_row = found_new ? 0 : passes.empty_in_a_row + 1;
   if (passes.done >= passes.most) return false;
-  if (passes.done < 2 || found_new) return true;
+  if (passes.done < passes.least || found_new) return true;
   // The share of known nodes a pass missed is the chance that it missed any one node: a node
   // that all of the last empty passes missed is that likely, to the power of their count.
   const double miss = passes.known_asked == 0 ? 0.0

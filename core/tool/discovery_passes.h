@@ -17,6 +17,7 @@ constexpr int longest_passes = 16;
 
 struct DiscoveryPasses {
   int most = default_most_passes; ///< the bound, at least 1
+  int least = 2;                  ///< the passes that go out whatever the first found
   int done = 0;
   int empty_in_a_row = 0;       ///< passes since the last that found a new node
   std::size_t known_asked = 0;  ///< over the passes after the first: nodes known before each
