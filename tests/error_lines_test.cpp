@@ -1,5 +1,6 @@
 // What the tools' own lines say where a user would otherwise be left guessing: how a short
-// remote address was read, and the summary of a run over every node that Ctrl-C stopped.
+// remote address was read, the summary of a run over every node that Ctrl-C stopped, and AP
+// when --api's speed search meets a module in AT mode.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,6 +63,25 @@ TEST(RemoteAllStopped, EndsWithTheSummaryOfTheNodesThatAnswered) {
   EXPECT_EQ(run.signal, SIGINT) << run.err;
   EXPECT_EQ(run.err, "2 of 3 nodes answered - the stop came before 0013A20040B00003 \"NODE3\" "
                      "answered\n");
+}
+
+// Speed mode auto with --api finds a module in AT mode (AP=0, the factory's) and names AP: it
+// answers no frame at any speed, but "+++" at its own. It is left out of command mode.
+TEST(ApiAutoSpeed, NamesApWhenTheModuleAnswersInAtMode) {
+  Emulator module; // AP=0, 9600 bit/s
+  const test::RunResult run = run_program({RFQUERY_PATH, "--api", "-q", module.port(), "auto"});
+  EXPECT_EQ(run.status, 4);
+  // The search's own lines stay with --quiet: each speed it tries, and where it found it.
+  EXPECT_TRUE(
+      run.err.ends_with("Found the module at 9600 bit/s (speed_mode 3)\n"
+                        "The module answers in AT command mode (AP=0), not to these frames: "
+                        "--api needs AP=1: set it with rfsend --wait " +
+                        module.port() + " 3 atap1 atwr\n"))
+      << run.err;
+  EXPECT_NE(module.wire().find("+++atap\ratcn\r"), std::string::npos) << module.wire();
+  // The next run finds it as ever.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the module's guard time
+  EXPECT_EQ(run_program({RFQUERY_PATH, "-w", "-p", "id", module.port(), "3"}).status, 0);
 }
 
 } // namespace

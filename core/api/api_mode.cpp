@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "api/api_exchange.h"
 #include "api/api_in_flight.h"
@@ -11,11 +13,14 @@
 #include "api/frame_summary.h"
 #include "catalog/catalog.h"
 #include "catalog/hide_keys.h"
+#include "catalog/order.h"
 #include "catalog/tool_line.h"
 #include "line/speeds.h"
 #include "module/discovery_time.h"
 #include "run/answers.h"
 #include "run/echoed_write.h"
+#include "run/line_writer.h"
+#include "run/run_loop.h"
 #include "run/run_state.h"
 #include "run/speed_search.h"
 
@@ -28,6 +33,8 @@ constexpr long discovery_margin_ms = 1000;
 // within a few ms once the frame and its answer (some 20 bytes both ways) have crossed the line.
 constexpr long probe_ms = 100;
 constexpr std::size_t probe_bytes = 24;
+// Around the module's guard time on each side of "+++": a loaded machine's scheduling.
+constexpr long plus_margin_ms = 200;
 
 // How long to wait for ND's last response: the module's NT, read first, and a margin.
 long discovery_wait_ms(Run& run) {
@@ -54,8 +61,66 @@ bool probe(Run& run, long wait_ms) {
 // The first search: a short wait at each speed, enough for a module that answers at once.
 bool probe_here(Run& run) { return probe(run, probe_ms); }
 
-// The second, when the first found none: the run's timeout at each speed.
-bool probe_patiently(Run& run) { return probe(run, run.options.answer_timeout_ms); }
+// The module's lines since its words were cleared, each ended by its CR; what follows the
+// last CR is not a line yet.
+std::vector<std::string> word_lines(const ApiModeState& api) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, end = 0; (end = api.words.find('\r', from)) != std::string::npos;
+       from = end + 1)
+    lines.push_back(api.words.substr(from, end - from));
+  return lines;
+}
+
+// Waits up to `ms` for the module's `count`th line, and returns that line; empty when none came.
+std::string heard_line(Run& run, long ms, std::size_t count) {
+  const ApiModeState& api = api_of(run);
+  run_until(run, after_ms(run.clock.now(), ms), [&] { return word_lines(api).size() >= count; });
+  const std::vector<std::string> lines = word_lines(api);
+  return lines.size() >= count ? lines[count - 1] : std::string();
+}
+
+// A module in AT mode (AP=0, the factory's) passes frames on over the air as data and answers
+// none of them: after the silence of the read before, "+++" asks whether it is there, its "OK"
+// a guard time later says so, and its AP, read then, what it takes. atcn takes it out of
+// command mode again.
+bool answers_plus(Run& run) {
+  ApiModeState& api = api_of(run);
+  const long guard = run.options.module_guard_time_ms + plus_margin_ms;
+  if (const long rest = guard - ms_since_last_write(run); rest > 0 && !pause_ms(run, rest))
+    return false;
+  api.words.clear();
+  api.hearing_words = true;
+  bool heard = write_line(run, "+++");
+  if (heard) show(run.transcript, "+++\n");
+  heard = heard &&
+          heard_line(run, guard + plus_margin_ms + line_time(3, run.link.speed).count(), 1) == "OK";
+  if (heard) {
+    show(run.transcript, "OK\n");
+    const std::string ap = "at" + lower_letters(command_for(CommandUse::api_mode));
+    if (write_line(run, ap + "\r")) {
+      show(run.transcript, ap + "\n");
+      api.found_ap = heard_line(run, run.options.answer_timeout_ms, 2);
+      if (!api.found_ap.empty()) show(run.transcript, api.found_ap + "\n");
+    }
+    const std::string atcn = "at" + lower_letters(command_for(CommandUse::leave_command_mode));
+    if (write_line(run, atcn + "\r")) {
+      show(run.transcript, atcn + "\n");
+      if (heard_line(run, run.options.answer_timeout_ms, 3) == "OK") show(run.transcript, "OK\n");
+    }
+  }
+  api.hearing_words = false;
+  api.answers_in_command_mode = heard;
+  return heard;
+}
+
+// The second, when the first found none: a longer wait at each speed, the run's timeout up to
+// the silence that "+++" needs after it (a module that takes frames answers one in
+// milliseconds), and then whether a module in AT mode is there.
+bool probe_patiently(Run& run) {
+  const long silence = run.options.module_guard_time_ms + plus_margin_ms;
+  if (probe(run, std::min(run.options.answer_timeout_ms, silence))) return true;
+  return !stop_requested(run.stop) && !run.outcome.lost && answers_plus(run);
+}
 
 // The silence, and the likely cause: a module that is not in the API mode asked for.
 void report_api_silence(Run& run) {
@@ -77,6 +142,7 @@ void report_api_silence(Run& run) {
 }
 
 void take_frames(Run& run, std::string_view bytes) {
+  if (ApiModeState& api = api_of(run); api.hearing_words) api.words.append(bytes);
   for (const char byte : bytes)
     read_frame_byte(run, byte);
 }
@@ -111,7 +177,21 @@ bool enter_api_mode(Run& run) {
   drop_answers(run.answers);
   if (!run.options.auto_speed) return true;
   const bool patient = run.options.answer_timeout_ms > probe_ms;
-  return search_module_speed(run, probe_here, patient ? probe_patiently : nullptr);
+  if (!search_module_speed(run, probe_here, patient ? probe_patiently : nullptr)) return false;
+  if (!api_of(run).answers_in_command_mode) return true;
+  // Found, but it takes no frames of this kind: AT mode (frames go out over the air as data),
+  // or the other API mode.
+  const std::string option = run.protocol.escaped ? "--api=escaped" : "--api";
+  const std::string ap = run.protocol.escaped ? "2" : "1";
+  const std::string found = api_of(run).found_ap;
+  const bool readable = found.size() == 1 && found[0] >= '0' && found[0] <= '9';
+  show_message(run.transcript, "The module answers in AT command mode" +
+                                   (readable ? " (AP=" + found + ")" : std::string()) +
+                                   ", not to these frames: " + option + " needs AP=" + ap +
+                                   ": set it with rfsend --wait " + std::string(run.link.path) +
+                                   " " + mode_of(run.link.speed) + " atap" + ap + " atwr\n");
+  run.outcome.no_module = true;
+  return false;
 }
 
 Answer send_api_command(Run& run, const ToolLine& line) {

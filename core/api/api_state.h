@@ -44,6 +44,12 @@ struct ApiModeState final : SessionState {
   std::string held;
   /// --quiet: the remote modules whose No answer line was shown, each once.
   std::vector<Target> failures_said;
+  /// Speed mode auto: the module's words after a "+++" that asks whether it is in AT mode
+  /// (AP=0), while `hearing_words`; and whether it answered so at the speed found.
+  bool hearing_words = false;
+  std::string words;
+  bool answers_in_command_mode = false;
+  std::string found_ap; ///< its AP as it answered in command mode, or empty
 };
 
 /// A new run's API mode state, for the frames of `protocol`.
