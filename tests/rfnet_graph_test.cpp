@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,10 @@ namespace {
 
 // Graphviz's dot on the PATH, or empty.
 std::string dot_program() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/dot";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  std::string path = test::run_program({"/bin/sh", "-c", "command -v dot"}).out;
+  while (!path.empty() && path.back() == '\n')
+    path.pop_back();
+  return path;
 }
 
 // Where a text of the drawing stands, in points.
