@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/exit_status.h"
 #include "cli/cli.h"
 
 void print_usage(std::FILE* to, const char* program) {
@@ -36,6 +37,24 @@ constexpr HelpRow arguments[] = {
                 "in the backup"},
 };
 
+// rfnet always follows the answers, in API mode: no status of its own speaks of --wait, +++
+// or auto.
+constexpr StatusMeaning statuses[] = {
+    {exit_usage, "a usage error: an unknown command, a wrong argument count, an unknown port, "
+                 "speed mode or option, a bad option value, a setting or a backup at fault; "
+                 "nothing was sent"},
+    {exit_error_answer,
+     "a module answered ERROR to a request, or read back another value than it was given"},
+    {exit_no_answer, "no answer within the timeout: a module did not answer, a transmission "
+                     "failed, no node answered the discovery, a module found gave no values, a "
+                     "node of the roster was missing, or a node was not confirmed"},
+    {exit_signal_base,
+     "the run was stopped by signal N (SIGINT, SIGTERM or SIGHUP; 130 for Ctrl-C)"},
+    {exit_port_failure, "the port could not be opened or set up, was not a serial port, was in "
+                        "use or was lost, or the output could not be written (a backup's file or "
+                        "folder included)"},
+};
+
 } // namespace
 
 const ToolHelp help = {
@@ -49,4 +68,5 @@ const ToolHelp help = {
     "set --check, restore --check: a module would change; check: a module differs from the "
     "backup, or is missing",
     "rfnet set USB0 7 id=2001",
+    statuses,
 };

@@ -479,8 +479,13 @@ TEST(RfnetHelp, AndTheManPageNameTheSameOptionsAndStatuses) {
   // rfnet always follows the answers and always speaks API mode: no --wait, +++ or auto there.
   const std::string man_statuses =
       page.substr(statuses, page.find("\n.SH ", statuses + 1) - statuses);
-  for (const char* foreign : {"wait", "+++", "auto", "command mode"})
+  const std::string help_statuses = help.out.substr(help.out.find("\nExit status:\n"));
+  for (const char* foreign : {"wait", "+++", "auto", "command mode"}) {
     EXPECT_EQ(man_statuses.find(foreign), std::string::npos) << foreign;
+    EXPECT_EQ(help_statuses.substr(0, help_statuses.find("\nExample:")).find(foreign),
+              std::string::npos)
+        << foreign;
+  }
 }
 
 } // namespace

@@ -74,32 +74,38 @@ void print_options(std::FILE* to, std::span<const Option> options) {
 
 void print_statuses(std::FILE* to, const ToolHelp& help) {
   struct StatusRow {
+    int code;
     std::string status;
     const char* meaning;
   };
   const StatusRow rows[] = {
-      {std::to_string(exit_completed), "the run completed"},
-      {std::to_string(exit_refused), help.refused},
-      {std::to_string(exit_usage), "a usage error: a wrong argument count, an unknown port, "
-                                   "speed mode or option, a bad option value; nothing was sent"},
-      {std::to_string(exit_error_answer), "with --wait: the module answered ERROR to a line; "
-                                          "the others were sent"},
-      {std::to_string(exit_no_answer), "with --wait: no answer within the timeout; without it: "
-                                       "no OK to +++ in the whole run; with auto: no module "
-                                       "answered at any speed"},
-      {std::to_string(exit_signal_base) + "+N",
+      {exit_completed, std::to_string(exit_completed), "the run completed"},
+      {exit_refused, std::to_string(exit_refused), help.refused},
+      {exit_usage, std::to_string(exit_usage),
+       "a usage error: a wrong argument count, an unknown port, speed mode or option, a bad "
+       "option value; nothing was sent"},
+      {exit_error_answer, std::to_string(exit_error_answer),
+       "with --wait: the module answered ERROR to a line; the others were sent"},
+      {exit_no_answer, std::to_string(exit_no_answer),
+       "with --wait: no answer within the timeout; without it: no OK to +++ in the whole run; "
+       "with auto: no module answered at any speed"},
+      {exit_signal_base, std::to_string(exit_signal_base) + "+N",
        "the run was stopped by signal N (SIGINT, SIGTERM or SIGHUP; 130 for Ctrl-C), after "
        "command mode was left"},
-      {std::to_string(exit_port_failure),
+      {exit_port_failure, std::to_string(exit_port_failure),
        "the port could not be opened or set up, was not a serial port, was in use or was lost, "
        "or the output could not be written"},
   };
   std::fputs("\nExit status:\n", to);
   for (const StatusRow& row : rows) {
-    if (row.meaning == nullptr) continue;
+    const char* meaning = row.meaning;
+    for (const StatusMeaning& own : help.own_statuses) {
+      if (own.status == row.code) meaning = own.meaning;
+    }
+    if (meaning == nullptr) continue;
     char status[8];
     std::snprintf(status, sizeof status, "%5s", row.status.c_str());
-    print_row(to, status, row.meaning, status_column);
+    print_row(to, status, meaning, status_column);
   }
 }
 

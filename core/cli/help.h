@@ -13,6 +13,12 @@ struct HelpRow {
   const char* text;
 };
 
+/// What an exit status means for one tool, where the shared text does not fit it.
+struct StatusMeaning {
+  int status;
+  const char* meaning;
+};
+
 /// What one tool's help page says of itself.
 struct ToolHelp {
   const char* synopsis;               ///< its arguments, required ones bare: "PORT [SPEED_MODE]"
@@ -21,6 +27,8 @@ struct ToolHelp {
   const char* speed_default;          ///< the end of the SPEED_MODE row: its default, or nothing
   const char* refused;                ///< what status 1 means for it; null when it has none
   const char* example;                ///< one command line
+  /// The tool's own meanings of the statuses, each in place of the shared one.
+  std::span<const StatusMeaning> own_statuses = {};
 };
 
 struct ToolSyntax;
