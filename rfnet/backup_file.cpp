@@ -11,6 +11,7 @@
 #include "base/read_file.h"
 #include "output/json.h"
 #include "rfquery/profile_file.h"
+#include "run/file_input.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ bool write_backup_file(const std::string& folder, const std::string& name, std::
 
 bool read_backup_file(const std::string& folder, const std::string& name, std::string& text) {
   const std::string path = folder + "/" + name;
-  if (const int error = read_whole_file(path.c_str(), text, largest_file); error != 0) {
+  if (const int error = read_file_heeding_signals(path.c_str(), text, largest_file); error != 0) {
+    // A signal ended the wait for a FIFO's writer: the tool ends by it, with nothing to say.
+    if (error == ECANCELED) return false;
     std::fprintf(stderr, "Unable to read %s - %s\n", path.c_str(), error_text(error));
     return false;
   }

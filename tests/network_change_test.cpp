@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -362,6 +363,25 @@ TEST(RfnetGateway, ABackupInAtModeRecordsTheModulesOwnAp) {
       run_program({RFNET_PATH, "-q", "check", module.port(), "7", folder});
   EXPECT_EQ(check.status, 0) << check.err << check.out;
   EXPECT_EQ(module->api_mode(), 0);
+  std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// A backup's file that is a FIFO with no writer: the first signal ends the wait for it.
+TEST(RfnetBackupFile, AFifoWithNoWriterHearsTheFirstSignal) {
+  const std::string folder = testing::TempDir() + "fifo" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(mkfifo((folder + "/network.json").c_str(), 0600), 0);
+  test::Running run({RFNET_PATH, "check", "/nonexistent-port", "7", folder});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.signal(SIGTERM);
+  const test::RunResult result = run.finish();
+  EXPECT_EQ(result.signal, SIGTERM) << result.err;
+  EXPECT_LT(result.seconds, 10.0);
   std::filesystem::remove_all(folder);
 }
 
