@@ -338,27 +338,24 @@ fi
 echo "== the README's fleet"
 if $load && [ -x "$bin/rfnet" ]; then
   python3 "$here/fleet_from_readme.py" "$collection/../README.md" "$work" >"$work/gateways"
-  # rfnet needs each gateway's module in API mode, as the README says.
-  while read -r host speed; do
-    start_module "$host" --bd "$speed" --ap 1 --nodes 2
-  done <"$work/gateways"
+  # The gateways' modules in AT mode, as they leave the factory: rfnet takes them into API
+  # mode for its run and back.
+  while read -r host speed; do start_module "$host" --bd "$speed" --nodes 2; done <"$work/gateways"
   fleet() {
     PATH="$bin:$PATH" ansible-playbook -i "$work/inventory.yml" "$work/pan.yml" "$@" \
       >"$work/out" 2>&1
   }
-  # Each gateway's recap says CHANGES; its module has PAN id 2001 also after a reset, and so
-  # has each of its nodes.
+  # Each gateway's recap says CHANGES; its module has PAN id 2001 also after a reset and is back
+  # in AT mode, and its two nodes answer a discovery there.
   fleet_is() {
     while read -r host speed; do
       grep -Eq "^$host +: ok=1 +changed=$1 +unreachable=0 +failed=0 " "$work/out" || return 1
-      "$bin/rfsend" --api "$work/$host" "$speed" atfr >/dev/null 2>&1
-      [ "$("$bin/rfquery" --api --json --param id "$work/$host" "$speed" 2>/dev/null |
-        python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')" = 2001 ] || return 1
-      for n in 1 2; do
-        [ "$("$bin/rfquery" --api --remote "0013A20040B0000$n" --json --param id \
-          "$work/$host" "$speed" 2>/dev/null |
-          python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')" = 2001 ] || return 1
-      done
+      # The module resets without leaving command mode: rfsend waits for atcn in vain.
+      "$bin/rfsend" --wait "$work/$host" "$speed" atfr >/dev/null 2>&1
+      [ "$(read_param "$work/$host" id "$speed")" = 2001 ] || return 1
+      [ "$(read_param "$work/$host" ap "$speed")" = 0 ] || return 1
+      [ "$("$bin/rfnet" list --json "$work/$host" "$speed" 2>/dev/null |
+        python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 2 ] || return 1
     done <"$work/gateways"
   }
   if [ -s "$work/gateways" ] && fleet --diff && fleet_is 1 &&
@@ -373,6 +370,12 @@ if $load && [ -x "$bin/rfnet" ]; then
   else
     fail "the README's playbook again changes nothing"
   fi
+  # The same gateways, their modules now in API mode with two nodes each, for remote:.
+  for pid in $sims; do kill "$pid" 2>/dev/null; done
+  sleep 0.5
+  while read -r host speed; do
+    start_module "$host" --bd "$speed" --ap 1 --nodes 2
+  done <"$work/gateways"
   nodes_named() {
     while read -r host speed; do
       for n in 1 2; do

@@ -29,7 +29,8 @@ options:
   api_mode:
     description:
       - C(rfnet) talks to the module in API mode in any case; C(2) for a module with AP=2
-        (API mode with escapes), C(0) or C(1) for AP=1.
+        (API mode with escapes), C(0) or C(1) for AP=1 or AP=0 (C(rfnet) switches a module in
+        AT mode to API mode for its run, not saved, and back at its end).
 requirements:
   - The C(rfnet) program of rftools on the managed host.
 attributes:
