@@ -235,7 +235,9 @@ bool exchange_shown(Run& run, const ToolLine& line, const FrameRequest& request,
 
 void show_after_echo(Run& run, const ToolLine& line, std::uint64_t mark,
                      const std::string& after_echo) {
-  if (run.transcript.shown == mark) {
+  // Right after the echo, unless something came since, or the echo was left out for a
+  // terminal that fell behind.
+  if (run.transcript.shown == mark && run.transcript.kept_from + line.echo.size() <= mark) {
     show(run.transcript, after_echo);
   } else {
     show_line(run.transcript, line.echo + after_echo);

@@ -1,6 +1,7 @@
 #include "api/api_in_flight.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -234,7 +235,7 @@ private:
     queue.attempt = 0;
     if (radio_failed(answer)) queue.unreachable = true;
     const ToolLine& line = queue.lines[i];
-    if (run_.transcript.shown != queue.mark) show_node(q);
+    show_node(q);
     show_answer(run_, line, queue.mark, answer, SettingWaits::no);
     record(q, i, std::move(answer));
     return flights_.begin() + at;
@@ -259,12 +260,14 @@ private:
     queue.made = true;
   }
 
-  // Shows the heading of queue `q`'s node unless its lines are the last shown: each line shows
-  // under its own node's heading.
+  // Shows the heading of queue `q`'s node unless its lines are the last shown and the heading
+  // above them is still there: each line shows under its own node's heading, after a gap in
+  // the transcript too.
   void show_node(std::size_t q) {
-    if (shown_queue_ == q) return;
+    if (shown_queue_ == q && heading_at_ >= run_.transcript.kept_from) return;
     shown_queue_ = q;
     end_open_echo(run_);
+    heading_at_ = run_.transcript.shown;
     if (!groups_.headings[q].empty()) show_line(run_.transcript, groups_.headings[q] + "\n");
   }
 
@@ -286,6 +289,7 @@ private:
   std::vector<Flight> flights_;
   std::size_t in_flight_bytes_ = 0;
   std::optional<std::size_t> shown_queue_; // the queue whose node's lines were shown last
+  std::uint64_t heading_at_ = 0;           // where the transcript stood before its heading
   std::size_t answered_ = 0;
   std::size_t failed_ = 0;
 };

@@ -85,6 +85,8 @@ void write_transcript(Transcript& transcript) {
       if (transcript.left_out == 0) return;
       transcript.waiting = left_out_line(transcript);
       transcript.left_out = 0;
+      // What is shown next follows this line, whatever the text left out ended with.
+      transcript.line_open = false;
     }
     const std::size_t put = write_some(transcript, transcript.waiting);
     if (put == 0) return;
@@ -101,6 +103,7 @@ void queue_bytes(Transcript& transcript, std::string_view bytes) {
   if (transcript.left_out > 0 ||
       transcript.waiting.size() + bytes.size() > transcript_queue_limit) {
     transcript.left_out += bytes.size();
+    transcript.kept_from = transcript.shown;
   } else {
     transcript.waiting.append(bytes);
   }

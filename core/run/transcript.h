@@ -29,9 +29,13 @@ struct Transcript {
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
   ~Transcript();
-  int fd;                     ///< where it goes: standard error for the tools
-  bool line_open = false;     ///< the last byte shown was not a line end
-  std::uint64_t shown = 0;    ///< bytes shown so far: whether anything came after a mark
+  int fd;                  ///< where it goes: standard error for the tools
+  bool line_open = false;  ///< the last byte shown was not a line end
+  std::uint64_t shown = 0; ///< bytes shown so far: whether anything came after a mark
+  /// Where `shown` stood at the end of the last text left out: what was shown from there on
+  /// reached the terminal, or waits for it, whole. Text shown before it may sit before a gap
+  /// (a heading that what follows the gap no longer has above it).
+  std::uint64_t kept_from = 0;
   bool quiet = false;         ///< --quiet: show() shows nothing, show_message() still does
   int out = -1;               ///< where the bytes go: `fd` itself, or a description of its own
   bool own_out = false;       ///< `out` was opened for the transcript: it closes it at the end
