@@ -45,6 +45,7 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now) {
   take_plus_answer_byte(answer, byte, now, now);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the chunk's first and last moments
 void take_plus_answer_byte(PlusAnswer& answer, char byte, Time soonest, Time now) {
   if (byte != '\n') {
     // Radio data with no line end of its own runs into the "OK": the line's end is what counts.

@@ -49,6 +49,7 @@ void take_plus_answer_byte(PlusAnswer& answer, char byte, Time now);
 /// The same for a byte read at `now` that came at some moment since `soonest`: the first read
 /// after a stop of the process. An "OK" whose moment may have been in the window counts as if
 /// it came at the first moment that fits: the run does not judge a time it did not see.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the chunk's first and last moments
 void take_plus_answer_byte(PlusAnswer& answer, char byte, Time soonest, Time now);
 /// Whether an "OK" that counts has come since the last "+++", at `now`.
 bool plus_answered(const PlusAnswer& answer, Time now);

@@ -133,8 +133,9 @@ bool uucp_locked(const char* path, std::string& holder) {
       lock_path += name;
       std::string program;
       if (const pid_t pid = lock_file_holder(lock_path, program); pid > 0) {
-        holder = "pid " + std::to_string(pid) + (program.empty() ? "" : " " + program) + " in " +
-                 lock_path;
+        holder = "pid " + std::to_string(pid);
+        if (!program.empty()) holder += " " + program;
+        holder += " in " + lock_path;
         return true;
       }
     }
