@@ -84,12 +84,18 @@ bool read_network_file(const std::string& folder, NetworkFile& network) {
     if (!is_address(address) || !is_string(ni))
       return fault(folder, "holds a node without an address and an NI (line " + line + ")");
     const std::string name = address_of(*address);
-    if (name == network.local)
-      return fault(folder, "names the local module " + name + " as a node too (line " + line + ")");
+    if (name == network.local) {
+      std::string what = "names the local module ";
+      what += name;
+      what += " as a node too (line " + line + ")";
+      return fault(folder, what);
+    }
     for (std::size_t i = 0; i < network.nodes.size(); ++i) {
       if (network.nodes[i].address == name) {
-        return fault(folder, "names the node " + name + " twice (lines " +
-                                 std::to_string(lines[i]) + " and " + line + ")");
+        std::string what = "names the node ";
+        what += name;
+        what += " twice (lines " + std::to_string(lines[i]) + " and " + line + ")";
+        return fault(folder, what);
       }
     }
     network.nodes.push_back({name, ni->text});

@@ -68,10 +68,12 @@ pid_t writer_of(std::string_view name, const std::string& base) {
 // Removes the temporary files of `base` in `folder` that a run left when it was killed before
 // its rename (SIGKILL, a crash): their writer is gone and nobody holds their lock. A run still
 // writing one is alive, and holds its lock even where its pid is not ours to see.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the folder, then the name in it
 void clear_stale_files(const std::string& folder, const std::string& base) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = dirfd(dir);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread reads this folder's stream
   while (const dirent* entry = readdir(dir)) {
     const pid_t writer = writer_of(entry->d_name, base);
     if (writer == 0 || kill(writer, 0) == 0 || errno != ESRCH) continue;

@@ -211,10 +211,10 @@ Network::Network(const Settings& settings)
   }
   for (const SleepingNode& sleeper : faults.sleepers) {
     if (!known(sleeper.node)) continue;
-    Node& node = nodes_[static_cast<std::size_t>(sleeper.node - 1)];
-    node.perform({"SM", "4", false}, false);
-    node.perform({"SP", hex(sleeper.sp), false}, false);
-    node.perform({"ST", hex(sleeper.st), false}, true);
+    Node& sleeping = nodes_[static_cast<std::size_t>(sleeper.node - 1)];
+    sleeping.perform({"SM", "4", false}, false);
+    sleeping.perform({"SP", hex(sleeper.sp), false}, false);
+    sleeping.perform({"ST", hex(sleeper.st), false}, true);
   }
   away_ = faults.away;
   for (const NodeMove& move : faults.moves) {
@@ -473,15 +473,15 @@ void Network::move_turn() {
 
 bool Network::hold_for_sleeper(const Outgoing& frame, const Node* target, Time at, Arrivals& out) {
   if (target == nullptr) return false;
-  const std::optional<std::chrono::nanoseconds> asleep =
+  const std::optional<std::chrono::nanoseconds> asleep_for =
       sleeps_for(target->sleep(), since_start(at));
-  if (!asleep) return false;
+  if (!asleep_for) return false;
   // Its parent, the local module, keeps the frame until the node wakes and asks for it, for
   // 2.5 x SP at most; the radio is through with it at once.
   radio_done(at, frame.size);
   const std::chrono::milliseconds hold = hold_time(frame.radio.sp, target->sleep().sp);
   const Time until = frame.held_until.value_or(at + hold);
-  const Time wakes = at + *asleep;
+  const Time wakes = at + *asleep_for;
   if (wakes <= until) {
     Outgoing kept = frame;
     kept.size = 0;
@@ -494,7 +494,7 @@ bool Network::hold_for_sleeper(const Outgoing& frame, const Node* target, Time a
   note(until, "lost: " + node_name(target->index()) + " slept through the " +
                   std::to_string(hold.count()) + " ms (2.5 x SP) its frame was held" +
                   (frame.kind == Kind::remote ? " (status 4)" : " (transmit status 1)"));
-  const char id = frame.data.size() > 1 ? frame.data[1] : 0;
+  const char id = frame.data.size() > 1 ? frame.data[1] : '\0';
   if (id == 0) return true;
   const Time failed = std::max(frame.at + retries_time, until);
   if (frame.kind == Kind::remote) {
@@ -564,10 +564,10 @@ Network::Unicast Network::unicast(const Outgoing& frame, const Address& address,
 }
 
 void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
-  const Time start = won.at;
+  const Time on_air_at = won.at;
   RemoteRequest remote;
   if (!read_remote_command(frame.data, remote)) {
-    radio_done(start, frame.size);
+    radio_done(on_air_at, frame.size);
     return;
   }
   const char id = remote.id;
@@ -592,7 +592,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     wait_for_channel(ready, {answering.index(), due, std::move(reply), answer_payload, {}, {}});
   };
   if (broadcast(address)) {
-    const Time end = air_.broadcast(start, payload);
+    const Time end = air_.broadcast(on_air_at, payload);
     radio_done(end, frame.size);
     bool heard = false;
     for (Node& each : nodes_) {
@@ -630,7 +630,7 @@ void Network::remote_over_air(const Outgoing& frame, Won won, Arrivals& out) {
 }
 
 void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
-  const Time start = won.at;
+  const Time on_air_at = won.at;
   Address address = frame.to;
   const std::size_t payload = frame.payload;
   char id = 0;
@@ -638,7 +638,7 @@ void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
   if (frame.kind == Kind::transmit) {
     TxRequest request;
     if (!read_tx_request(frame.data, request)) {
-      radio_done(start, frame.size);
+      radio_done(on_air_at, frame.size);
       return;
     }
     address = request.to;
@@ -649,20 +649,20 @@ void Network::transmit_over_air(const Outgoing& frame, Won won, Arrivals& out) {
     if (id != 0) out.frames.push_back({at, std::string{tx_status, id, value}});
   };
   if (payload > air_payload_limit) {
-    radio_done(start, frame.size);
+    radio_done(on_air_at, frame.size);
     ++losses_;
-    note(start, "lost: not sent, a payload of " + std::to_string(payload) + " bytes (at most " +
-                    std::to_string(air_payload_limit) + ")");
-    status(start, not_sent);
+    note(on_air_at, "lost: not sent, a payload of " + std::to_string(payload) + " bytes (at most " +
+                        std::to_string(air_payload_limit) + ")");
+    status(on_air_at, not_sent);
     return;
   }
   if (broadcast(address) || !acknowledged) {
-    const Time end = air_.broadcast(start, payload);
+    const Time end = air_.broadcast(on_air_at, payload);
     radio_done(end, frame.size);
     status(std::max(frame.at + radio_delay_, end), delivered);
     return;
   }
-  if (hold_for_sleeper(frame, addressee(address, frame.radio), start, out)) return;
+  if (hold_for_sleeper(frame, addressee(address, frame.radio), on_air_at, out)) return;
   const Unicast sent = unicast(frame, address, won, payload);
   if (sent.outcome == Air::Outcome::delivered) {
     status(std::max(frame.at + radio_delay_, sent.done), delivered);

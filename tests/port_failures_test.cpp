@@ -152,7 +152,7 @@ TEST(RfqueryThreads, ARunStartsNoThread) {
   test::UserFolder folder(options.uid);
   const std::string copy = folder.copy_of(program);
   if (copy.empty()) GTEST_SKIP() << folder.why_not();
-  // The process itself counts as one; ThreadSanitizer's runtime runs a thread of its own.
+    // The process itself counts as one; ThreadSanitizer's runtime runs a thread of its own.
 #if defined(__SANITIZE_THREAD__)
   options.nproc_limit = 2;
 #else

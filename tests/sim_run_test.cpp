@@ -97,10 +97,12 @@ TEST(SimRun, AnApiRunReadsEveryValueInFrames) {
 
 TEST(SimRun, RemoteAllReadsEveryNode) {
   SimRun sim(api_module(3), api_run());
-  const RunResult result =
-      sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
-                  return reads({"id", "my"}, target);
-                }, 1));
+  const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden,
+                                     for_every_node(
+                                         [](const Target& target) {
+                                           return reads({"id", "my"}, target);
+                                         },
+                                         1));
   EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
   ASSERT_TRUE(result.groups) << sim.transcript.text();
   const std::vector<Answer>& nodes = result.groups->answers; // the discovery's is apart
@@ -157,10 +159,12 @@ TEST(SimApiTranscript, RemoteAllShowsEachRequestWhenItGoesUnderItsNode) {
   SimRun sim(settings, api_run());
   Snapshots snapshots;
   take_snapshots(sim, snapshots, 10, 8000);
-  const RunResult result =
-      sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
-                  return reads({"my", "ni"}, target);
-                }, 1));
+  const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden,
+                                     for_every_node(
+                                         [](const Target& target) {
+                                           return reads({"my", "ni"}, target);
+                                         },
+                                         1));
   EXPECT_EQ(result.status, exit_completed) << sim.transcript.text();
   const long asked = snapshots.first_holding("Node 0013A20040B00001 \"NODE1\"\natmy:");
   const long answered = snapshots.first_holding("atmy:1\n");

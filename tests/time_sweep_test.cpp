@@ -165,10 +165,12 @@ TEST(TimeSweep, AStopAtEveryMomentOfRemoteAllEndsTheRunThere) {
   for (long at = 0; at <= 3000; at += 10) {
     SimRun sim(settings, options_of(api_kind));
     sim.stop_at_ms(at);
-    const RunResult result =
-        sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
-                    return reads({"my", "ni"}, target);
-                  }, 1));
+    const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden,
+                                       for_every_node(
+                                           [](const Target& target) {
+                                             return reads({"my", "ni"}, target);
+                                           },
+                                           1));
     const std::string where = "stop at " + std::to_string(at) + " ms:\n" + sim.transcript.text();
     bool stopped = false;
     for (const Answer& answer : result.answers)
@@ -244,10 +246,12 @@ TEST(TimeSweep, RemoteAllWithTheNodesAnsweringInEveryOrder) {
     settings.nodes = 4;
     settings.node_radio_delays = delays;
     SimRun sim(settings, options_of(api_kind));
-    const RunResult result =
-        sim.lines({discovery_line()}, AtcnEcho::hidden, for_every_node([](const Target& target) {
-                    return reads({"my", "ni"}, target);
-                  }, 1));
+    const RunResult result = sim.lines({discovery_line()}, AtcnEcho::hidden,
+                                       for_every_node(
+                                           [](const Target& target) {
+                                             return reads({"my", "ni"}, target);
+                                           },
+                                           1));
     std::string order;
     for (const auto delay : delays)
       order += std::to_string(delay.count()) + " ";

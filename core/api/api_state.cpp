@@ -92,9 +92,9 @@ void take_frame_memory(Run& run, const RecalledLine& recalled) {
   const Time now = run.clock.now();
   const std::int64_t left_ns = memory.discovery_end_ns - ns_of(now);
   if (left_ns <= 0) return;
+  const std::int64_t longest_ns = std::int64_t{longest_discovery_ms} * 1000000;
   api->leftover_discovery = true;
-  api->leftover_discovery_end = now + std::chrono::nanoseconds(std::min<std::int64_t>(
-                                          left_ns, std::int64_t{longest_discovery_ms} * 1000000));
+  api->leftover_discovery_end = now + std::chrono::nanoseconds(std::min(left_ns, longest_ns));
 }
 
 void leave_frame_memory(const Run& run, const RecalledLine& recalled, LineMemory& memory) {
