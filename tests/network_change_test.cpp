@@ -140,25 +140,6 @@ TEST(RfnetRoster, ANodeOfTheRosterNotFoundHoldsTheChangeBackAndPartialGoesOn) {
                      "network.json\n");
 }
 
-// A node that answered the discovery and then went out of reach did not follow: the look on the
-// old values moves the one that is there and names the one that is not.
-TEST(RfnetSet, ANodeNotConfirmedIsLookedForOnTheOldValues) {
-  rfsim::Settings settings = network(3);
-  settings.unreachable = {2};
-  Emulator module(settings);
-  const test::RunResult run =
-      run_program({RFNET_PATH, "--partial", "set", module.port(), "7", "id=2001"});
-  EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_NE(run.err.find("The local module, back on the old values\natid3332\r\nOK\n"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("The local module, on the new values\natid2001\r\nOK\n"),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(module->value("ID"), "2001");
-  EXPECT_EQ(node_ids(module, 3), "1:2001 2:3332 3:2001");
-}
-
 // Waits until the module has received `bytes` (a frame's telling part), at most `limit`.
 bool wait_for_wire(const Emulator& module, const std::string& bytes, std::size_t from = 0,
                    std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -139,6 +139,13 @@ TEST(RfnetSet, PartialMovesTheNodesThatTookTheValuesAndTheLocalModuleLast) {
       run.err.find("id=2001: 2 of 3 nodes confirmed on the new values, and the local module\n"),
       std::string::npos)
       << run.err;
+  // Node 2 was not confirmed: the local module looked for it on the old values, and came back.
+  EXPECT_NE(run.err.find("The local module, back on the old values\natid3332\r\nOK\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("The local module, on the new values\natid2001\r\nOK\n"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(local_value(module, "id"), "{\"id\":\"2001\"}\n");
 }
 
