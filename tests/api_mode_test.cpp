@@ -303,7 +303,7 @@ class ApiHostile : public testing::TestWithParam<HostileCase> {};
 TEST_P(ApiHostile, NeverPrintsRawBytesAndEndsWithTheRightStatus) {
   HostileModule module(GetParam().reply);
   const test::RunResult run = run_program(
-      {RFQUERY_PATH, "--api", "--json", "--timeout", "300", "-p", "id,my", module.port(), "3"});
+      {RFQUERY_PATH, "--api", "--json", "--timeout", "1000", "-p", "id,my", module.port(), "3"});
   EXPECT_EQ(run.status, GetParam().status) << run.err;
   EXPECT_TRUE(printable(run.err)) << run.err;
   EXPECT_FALSE(run.timed_out);
