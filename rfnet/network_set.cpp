@@ -41,12 +41,14 @@ struct Place {
   Member member;
   std::vector<std::string> before; // its values at the start, one for each assignment
   Fault fault = Fault::none;
-  std::string why;         // what it did not take, for the report
-  bool set_sent = false;   // a set went to it: its old values go back if the change stops
-  bool written = false;    // took the WR
-  bool applied = false;    // took the AC
-  bool in_roster = false;  // a roster node that the look before the change did not find
-  bool found_back = false; // the look back found it on the old values: it moves now
+  std::string why;              // what it did not take, for the report
+  bool set_sent = false;        // a set went to it: its old values go back if the change stops
+  bool written = false;         // took the WR
+  bool applied = false;         // took the AC
+  bool ac_sent = false;         // an AC went to it: it may have moved, answered or not
+  bool put_back_failed = false; // a put back got no answer: it may hold the values queued
+  bool in_roster = false;       // a roster node that the look before the change did not find
+  bool found_back = false;      // the look back found it on the old values: it moves now
   Fate fate = Fate::unknown;
   bool missed = false; // a value of this round's confirmation got no answer
   std::string answers; // a confirmation that read other values: what it read
@@ -83,6 +85,8 @@ struct SetSession {
   bool signalled = false;    // a signal ended the change
   bool roster_short = false; // a roster node was not found, and the change did not go on
   int round = 0;
+  int retry = 0; // the stage's lines sent again to the modules that gave no answer
+  int put_back_round = 0;
 
   std::vector<ToolLine> next(const std::vector<Answer>& answers);
 
@@ -94,6 +98,9 @@ private:
   bool may_go_on() const;
   void put_back(std::vector<ToolLine>& lines, std::size_t place);
   void take(const BatchLine& of, const Answer& answer);
+  void stage_lines(Stage of, std::vector<ToolLine>& lines, std::size_t place);
+  std::vector<ToolLine> again_for_the_silent(const std::vector<bool>& were_good);
+  std::vector<ToolLine> put_back_again();
   void take_found(const std::vector<NdRecord>& nodes);
   std::vector<ToolLine> after_discovery();
   std::vector<ToolLine>
@@ -234,6 +241,7 @@ void SetSession::take(const BatchLine& of, const Answer& answer) {
     break;
   case Stage::apply:
   case Stage::apply_local:
+    place.ac_sent = true;
     if (answered_ok(answer)) {
       place.applied = true;
     } else {
@@ -299,7 +307,8 @@ std::vector<ToolLine> SetSession::confirm_lines() {
   std::vector<ToolLine> lines;
   for (std::size_t p = 0; p + 1 < places.size(); ++p) {
     Place& place = places[p];
-    if (!place.applied || place.fate == Fate::followed || !place.answers.empty()) continue;
+    if (!(place.applied || place.ac_sent) || place.fate == Fate::followed || !place.answers.empty())
+      continue;
     if (looking_back && !place.found_back) continue;
     place.fate = Fate::unknown; // whatever it was, it has applied the values: it is asked now
     place.missed = false;
@@ -435,6 +444,63 @@ std::vector<ToolLine> SetSession::after_discovery() {
                }));
 }
 
+// The lines of stage `of` for `place`.
+void SetSession::stage_lines(Stage of, std::vector<ToolLine>& lines, std::size_t place) {
+  const Target& target = places[place].member.target;
+  switch (of) {
+  case Stage::read:
+  case Stage::read_back:
+    for (std::size_t k = 0; k < values.size(); ++k)
+      add(lines, {place, k, false}, read_line(target, values[k].name));
+    break;
+  case Stage::queue:
+    for (std::size_t k = 0; k < values.size(); ++k)
+      add(lines, {place, k, false}, set_line(target, values[k].name, values[k].value));
+    break;
+  case Stage::write:
+    add(lines, {place, no_value, false}, action_line(target, "wr", Effect::at_the_end));
+    break;
+  case Stage::apply:
+    add(lines, {place, no_value, false}, action_line(target, "ac", Effect::at_once));
+    break;
+  default: break;
+  }
+}
+
+// A module that gave no answer in this stage (its request or its answer lost on the air) is
+// asked again, twice at most, before it counts as silent.
+std::vector<ToolLine> SetSession::again_for_the_silent(const std::vector<bool>& were_good) {
+  const bool retried_stage = stage == Stage::read || stage == Stage::queue ||
+                             stage == Stage::read_back || stage == Stage::write ||
+                             stage == Stage::apply;
+  if (!retried_stage || retry >= 2) return {};
+  std::vector<ToolLine> lines;
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    Place& place = places[p];
+    if (!were_good[p] || place.fault != Fault::no_answer || is_local(place.member)) continue;
+    place.fault = Fault::none;
+    place.why.clear();
+    stage_lines(stage, lines, p);
+  }
+  if (!lines.empty()) ++retry;
+  return lines;
+}
+
+// After a stop: the put back sent again to the modules that gave it no answer, twice at most.
+std::vector<ToolLine> SetSession::put_back_again() {
+  std::vector<ToolLine> lines;
+  for (std::size_t p = 0; put_back_round < 2 && p < places.size(); ++p) {
+    Place& place = places[p];
+    if (!place.put_back_failed) continue;
+    place.put_back_failed = false;
+    place.set_sent = true;
+    put_back(lines, p);
+  }
+  ++put_back_round;
+  if (lines.empty()) return finish();
+  return start(Stage::put_back, std::move(lines));
+}
+
 std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
   std::vector<BatchLine> last;
   last.swap(batch);
@@ -456,11 +522,23 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
     if (lines.empty()) return start_moving();
     return start(Stage::look_read, std::move(lines));
   }
+  std::vector<bool> were_good(places.size());
+  for (std::size_t p = 0; p < places.size(); ++p)
+    were_good[p] = good(places[p]);
   for (std::size_t i = 0; i < last.size(); ++i) {
-    if (last[i].put_back || last[i].place == no_place) continue;
+    if (last[i].place == no_place) continue;
+    if (last[i].put_back) {
+      if (!answered_ok(answers[at + i])) places[last[i].place].put_back_failed = true;
+      continue;
+    }
     take(last[i], answers[at + i]);
   }
-  if (stage == Stage::put_back) return finish();
+  if (stage == Stage::put_back) return put_back_again();
+  if (caught_signal() == 0) {
+    std::vector<ToolLine> again = again_for_the_silent(were_good);
+    if (!again.empty()) return again;
+  }
+  retry = 0;
   if (stage == Stage::read && own.check && !looking_back) return start(Stage::done, {});
   if (caught_signal() != 0 && !signalled) return stop_for_signal();
   if (signalled && stage != Stage::apply_local) return finish();
@@ -528,8 +606,8 @@ std::vector<ToolLine> SetSession::next(const std::vector<Answer>& answers) {
     return confirm_lines();
   case Stage::confirm: {
     const bool unanswered = std::any_of(places.begin(), places.end() - 1, [&](const Place& place) {
-      return place.applied && place.fate != Fate::followed && place.answers.empty() &&
-             (!looking_back || place.found_back);
+      return (place.applied || place.ac_sent) && place.fate != Fate::followed &&
+             place.answers.empty() && (!looking_back || place.found_back);
     });
     if (unanswered && round < confirm_rounds) {
       std::vector<ToolLine> again = confirm_lines();
@@ -572,8 +650,9 @@ std::string json_key(const Place& place) {
 std::string changes_json(const SetSession& session) {
   std::string json;
   for (const Place& place : session.places) {
-    if (place.in_roster || !std::all_of(place.before.begin(), place.before.end(),
-                                        [](const std::string& value) { return !value.empty(); }))
+    if (place.in_roster || place.before.size() != session.values.size() ||
+        !std::all_of(place.before.begin(), place.before.end(),
+                     [](const std::string& value) { return !value.empty(); }))
       continue;
     std::string changes;
     for (std::size_t k = 0; k < session.values.size(); ++k) {
@@ -638,7 +717,8 @@ std::string fate(const Place& place, const SetSession& session) {
   if (place.fate == Fate::old_values) return "left on the old values";
   if (place.in_roster) return applied_any(session) ? "unknown" : "not found";
   if (!applied_any(session)) return good(place) ? "unchanged" : "did not take";
-  if (!place.applied && !good(place)) return "left on the old values";
+  if (place.put_back_failed) return "may hold the new values queued";
+  if (!place.applied && !good(place) && !place.ac_sent) return "left on the old values";
   return "unknown";
 }
 
@@ -662,6 +742,10 @@ std::string node_report(const Place& place, const SetSession& session) {
   const std::string what = assignments_text(session.values);
   if (place.in_roster && !applied_any(session)) return {}; // named before anything changed
   if (place.fate == Fate::followed) return {};
+  if (place.put_back_failed) {
+    return name + " gave no answer to the put back of its old values: it may hold " + what +
+           " queued until its next apply or a reset\n";
+  }
   if (place.fate == Fate::old_values) {
     if (place.why.empty()) return name + " is left on the old values\n";
     return name + " did not take " + what + " - " + place.why + "; it is left on the old values\n";
@@ -670,8 +754,10 @@ std::string node_report(const Place& place, const SetSession& session) {
   if (!applied_any(session)) {
     return good(place) ? std::string() : name + " did not take " + what + " - " + place.why + "\n";
   }
-  if (!place.applied && !good(place))
+  if (!place.applied && !good(place) && !place.ac_sent)
     return name + " did not take " + what + " - " + place.why + "; it is left on the old values\n";
+  if (session.signalled)
+    return name + " is not confirmed: the run was stopped before it was asked\n";
   return name + " is unknown: it answered neither on the new values nor on the old ones\n";
 }
 
@@ -706,7 +792,11 @@ int report_set(const SetSession& session, int run_status) {
     text += "Nothing was changed: a node of the roster is missing (--partial goes on without it)\n";
     silent = true;
   } else if (session.stopped) {
-    text += "Nothing was applied: each module's queued values were put back\n";
+    const bool all_back = std::none_of(session.places.begin(), session.places.end(),
+                                       [](const Place& place) { return place.put_back_failed; });
+    text += all_back ? "Nothing was applied: each module's queued values were put back\n"
+                     : "Nothing was applied: the queued values were put back on each module but "
+                       "those named\n";
   } else if (!session.places.empty() && session.places.back().applied) {
     text += assignments_text(session.values) + ": " + std::to_string(followed) + " of " +
             std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +

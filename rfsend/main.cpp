@@ -58,8 +58,17 @@ int send(int argc, char** argv) {
   if (line.remote_all) {
     for (const std::string& order : orders) {
       const OrderText text = read_order(order);
-      if (text.fault != OrderFault::none || text.parameter.empty() || !decides_reach(text.letters))
-        continue;
+      if (text.fault != OrderFault::none) continue;
+      if (command_letters(text.letters) == "RE") {
+        // The factory values hold another ID and channel than a network moved off them.
+        std::fprintf(stderr,
+                     "The order %s puts every node back to its factory values, the ID and the "
+                     "channel among them: sent to every node it would leave them out of the "
+                     "local module's reach - send it to one node with --remote ADDR\n",
+                     json_string(hide_keys(order)).c_str());
+        return exit_usage;
+      }
+      if (text.parameter.empty() || !decides_reach(text.letters)) continue;
       std::fprintf(stderr,
                    "The order %s changes how the nodes are reached: sent to every node it would "
                    "leave them out of the local module's reach - use rfnet set %s %s %s=%s, which "

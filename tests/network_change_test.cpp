@@ -106,8 +106,9 @@ TEST(RfnetRoster, ANodeOfTheRosterNotFoundHoldsTheChangeBackAndPartialGoesOn) {
   Emulator module(network(2));
   const std::string folder = roster_with_a_missing_node("roster");
   const test::RunResult held =
-      run_program({RFNET_PATH, "--expect", folder, "set", module.port(), "7", "id=2001"});
+      run_program({RFNET_PATH, "--json", "--expect", folder, "set", module.port(), "7", "id=2001"});
   EXPECT_EQ(held.status, 4) << held.err;
+  EXPECT_NE(held.out.find("\"0013A20040B00009\":\"not found\""), std::string::npos) << held.out;
   EXPECT_NE(held.err.find("Node 0013A20040B00009 \"NODE9\" of the roster was not found by 2 "
                           "discoveries\n"),
             std::string::npos)
@@ -208,11 +209,14 @@ namespace {
 // Sent to every node, a change of reach moves them all out of the local module's reach.
 TEST(RfsendRemoteAll, AnOrderThatChangesReachIsRefusedBeforeAnythingIsSent) {
   Emulator module(network(2));
-  for (const char* order : {"atid2002", "ATCH D", "atmm1", "atee1"}) {
+  for (const char* order : {"atid2002", "ATCH D", "atmm1", "atee1", "atre"}) {
     const test::RunResult run =
         run_program({RFSEND_PATH, "--remote", "all", module.port(), "7", "atni X", order, "atwr"});
     EXPECT_EQ(run.status, 2) << order << ": " << run.err;
-    EXPECT_NE(run.err.find("use rfnet set " + module.port() + " 7 "), std::string::npos) << run.err;
+    const std::string named = std::string(order) == "atre"
+                                  ? "send it to one node with --remote ADDR"
+                                  : "use rfnet set " + module.port() + " 7 ";
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_TRUE(module.wire().empty()) << "nothing is sent";
@@ -364,6 +368,45 @@ TEST(RfnetBackupFile, AFifoWithNoWriterHearsTheFirstSignal) {
   EXPECT_EQ(result.signal, SIGTERM) << result.err;
   EXPECT_LT(result.seconds, 10.0);
   std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// What the report says of each node is where the node is: one said to be left on the old values
+// runs on them, and one that may hold the new values queued is named.
+TEST(RfnetSet, TheReportSaysWhereEachNodeIsOnALossyChannelAndWithANodeAway) {
+  rfsim::Settings lossy = network(20, 30, 8);
+  Emulator module(lossy);
+  const test::RunResult run = run_program(
+      {RFNET_PATH, "-q", "--partial", "set", module.port(), "7", "id=2001"}, long_run());
+  for (int k = 1; k <= 20; ++k) {
+    char node[64];
+    std::snprintf(node, sizeof node, "Node 0013A20040B%05X \"NODE%d\"", k, k);
+    const std::size_t at = run.err.find(node);
+    const std::size_t end = run.err.find('\n', at);
+    const bool left =
+        at != std::string::npos &&
+        run.err.substr(at, end - at).find("left on the old values") != std::string::npos;
+    if (left) {
+      EXPECT_EQ(module.get().node_running_id(k), 0x3332u) << node << "\n" << run.err;
+    }
+  }
+
+  rfsim::Settings away = network(8);
+  away.faults.away = {{3, std::chrono::milliseconds(5100), std::chrono::milliseconds(30000)}};
+  Emulator gone(away);
+  const test::RunResult stopped =
+      run_program({RFNET_PATH, "-q", "set", gone.port(), "7", "id=2001"}, long_run());
+  EXPECT_EQ(stopped.status, 4) << stopped.err;
+  if (gone.get().node_value(3, "ID") == "2001") {
+    EXPECT_NE(stopped.err.find("Node 0013A20040B00003 \"NODE3\" gave no answer to the put back"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(stopped.err.find("each module's queued values were put back"), std::string::npos)
+        << stopped.err;
+  }
 }
 
 } // namespace

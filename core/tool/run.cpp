@@ -135,7 +135,7 @@ bool send_lines(Run& run, RunResult& result, const FollowUp& follow_up,
         result.answers[i].status = AnswerStatus::refused;
         continue;
       }
-      if (!line.heading.empty()) show_message(run.transcript, line.heading + "\n");
+      if (!line.heading.empty()) show(run.transcript, line.heading + "\n");
       result.answers[i] = run.protocol.exchange(run, line);
       note_guard_time(run, line.request, result.answers[i]);
       if (!goes_on(run)) break;
