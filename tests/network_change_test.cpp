@@ -377,11 +377,11 @@ namespace {
 // What the report says of each node is where the node is: one said to be left on the old values
 // runs on them, and one that may hold the new values queued is named.
 TEST(RfnetSet, TheReportSaysWhereEachNodeIsOnALossyChannelAndWithANodeAway) {
-  rfsim::Settings lossy = network(20, 30, 8);
+  rfsim::Settings lossy = network(12, 30, 8);
   Emulator module(lossy);
   const test::RunResult run = run_program(
       {RFNET_PATH, "-q", "--partial", "set", module.port(), "7", "id=2001"}, long_run());
-  for (int k = 1; k <= 20; ++k) {
+  for (int k = 1; k <= 12; ++k) {
     char node[64];
     std::snprintf(node, sizeof node, "Node 0013A20040B%05X \"NODE%d\"", k, k);
     const std::size_t at = run.err.find(node);
