@@ -381,7 +381,8 @@ std::vector<ToolLine> SetSession::start_moving() {
     place.fate = Fate::old_values;
     place.fault = Fault::none;
     place.why.clear();
-    place.set_sent = place.written = place.applied = false;
+    place.set_sent = place.written = place.applied = place.ac_sent = false;
+    place.put_back_failed = false; // found on the old values: its put back is superseded
     place.answers.clear();
   }
   round = 0;
@@ -714,10 +715,10 @@ std::string fate(const Place& place, const SetSession& session) {
     return applied_any(session) ? "did not take" : "unchanged";
   }
   if (place.fate == Fate::followed) return "followed";
+  if (place.put_back_failed) return "may hold the new values queued";
   if (place.fate == Fate::old_values) return "left on the old values";
   if (place.in_roster) return applied_any(session) ? "unknown" : "not found";
   if (!applied_any(session)) return good(place) ? "unchanged" : "did not take";
-  if (place.put_back_failed) return "may hold the new values queued";
   if (!place.applied && !good(place) && !place.ac_sent) return "left on the old values";
   return "unknown";
 }
